@@ -1,0 +1,33 @@
+#include "base/AutoreleasePool.h"
+
+#include "base/Object.h"
+#include "base/PoolManager.h"
+
+namespace ax {
+
+AutoreleasePool::AutoreleasePool(std::string name) : name(std::move(name))
+{
+    managedObjects.reserve(kReservedObjects);
+    PoolManager::getInstance()->push(this);
+}
+
+AutoreleasePool::~AutoreleasePool()
+{
+    clear();
+    PoolManager::getInstance()->pop();
+}
+
+void AutoreleasePool::addObject(Object* object)
+{
+    managedObjects.push_back(object);
+}
+
+void AutoreleasePool::clear()
+{
+    std::vector<Object*> releasing = std::move(managedObjects);
+    managedObjects = {};
+    for (Object* object : releasing)
+        object->release();
+}
+
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Stand-ins for the operating-system services the engine needs. Everything else calls these;
+// nothing outside engine/platform/linux includes a POSIX header for these jobs.
+
+#include <cstdint>
+#include <string_view>
+
+namespace ax::platform {
+
+// Monotonic clock in ticks; the frequency is 1e9 (nanoseconds).
+int64_t monotonicTicks();
+int64_t monotonicFrequency();
+void sleepTicks(int64_t ticks);
+
+// Names the calling thread; names are cut to the 15 bytes the kernel keeps.
+void setCurrentThreadName(std::string_view name);
+
+uint32_t currentProcessId();
+uint64_t currentThreadId();
+
+// Ends the process at once: no destructors, no atexit handlers.
+[[noreturn]] void exitProcess(int code);
+
+// Writes the whole text in one write (looping only on short writes and EINTR);
+// to standard error when toError, otherwise standard output. False when nothing could be written.
+bool writeConsole(std::string_view text, bool toError);
+
+}
