@@ -1,0 +1,143 @@
+#pragma once
+
+// The engine's tagged variant: one scalar, a string, or a container of further values. Property
+// lists, the configuration and the game's server data are trees of these. Every conversion between
+// kinds is answered here, so callers read a value as the kind they need without checking how it
+// was stored.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/HashLookup.h"
+
+namespace ax {
+
+class Value;
+
+using ValueVector = std::vector<Value>;
+using ValueMap = hlookup::string_map<Value>;
+using ValueMapIntKey = std::unordered_map<int, Value>;
+
+class Value {
+public:
+    // Low 16 bits: the kind; high 16 bits: integer flags (2 unsigned, 4 64-bit), used only with kind 1.
+    enum class Type : uint32_t {
+        NONE = 0,
+        INTEGER = 1,
+        UNSIGNED = 0x20001,
+        INT64 = 0x40001,
+        UINT64 = 0x60001,
+        FLOAT = 2,
+        DOUBLE = 3,
+        BOOLEAN = 4,
+        STRING = 5,
+        VECTOR = 6,
+        MAP = 7,
+        INT_KEY_MAP = 8,
+    };
+
+    static const Value Null;
+
+    constexpr Value() noexcept = default;
+    Value(unsigned char v) : type(Type::UNSIGNED) { payload.uintVal = v; }
+    Value(int v) : type(Type::INTEGER) { payload.intVal = v; }
+    Value(unsigned int v) : type(Type::UNSIGNED) { payload.uintVal = v; }
+    Value(int64_t v) : type(Type::INT64) { payload.int64Val = v; }
+    Value(uint64_t v) : type(Type::UINT64) { payload.uint64Val = v; }
+    Value(float v) : type(Type::FLOAT) { payload.floatVal = v; }
+    Value(double v) : type(Type::DOUBLE) { payload.doubleVal = v; }
+    Value(bool v) : type(Type::BOOLEAN) { payload.boolVal = v; }
+    Value(const char* v);
+    Value(std::string_view v);
+    Value(std::string&& v);
+    Value(const ValueVector& v);
+    Value(ValueVector&& v);
+    Value(const ValueMap& v);
+    Value(ValueMap&& v);
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    ~Value();
+
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    Value& operator=(int v);
+    Value& operator=(bool v);
+    Value& operator=(const char* v);
+    Value& operator=(std::string_view v);
+    Value& operator=(ValueVector&& v);
+    Value& operator=(ValueMap&& v);
+
+    bool operator==(const Value& other) const;
+    bool operator!=(const Value& other) const { return !(*this == other); }
+
+    Type getType() const { return type; }
+    bool isNull() const { return type == Type::NONE; }
+
+    unsigned char asByte(unsigned char defaultValue = 0) const;
+    int asInt(int defaultValue = 0) const;
+    unsigned int asUnsigned(unsigned int defaultValue = 0) const;
+    int64_t asInt64(int64_t defaultValue = 0) const;
+    uint64_t asUInt64(uint64_t defaultValue = 0) const;
+    float asFloat(float defaultValue = 0.0f) const;
+    double asDouble(double defaultValue = 0.0) const;
+    bool asBool(bool defaultValue = false) const;
+    std::string asString() const;
+    std::string_view asStringView() const;
+
+    // A value of another kind gives the shared empty container: server data arrives as values, so
+    // the kind is never trusted.
+    const ValueVector& asValueVector() const;
+    const ValueMap& asValueMap() const;
+    const ValueMapIntKey& asIntKeyMap() const;
+    // Writable access; a value of another kind first becomes an empty container of the asked kind.
+    ValueVector& asValueVector();
+    ValueMap& asValueMap();
+    ValueMapIntKey& asIntKeyMap();
+
+    void clear();
+    void reset(Type newType);
+
+    std::string getDescription() const;
+
+private:
+    bool isIntegerKind() const { return (uint32_t(type) & 0xffffu) == uint32_t(Type::INTEGER); }
+    bool isRealKind() const;
+    // An integer kind widened to 64 bits: signed kinds sign-extended, unsigned ones zero-extended.
+    uint64_t integerBits() const;
+    double realValue() const;
+
+    template <typename Map>
+    static bool mapsEqual(const Map& left, const Map& right);
+
+    void describeInto(std::string& out, int depth) const;
+    static void openBlock(std::string& out, int depth, std::string_view opening);
+    static void closeBlock(std::string& out, int depth, std::string_view closing);
+    static void describeEntry(std::string& out, int depth, std::string_view key, const Value& value);
+
+    union Payload {
+        int intVal;
+        unsigned int uintVal;
+        int64_t int64Val;
+        uint64_t uint64Val;
+        float floatVal;
+        double doubleVal;
+        bool boolVal;
+        std::string* strVal;
+        ValueVector* vectorVal;
+        ValueMap* mapVal;
+        ValueMapIntKey* intKeyMapVal;
+    };
+
+    Payload payload{.uint64Val = 0};
+    Type type = Type::NONE;
+};
+
+// Shared empty containers returned by reference by lookups that find nothing.
+extern const ValueVector ValueVectorNull;
+extern const ValueMap ValueMapNull;
+extern const ValueMapIntKey ValueMapIntKeyNull;
+
+}
