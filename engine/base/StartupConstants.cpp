@@ -1,0 +1,8 @@
+#include "base/StartupConstants.h"
+
+namespace ax {
+
+std::string executableDirectory;
+const std::string emptyText;
+
+}
