@@ -1,0 +1,301 @@
+#include "base/Utf.h"
+
+#include <array>
+#include <cstddef>
+
+namespace ax::utf {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kMaxBmp = 0xFFFF;
+constexpr char32_t kMaxLegal = 0x10FFFF;
+constexpr char32_t kHighSurrogateFirst = 0xD800;
+constexpr char32_t kHighSurrogateLast = 0xDBFF;
+constexpr char32_t kLowSurrogateFirst = 0xDC00;
+constexpr char32_t kLowSurrogateLast = 0xDFFF;
+constexpr char32_t kSupplementaryBase = 0x10000;
+
+constexpr std::array<uint8_t, 256> makeTrailingByteCounts()
+{
+    std::array<uint8_t, 256> counts{};
+    for (int lead = 0xC0; lead < 256; ++lead)
+        counts[size_t(lead)] = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+    return counts;
+}
+
+constexpr std::array<uint8_t, 256> kTrailingByteCounts = makeTrailingByteCounts();
+constexpr std::array<uint8_t, 7> kLeadMarks = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+
+bool isSurrogate(char32_t c)
+{
+    return c >= kHighSurrogateFirst && c <= kLowSurrogateLast;
+}
+
+bool isHighSurrogate(char32_t c)
+{
+    return c >= kHighSurrogateFirst && c <= kHighSurrogateLast;
+}
+
+bool isLowSurrogate(char32_t c)
+{
+    return c >= kLowSurrogateFirst && c <= kLowSurrogateLast;
+}
+
+bool inRange(uint8_t byte, uint8_t low, uint8_t high)
+{
+    return byte >= low && byte <= high;
+}
+
+int encodedLength(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Writes c as UTF-8 when it fits; false leaves the target untouched.
+bool writeUtf8(char32_t c, char*& target, const char* targetEnd)
+{
+    const int length = encodedLength(c);
+    if (targetEnd - target < length)
+        return false;
+    for (int i = length - 1; i > 0; --i) {
+        target[i] = char(0x80 | (c & 0x3F));
+        c >>= 6;
+    }
+    target[0] = char(kLeadMarks[size_t(length)] | c);
+    target += length;
+    return true;
+}
+
+char32_t decodeUtf8(const uint8_t* source, int trailingBytes)
+{
+    char32_t c = source[0] & (0x7F >> trailingBytes);
+    for (int i = 1; i <= trailingBytes; ++i)
+        c = c << 6 | (source[i] & 0x3F);
+    return c;
+}
+
+}
+
+bool isLegalUtf8Sequence(const uint8_t* source, int length)
+{
+    if (length < 1 || length > 4)
+        return false;
+    for (int i = 2; i < length; ++i)
+        if (!inRange(source[i], 0x80, 0xBF))
+            return false;
+    if (length >= 2) {
+        const uint8_t second = source[1];
+        if (second > 0xBF)
+            return false;
+        switch (source[0]) {
+        case 0xE0:
+            if (second < 0xA0)
+                return false;
+            break;
+        case 0xED:
+            if (second > 0x9F)
+                return false;
+            break;
+        case 0xF0:
+            if (second < 0x90)
+                return false;
+            break;
+        case 0xF4:
+            if (second > 0x8F)
+                return false;
+            break;
+        default:
+            if (second < 0x80)
+                return false;
+        }
+    }
+    const uint8_t lead = source[0];
+    return lead < 0x80 || inRange(lead, 0xC2, 0xF4);
+}
+
+int illFormedSubpartLength(const uint8_t* position, const uint8_t* end)
+{
+    if (position >= end)
+        return 0;
+    const uint8_t lead = position[0];
+    if (lead <= 0xDF || lead >= 0xF5 || end - position < 2)
+        return 1;
+    const uint8_t second = position[1];
+    if (lead <= 0xEF) {
+        const bool fits = lead == 0xE0 ? inRange(second, 0xA0, 0xBF)
+            : lead == 0xED             ? inRange(second, 0x80, 0x9F)
+                                       : inRange(second, 0x80, 0xBF);
+        return fits ? 2 : 1;
+    }
+    const bool fits = lead == 0xF0 ? inRange(second, 0x90, 0xBF)
+        : lead == 0xF4             ? inRange(second, 0x80, 0x8F)
+                                   : inRange(second, 0x80, 0xBF);
+    if (!fits)
+        return 1;
+    return end - position >= 3 && inRange(position[2], 0x80, 0xBF) ? 3 : 2;
+}
+
+UtfResult convert16to8(const char16_t** sourceStart, const char16_t* sourceEnd, char** targetStart, char* targetEnd,
+                       UtfMode mode)
+{
+    UtfResult result = UTF_OK;
+    const char16_t* source = *sourceStart;
+    char* target = *targetStart;
+    while (source < sourceEnd) {
+        char32_t c = source[0];
+        int units = 1;
+        if (isHighSurrogate(c)) {
+            if (sourceEnd - source < 2) {
+                result = UTF_SOURCE_EXHAUSTED;
+                break;
+            }
+            if (isLowSurrogate(source[1])) {
+                c = ((c - kHighSurrogateFirst) << 10) + (source[1] - kLowSurrogateFirst) + kSupplementaryBase;
+                units = 2;
+            } else if (mode == UTF_STRICT) {
+                result = UTF_SOURCE_ILLEGAL;
+                break;
+            }
+        } else if (mode == UTF_STRICT && isLowSurrogate(c)) {
+            result = UTF_SOURCE_ILLEGAL;
+            break;
+        }
+        if (!writeUtf8(c, target, targetEnd)) {
+            result = UTF_TARGET_EXHAUSTED;
+            break;
+        }
+        source += units;
+    }
+    *sourceStart = source;
+    *targetStart = target;
+    return result;
+}
+
+UtfResult convert32to8(const char32_t** sourceStart, const char32_t* sourceEnd, char** targetStart, char* targetEnd,
+                       UtfMode mode)
+{
+    UtfResult result = UTF_OK;
+    const char32_t* source = *sourceStart;
+    char* target = *targetStart;
+    while (source < sourceEnd) {
+        char32_t c = *source;
+        if (mode == UTF_STRICT && isSurrogate(c)) {
+            result = UTF_SOURCE_ILLEGAL;
+            break;
+        }
+        const bool beyondUnicode = c > kMaxLegal;
+        if (beyondUnicode)
+            c = kReplacement;
+        if (!writeUtf8(c, target, targetEnd)) {
+            result = UTF_TARGET_EXHAUSTED;
+            break;
+        }
+        if (beyondUnicode)
+            result = UTF_SOURCE_ILLEGAL;
+        ++source;
+    }
+    *sourceStart = source;
+    *targetStart = target;
+    return result;
+}
+
+UtfResult convert8to16(const char** sourceStart, const char* sourceEnd, char16_t** targetStart, char16_t* targetEnd,
+                       UtfMode mode)
+{
+    UtfResult result = UTF_OK;
+    auto* source = reinterpret_cast<const uint8_t*>(*sourceStart);
+    const auto* end = reinterpret_cast<const uint8_t*>(sourceEnd);
+    char16_t* target = *targetStart;
+    while (source < end) {
+        const int trailing = kTrailingByteCounts[source[0]];
+        if (trailing >= end - source) {
+            result = UTF_SOURCE_EXHAUSTED;
+            break;
+        }
+        if (!isLegalUtf8Sequence(source, trailing + 1)) {
+            result = UTF_SOURCE_ILLEGAL;
+            break;
+        }
+        if (target >= targetEnd) {
+            result = UTF_TARGET_EXHAUSTED;
+            break;
+        }
+        char32_t c = decodeUtf8(source, trailing);
+        if (c <= kMaxBmp) {
+            if (isSurrogate(c)) {
+                if (mode == UTF_STRICT) {
+                    result = UTF_SOURCE_ILLEGAL;
+                    break;
+                }
+                c = kReplacement;
+            }
+            *target++ = char16_t(c);
+        } else if (c > kMaxLegal) {
+            if (mode == UTF_STRICT) {
+                result = UTF_SOURCE_ILLEGAL;
+                break;
+            }
+            *target++ = char16_t(kReplacement);
+        } else {
+            if (targetEnd - target < 2) {
+                result = UTF_TARGET_EXHAUSTED;
+                break;
+            }
+            c -= kSupplementaryBase;
+            *target++ = char16_t((c >> 10) + kHighSurrogateFirst);
+            *target++ = char16_t((c & 0x3FF) + kLowSurrogateFirst);
+        }
+        source += trailing + 1;
+    }
+    *sourceStart = reinterpret_cast<const char*>(source);
+    *targetStart = target;
+    return result;
+}
+
+UtfResult convert8to32(const char** sourceStart, const char* sourceEnd, char32_t** targetStart, char32_t* targetEnd,
+                       UtfMode mode, bool inputIsPartial)
+{
+    UtfResult result = UTF_OK;
+    auto* source = reinterpret_cast<const uint8_t*>(*sourceStart);
+    const auto* end = reinterpret_cast<const uint8_t*>(sourceEnd);
+    char32_t* target = *targetStart;
+    while (source < end) {
+        const int trailing = kTrailingByteCounts[source[0]];
+        const bool cutShort = trailing >= end - source;
+        if (cutShort && (mode == UTF_STRICT || inputIsPartial)) {
+            result = UTF_SOURCE_EXHAUSTED;
+            break;
+        }
+        if (target >= targetEnd) {
+            result = UTF_TARGET_EXHAUSTED;
+            break;
+        }
+        if (cutShort || !isLegalUtf8Sequence(source, trailing + 1)) {
+            result = UTF_SOURCE_ILLEGAL;
+            if (mode == UTF_STRICT)
+                break;
+            source += illFormedSubpartLength(source, end);
+            *target++ = kReplacement;
+            continue;
+        }
+        char32_t c = decodeUtf8(source, trailing);
+        if (c > kMaxLegal) {
+            result = UTF_SOURCE_ILLEGAL;
+            c = kReplacement;
+        } else if (isSurrogate(c)) {
+            if (mode == UTF_STRICT) {
+                result = UTF_SOURCE_ILLEGAL;
+                break;
+            }
+            c = kReplacement;
+        }
+        *target++ = c;
+        source += trailing + 1;
+    }
+    *sourceStart = reinterpret_cast<const char*>(source);
+    *targetStart = target;
+    return result;
+}
+
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/StringUtils.h"
+
+namespace su = ax::StringUtils;
+
+namespace {
+
+// glibc's converter as the reference for well-formed text.
+std::string iconvBytes(const char* to, const char* from, const std::string& input)
+{
+    iconv_t converter = iconv_open(to, from);
+    EXPECT_NE(converter, iconv_t(-1));
+    std::string output(input.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char* out = output.data();
+    size_t outLeft = output.size();
+    EXPECT_NE(iconv(converter, &in, &inLeft, &out, &outLeft), size_t(-1));
+    iconv_close(converter);
+    output.resize(output.size() - outLeft);
+    return output;
+}
+
+template <typename Unit>
+std::string rawBytes(const std::basic_string<Unit>& text)
+{
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(Unit)};
+}
+
+template <typename Unit>
+std::basic_string<Unit> fromRawBytes(const std::string& bytes)
+{
+    std::basic_string<Unit> text(bytes.size() / sizeof(Unit), Unit(0));
+    std::memcpy(text.data(), bytes.data(), bytes.size());
+    return text;
+}
+
+// Every scalar value once, surrogates left out.
+std::u32string everyScalarValue()
+{
+    std::u32string text;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c)
+        if (c < 0xD800 || c > 0xDFFF)
+            text.push_back(c);
+    return text;
+}
+
+}
+
+TEST(StringUtils, ConversionsOfEveryScalarValueAgreeWithIconv)
+{
+    const std::u32string utf32 = everyScalarValue();
+    const std::string utf8 = iconvBytes("UTF-8", "UTF-32LE", rawBytes(utf32));
+    const std::u16string utf16 = fromRawBytes<char16_t>(iconvBytes("UTF-16LE", "UTF-32LE", rawBytes(utf32)));
+
+    std::string to8;
+    ASSERT_TRUE(su::UTF32ToUTF8(utf32, to8));
+    EXPECT_TRUE(to8 == utf8);
+    to8.clear();
+    ASSERT_TRUE(su::UTF16ToUTF8(utf16, to8));
+    EXPECT_TRUE(to8 == utf8);
+
+    std::u16string to16;
+    ASSERT_TRUE(su::UTF8ToUTF16(utf8, to16));
+    EXPECT_TRUE(to16 == utf16);
+    std::u32string to32;
+    ASSERT_TRUE(su::UTF8ToUTF32(utf8, to32));
+    EXPECT_TRUE(to32 == utf32);
+}
+
+TEST(StringUtils, WellFormedTextConvertsToTheExpectedUnits)
+{
+    std::u16string utf16;
+    ASSERT_TRUE(su::UTF8ToUTF16("\xe2\x82\xac", utf16));
+    EXPECT_EQ(utf16, u"\u20ac");
+    ASSERT_TRUE(su::UTF8ToUTF16("\xf0\x9f\x98\x80", utf16));
+    EXPECT_EQ(utf16, (std::u16string{char16_t(0xD83D), char16_t(0xDE00)}));
+
+    std::string utf8;
+    ASSERT_TRUE(su::UTF16ToUTF8(std::u16string{char16_t(0xD83D), char16_t(0xDE00)}, utf8));
+    EXPECT_EQ(utf8, "\xf0\x9f\x98\x80");
+}
+
+TEST(StringUtils, IllFormedInputFailsAndLeavesTheOutStringAlone)
+{
+    const std::u16string kept16 = u"kept";
+    const std::u32string kept32 = U"kept";
+    const std::string kept8 = "kept";
+    for (const std::string bad : {"ok\xe2", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff"}) {
+        std::u16string utf16 = kept16;
+        EXPECT_FALSE(su::UTF8ToUTF16(bad, utf16)) << bad;
+        EXPECT_EQ(utf16, kept16);
+        std::u32string utf32 = kept32;
+        EXPECT_FALSE(su::UTF8ToUTF32(bad, utf32)) << bad;
+        EXPECT_EQ(utf32, kept32);
+    }
+    for (const std::u16string& bad : {std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDC00), u'a'},
+                                     std::u16string{char16_t(0xD800), u'a'}}) {
+        std::string utf8 = kept8;
+        EXPECT_FALSE(su::UTF16ToUTF8(bad, utf8));
+        EXPECT_EQ(utf8, kept8);
+    }
+    for (const std::u32string& bad : {std::u32string{char32_t(0x110000)}, std::u32string{char32_t(0xD800)}}) {
+        std::string utf8 = kept8;
+        EXPECT_FALSE(su::UTF32ToUTF8(bad, utf8));
+        EXPECT_EQ(utf8, kept8);
+    }
+}
+
+TEST(StringUtils, EmptySourceClearsTheOutString)
+{
+    std::u16string utf16 = u"old";
+    EXPECT_TRUE(su::UTF8ToUTF16("", utf16));
+    EXPECT_TRUE(utf16.empty());
+    std::string utf8 = "old";
+    EXPECT_TRUE(su::UTF32ToUTF8(U"", utf8));
+    EXPECT_TRUE(utf8.empty());
+}
+
+TEST(StringUtils, CodePointClassesCoverTheirRangesInclusively)
+{
+    struct Case {
+        char32_t c;
+        bool cjk;
+        bool space;
+        bool nonBreaking;
+    };
+    const std::vector<Case> cases = {
+        {U'a', false, false, false},    {0x0009, false, true, false},  {0x000D, false, true, false},
+        {0x000E, false, false, false},  {0x0020, false, true, false},  {0x0085, false, true, false},
+        {0x00A0, false, true, true},    {0x1680, false, true, false},  {0x2000, false, true, false},
+        {0x2007, false, true, true},    {0x200A, false, true, false},  {0x200B, false, false, false},
+        {0x2028, false, true, false},   {0x2029, false, true, false},  {0x202F, false, true, true},
+        {0x205F, false, true, false},   {0x2060, false, false, true},  {0x3000, true, true, false},
+        {0x2E7F, false, false, false},  {0x2E80, true, false, false},  {0x2FDF, true, false, false},
+        {0x2FE0, false, false, false},  {0x2FF0, true, false, false},  {0x9FBF, true, false, false},
+        {0x9FC0, false, false, false},  {0xAC00, true, false, false},  {0xD7AF, true, false, false},
+        {0xD7B0, false, false, false},  {0xF900, true, false, false},  {0xFAFF, true, false, false},
+        {0xFE30, true, false, false},   {0xFE4F, true, false, false},  {0xFE50, false, false, false},
+        {0x1F003, false, false, false}, {0x1F004, true, false, false}, {0x1F682, true, false, false},
+        {0x1F683, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(su::isCJKUnicode(c.c), c.cjk) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(su::isUnicodeSpace(c.c), c.space) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(su::isUnicodeNonBreaking(c.c), c.nonBreaking) << std::hex << uint32_t(c.c);
+    }
+}
