@@ -74,6 +74,12 @@ int createTemporaryBeside(std::string_view path, std::string& temporaryPath)
 
 bool removeTreeAt(int parentFd, const char* name);
 
+bool isLinkAt(int dirFd, const char* name)
+{
+    struct stat info {};
+    return fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool removeEntriesOf(int dirFd)
 {
     DIR* dir = fdopendir(dirFd);
@@ -305,7 +311,7 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(std::string_view path)
             continue;
         struct stat info {};
         const PathKind kind = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 ? kindOf(info.st_mode) : PathKind::Other;
-        entries.push_back({std::string(name), kind});
+        entries.push_back({std::string(name), kind, entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && isLinkAt(dirfd(dir), entry->d_name))});
     }
     closedir(dir);
     return entries;

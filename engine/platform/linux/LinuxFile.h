@@ -24,6 +24,7 @@ enum class PathKind { Missing, File, Directory, Other };
 struct DirectoryEntry {
     std::string name;
     PathKind kind = PathKind::Other; // links followed
+    bool isLink = false;
 };
 
 // Descriptor or -1. Opened with O_CLOEXEC; new files get mode 0666 minus the umask.

@@ -64,7 +64,8 @@ TEST(DataProtection, TamperedOrForeignValuesAreRefused)
     DataProtection protection(dir / "a.key");
     const std::string stored = *protection.protect("secret");
     std::string flipped = stored;
-    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+    char& middle = flipped[flipped.size() / 2];
+    middle = middle == 'A' ? 'B' : 'A';
     const std::string cases[] = {flipped, "dp1:", "dp1:!!!!", "dp1:QUJD", stored.substr(0, stored.size() - 4)};
     for (const std::string& c : cases)
         EXPECT_FALSE(protection.unprotect(c)) << c;

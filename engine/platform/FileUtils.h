@@ -1,0 +1,127 @@
+#pragma once
+
+// The one service through which the engine and the game find and touch files. Paths are UTF-8
+// with '/' as separator; folder paths it produces end in '/'.
+//
+// Threads: the instance and its search paths are set up on the main thread before workers use
+// the service; resolution may then run on any thread, its caches are guarded by a shared mutex.
+
+#include "base/Data.h"
+#include "platform/Fnv1aHash.h"
+#include "platform/IFileStream.h"
+#include "platform/ResizableBuffer.h"
+
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tsl/robin_map.h>
+
+namespace ax {
+
+class FileUtils {
+public:
+    enum class Status {
+        OK = 0,
+        EMPTY_NAME = 1,
+        OPEN_FAILED = 2,
+        READ_INCOMPLETE = 3,
+        TOO_LARGE = 5,
+        SIZE_QUERY_FAILED = 6,
+    };
+
+    static FileUtils* getInstance();
+    static void destroyInstance();
+    // Folder of the running executable, ending in '/'; kept across destroyInstance.
+    static const std::string& getExecutableDirectory();
+
+    FileUtils(const FileUtils&) = delete;
+    FileUtils& operator=(const FileUtils&) = delete;
+    virtual ~FileUtils();
+
+    virtual void purgeCachedEntries();
+
+    virtual std::string getStringFromFile(std::string_view filename) const;
+    virtual Data getDataFromFile(std::string_view filename) const;
+    virtual Status getContents(std::string_view filename, ResizableBuffer* buffer) const;
+
+    virtual std::string fullPathForFilename(std::string_view filename) const;
+    virtual std::string fullPathFromRelativeFile(std::string_view filename, std::string_view relativeFile) const;
+    virtual std::string fullPathForDirectory(std::string_view dirPath) const;
+    // For names that come from outside (server configuration and messages): refuses absolute
+    // names, ".." components and NUL bytes, so the result never lies outside the search paths.
+    std::string fullPathForExternalName(std::string_view name) const;
+    static bool isSafeExternalName(std::string_view name);
+
+    virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
+    // Main thread only: the references are not guarded.
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths; }
+    const std::vector<std::string>& getOriginalSearchPaths() const { return originalSearchPaths; }
+    void addSearchPath(std::string_view path, bool front = false);
+
+    virtual std::string getPlatformWritablePath() const = 0;
+    virtual std::string getWritablePath() const = 0;
+    virtual void setWritablePath(std::string_view path);
+
+    virtual void setSharedFlag(bool flag);
+    virtual bool isSharedFlagSet() const;
+
+    virtual bool writeStringToFile(std::string_view text, std::string_view fullPath) const;
+    virtual bool writeDataToFile(const Data& data, std::string_view fullPath) const;
+
+    virtual bool isFileExist(std::string_view filename) const;
+    virtual bool isAbsolutePath(std::string_view path) const;
+    virtual bool isDirectoryExist(std::string_view dirPath) const;
+    virtual bool createDirectory(std::string_view dirPath) const;
+    virtual bool removeDirectory(std::string_view dirPath) const;
+    virtual bool removeFile(std::string_view filepath) const;
+    virtual bool renameFile(std::string_view oldFullPath, std::string_view newFullPath) const;
+    virtual bool renameFile(std::string_view folder, std::string_view oldName, std::string_view newName) const;
+    virtual int64_t getFileSize(std::string_view filepath) const;
+    virtual std::vector<std::string> listFiles(std::string_view dirPath) const;
+    virtual void listFilesRecursively(std::string_view dirPath, std::vector<std::string>* files) const;
+    virtual std::unique_ptr<IFileStream> openFileStream(std::string_view filePath, IFileStream::Mode mode) const;
+
+    // Lower-cased extension with its dot, looked for only in the last path component.
+    static std::string getFileExtension(std::string_view filePath);
+
+protected:
+    FileUtils() = default;
+
+    virtual bool init();
+    virtual bool isFileExistInternal(std::string_view fullPath) const = 0;
+    virtual bool isDirectoryExistInternal(std::string_view fullPath) const;
+    virtual std::string getPathForFilename(std::string_view filename, std::string_view searchPath) const;
+    virtual std::string getPathForDirectory(std::string_view dirPath, std::string_view searchPath) const;
+    virtual std::string getFullPathForFilenameWithinDirectory(std::string_view directory, std::string_view filename) const;
+
+    std::string userWritablePath() const;
+    void appendListing(const std::string& folder, std::vector<std::string>& files, bool recursive) const;
+
+    static std::string executableDirectory;
+
+    std::vector<std::string> searchPaths;
+    std::vector<std::string> originalSearchPaths;
+    std::string defaultResourceRoot;
+    std::string writablePath;
+
+private:
+    using PathCache = tsl::robin_map<std::string, std::string, Fnv1aHash, StringKeyEqual>;
+
+    static PathCache makeCache();
+    std::string searchedPath(std::string_view filename) const;
+    std::string searchedDirectory(std::string_view dirPath) const;
+
+    // Guards the caches, the search paths and the chosen writable folder.
+    mutable std::shared_mutex pathMutex;
+    mutable PathCache fullPathCache = makeCache();
+    mutable PathCache directoryPathCache = makeCache();
+
+    static std::atomic<FileUtils*> instance;
+    static std::atomic<bool> sharedFlag;
+};
+
+}

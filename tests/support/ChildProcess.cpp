@@ -1,0 +1,54 @@
+#include "ChildProcess.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ax::test {
+
+std::string currentExecutable()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+int runChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingDirectory,
+    const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    std::vector<std::string> argumentTexts{program};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argumentTexts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environmentTexts;
+    for (char** entry = environ; *entry; ++entry)
+        environmentTexts.emplace_back(*entry);
+    for (const auto& [name, value] : environment)
+        environmentTexts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : environmentTexts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}
