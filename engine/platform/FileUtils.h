@@ -7,7 +7,7 @@
 // the service; resolution may then run on any thread, its caches are guarded by a shared mutex.
 
 #include "base/Data.h"
-#include "platform/Fnv1aHash.h"
+#include "base/HashLookup.h"
 #include "platform/IFileStream.h"
 #include "platform/ResizableBuffer.h"
 
@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include <tsl/robin_map.h>
 
 namespace ax {
 
@@ -109,7 +108,7 @@ protected:
     std::string writablePath;
 
 private:
-    using PathCache = tsl::robin_map<std::string, std::string, Fnv1aHash, StringKeyEqual>;
+    using PathCache = hlookup::string_map<std::string>;
 
     static PathCache makeCache();
     std::string searchedPath(std::string_view filename) const;
