@@ -74,7 +74,6 @@ public:
     bool operator!=(const Value& other) const { return !(*this == other); }
 
     Type getType() const { return type; }
-    bool isNull() const { return type == Type::NONE; }
 
     unsigned char asByte(unsigned char defaultValue = 0) const;
     int asInt(int defaultValue = 0) const;
