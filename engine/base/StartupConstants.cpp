@@ -2,7 +2,6 @@
 
 namespace ax {
 
-std::string executableDirectory;
 const std::string emptyText;
 
 }

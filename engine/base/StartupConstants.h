@@ -72,9 +72,6 @@ inline constexpr std::string_view settingsFileName = "UserDefault.bin";
 inline constexpr std::string_view etc1AlphaSuffix = "@alpha";
 inline constexpr std::string_view consolePrompt = "> ";
 
-// The executable's folder; empty until the file utilities compute it.
-extern std::string executableDirectory;
-
 // Shared empty default text of the server commands and the edit box.
 extern const std::string emptyText;
 
