@@ -208,6 +208,10 @@ UtfResult convert8to16(const char** sourceStart, const char* sourceEnd, char16_t
     const auto* end = reinterpret_cast<const uint8_t*>(sourceEnd);
     char16_t* target = *targetStart;
     while (source < end) {
+        if (source[0] < 0x80 && target < targetEnd) {
+            *target++ = *source++;
+            continue;
+        }
         const int trailing = kTrailingByteCounts[source[0]];
         if (trailing >= end - source) {
             result = UTF_SOURCE_EXHAUSTED;
@@ -261,6 +265,11 @@ UtfResult convert8to32(const char** sourceStart, const char* sourceEnd, char32_t
     const auto* end = reinterpret_cast<const uint8_t*>(sourceEnd);
     char32_t* target = *targetStart;
     while (source < end) {
+        // ASCII is most text; it needs none of the checks below.
+        if (source[0] < 0x80 && target < targetEnd) {
+            *target++ = *source++;
+            continue;
+        }
         const int trailing = kTrailingByteCounts[source[0]];
         const bool cutShort = trailing >= end - source;
         if (cutShort && (mode == UTF_STRICT || inputIsPartial)) {
