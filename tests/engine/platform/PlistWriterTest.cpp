@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "SaxTestSupport.h"
+#include "base/Value.h"
+#include "platform/DictMaker.h"
+#include "platform/PlistWriter.h"
+#include "platform/SAXParser.h"
+
+namespace {
+
+using ax::DictMaker;
+using ax::PlistWriter;
+using ax::Value;
+using ax::ValueMap;
+using ax::ValueVector;
+
+const std::string kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+
+DictMaker readBack(const std::string& xml, DictMaker::ResultKind kind)
+{
+    saxtest::CapturedLog log;
+    DictMaker maker;
+    maker.resultKind = kind;
+    ax::SAXParser parser;
+    parser.setDelegator(&maker);
+    EXPECT_TRUE(parser.parse(xml.data(), xml.size(), ax::SAXParser::TextMode::VERBATIM)) << xml;
+    EXPECT_TRUE(log.lines.empty());
+    return maker;
+}
+
+TEST(PlistWriter, EmptyContainersAreWrittenAsEmptyElements)
+{
+    EXPECT_EQ(PlistWriter::toXml(ValueMap{}), kHeader + "<plist>\n  <dict />\n</plist>\n");
+    EXPECT_EQ(PlistWriter::toXml(ValueVector{}), kHeader + "<plist>\n  <array />\n</plist>\n");
+}
+
+TEST(PlistWriter, EachEntryIsAKeyFollowedByItsValueElement)
+{
+    ValueMap map;
+    map["n"] = Value(1);
+    map["f"] = Value(0.5f);
+    map["s"] = Value("a<b");
+    map["t"] = Value(false);
+    const std::string xml = PlistWriter::toXml(map);
+    EXPECT_NE(xml.find("<string>a&lt;b</string>"), std::string::npos);
+
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(xml.c_str()));
+    const pugi::xml_node plist = document.document_element();
+    EXPECT_STREQ(plist.name(), "plist");
+    EXPECT_TRUE(plist.attributes().begin() == plist.attributes().end());
+    const pugi::xml_node dict = plist.first_child();
+    EXPECT_STREQ(dict.name(), "dict");
+    EXPECT_FALSE(dict.next_sibling());
+
+    struct Expected {
+        const char* element;
+        const char* text;
+    };
+    const std::vector<std::pair<std::string, Expected>> expected = {
+        {"n", {"integer", "1"}}, {"f", {"real", "0.5"}}, {"s", {"string", "a<b"}}, {"t", {"false", ""}}};
+    size_t entries = 0;
+    for (pugi::xml_node key = dict.first_child(); key; key = key.next_sibling().next_sibling(), ++entries) {
+        ASSERT_STREQ(key.name(), "key");
+        const pugi::xml_node value = key.next_sibling();
+        bool found = false;
+        for (const auto& [name, want] : expected) {
+            if (name != key.text().get())
+                continue;
+            found = true;
+            EXPECT_STREQ(value.name(), want.element) << name;
+            EXPECT_STREQ(value.text().get(), want.text) << name;
+        }
+        EXPECT_TRUE(found) << key.text().get();
+    }
+    EXPECT_EQ(entries, 4u);
+
+    ValueMap readMap = readBack(xml, DictMaker::ResultKind::DICTIONARY).resultMap;
+    EXPECT_EQ(readMap.at("f"), Value(0.5));
+    readMap["f"] = Value(0.5f);
+    EXPECT_EQ(Value(readMap), Value(map));
+    EXPECT_EQ(readMap.size(), map.size());
+}
+
+TEST(PlistWriter, EveryIntegerKindIsWrittenAndReadBackWithItsValue)
+{
+    const ValueVector items = {Value(-7), Value(4000000000u), Value(int64_t(-5000000000000LL)),
+        Value(std::numeric_limits<int64_t>::min()), Value(std::numeric_limits<uint64_t>::max()),
+        Value(uint64_t(12))};
+    const std::string xml = PlistWriter::toXml(items);
+    EXPECT_NE(xml.find("<integer>18446744073709551615</integer>"), std::string::npos);
+    const ValueVector read = readBack(xml, DictMaker::ResultKind::ARRAY).resultVector;
+    ASSERT_EQ(read.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(read[i].asString(), items[i].asString()) << i;
+    EXPECT_EQ(read[1], Value(int64_t(4000000000LL)));
+    EXPECT_EQ(read[4], items[4]);
+    EXPECT_EQ(read[5], Value(12));
+}
+
+TEST(PlistWriter, ValuesWithoutAPlistFormAreLeftOutWithTheirKeys)
+{
+    ValueMap map;
+    map["none"] = Value();
+    Value intKeyed;
+    intKeyed.asIntKeyMap()[3] = Value(1);
+    map["intKeyed"] = intKeyed;
+    map["kept"] = Value(ValueVector{Value(), Value("x")});
+    const std::string xml = PlistWriter::toXml(map);
+    EXPECT_EQ(xml.find("none"), std::string::npos);
+    EXPECT_EQ(xml.find("intKeyed"), std::string::npos);
+    const ValueMap read = readBack(xml, DictMaker::ResultKind::DICTIONARY).resultMap;
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.at("kept"), Value(ValueVector{Value("x")}));
+}
+
+TEST(PlistWriter, NestedTreesReadBackEqual)
+{
+    ValueMap inner;
+    inner["d"] = Value(0.1);
+    inner["text"] = Value(" spaced & <escaped> \"quoted\" 'single' \xE2\x82\xAC ");
+    ValueMap root;
+    root["list"] = Value(ValueVector{Value(inner), Value(ValueVector{}), Value(ValueMap{}), Value(true)});
+    root["inner"] = Value(inner);
+    root[""] = Value("empty key");
+    const std::string xml = PlistWriter::toXml(root);
+    EXPECT_NE(xml.find("<real>0.10000000000000001</real>"), std::string::npos);
+    const ValueMap read = readBack(xml, DictMaker::ResultKind::DICTIONARY).resultMap;
+    EXPECT_EQ(Value(read), Value(root));
+    EXPECT_EQ(Value(root), Value(read));
+}
+
+}
