@@ -67,6 +67,24 @@ bool writeUtf8(char32_t c, char*& target, const char* targetEnd)
     return true;
 }
 
+// The leads E0, ED, F0 and F4 narrow their second byte to exclude overlong forms, surrogates
+// and values beyond U+10FFFF.
+bool secondByteFits(uint8_t lead, uint8_t second)
+{
+    switch (lead) {
+    case 0xE0:
+        return inRange(second, 0xA0, 0xBF);
+    case 0xED:
+        return inRange(second, 0x80, 0x9F);
+    case 0xF0:
+        return inRange(second, 0x90, 0xBF);
+    case 0xF4:
+        return inRange(second, 0x80, 0x8F);
+    default:
+        return inRange(second, 0x80, 0xBF);
+    }
+}
+
 char32_t decodeUtf8(const uint8_t* source, int trailingBytes)
 {
     char32_t c = source[0] & (0x7F >> trailingBytes);
@@ -81,35 +99,11 @@ bool isLegalUtf8Sequence(const uint8_t* source, int length)
 {
     if (length < 1 || length > 4)
         return false;
+    if (length >= 2 && !secondByteFits(source[0], source[1]))
+        return false;
     for (int i = 2; i < length; ++i)
         if (!inRange(source[i], 0x80, 0xBF))
             return false;
-    if (length >= 2) {
-        const uint8_t second = source[1];
-        if (second > 0xBF)
-            return false;
-        switch (source[0]) {
-        case 0xE0:
-            if (second < 0xA0)
-                return false;
-            break;
-        case 0xED:
-            if (second > 0x9F)
-                return false;
-            break;
-        case 0xF0:
-            if (second < 0x90)
-                return false;
-            break;
-        case 0xF4:
-            if (second > 0x8F)
-                return false;
-            break;
-        default:
-            if (second < 0x80)
-                return false;
-        }
-    }
     const uint8_t lead = source[0];
     return lead < 0x80 || inRange(lead, 0xC2, 0xF4);
 }
@@ -119,20 +113,10 @@ int illFormedSubpartLength(const uint8_t* position, const uint8_t* end)
     if (position >= end)
         return 0;
     const uint8_t lead = position[0];
-    if (lead <= 0xDF || lead >= 0xF5 || end - position < 2)
+    if (lead <= 0xDF || lead >= 0xF5 || end - position < 2 || !secondByteFits(lead, position[1]))
         return 1;
-    const uint8_t second = position[1];
-    if (lead <= 0xEF) {
-        const bool fits = lead == 0xE0 ? inRange(second, 0xA0, 0xBF)
-            : lead == 0xED             ? inRange(second, 0x80, 0x9F)
-                                       : inRange(second, 0x80, 0xBF);
-        return fits ? 2 : 1;
-    }
-    const bool fits = lead == 0xF0 ? inRange(second, 0x90, 0xBF)
-        : lead == 0xF4             ? inRange(second, 0x80, 0x8F)
-                                   : inRange(second, 0x80, 0xBF);
-    if (!fits)
-        return 1;
+    if (lead <= 0xEF)
+        return 2;
     return end - position >= 3 && inRange(position[2], 0x80, 0xBF) ? 3 : 2;
 }
 

@@ -3,14 +3,32 @@
 #include <iconv.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/StringUtils.h"
+#include "base/Utf.h"
 
 namespace su = ax::StringUtils;
 
 namespace {
+
+// glibc's converter; false when it refuses the input.
+bool tryIconv(const char* to, const char* from, const std::string& input, std::string& output)
+{
+    iconv_t converter = iconv_open(to, from);
+    EXPECT_NE(converter, iconv_t(-1));
+    output.assign(input.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char* out = output.data();
+    size_t outLeft = output.size();
+    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    output.resize(output.size() - outLeft);
+    return converted;
+}
 
 // glibc's converter as the reference for well-formed text.
 std::string iconvBytes(const char* to, const char* from, const std::string& input)
@@ -40,6 +58,18 @@ std::basic_string<Unit> fromRawBytes(const std::string& bytes)
     std::basic_string<Unit> text(bytes.size() / sizeof(Unit), Unit(0));
     std::memcpy(text.data(), bytes.data(), bytes.size());
     return text;
+}
+
+// A lenient reading of complete input replaces what is ill-formed and always reaches the end.
+void expectLenientReadingConsumesAll(const std::string& utf8, bool wellFormed)
+{
+    std::u32string target(utf8.size(), U'\0');
+    const char* source = utf8.data();
+    char32_t* cursor = target.data();
+    const auto result = ax::utf::convert8to32(&source, utf8.data() + utf8.size(), &cursor, target.data() + target.size(),
+                                              ax::utf::UTF_LENIENT, false);
+    EXPECT_EQ(result, wellFormed ? ax::utf::UTF_OK : ax::utf::UTF_SOURCE_ILLEGAL) << testing::PrintToString(utf8);
+    EXPECT_EQ(source, utf8.data() + utf8.size()) << testing::PrintToString(utf8);
 }
 
 // Every scalar value once, surrogates left out.
@@ -73,6 +103,40 @@ TEST(StringUtils, ConversionsOfEveryScalarValueAgreeWithIconv)
     std::u32string to32;
     ASSERT_TRUE(su::UTF8ToUTF32(utf8, to32));
     EXPECT_TRUE(to32 == utf32);
+}
+
+TEST(StringUtils, StrictConversionAcceptsExactlyWhatIconvAccepts)
+{
+    // Bytes at the edges of the well-formed ranges, so that most strings sit near a boundary.
+    const uint8_t utf8Alphabet[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFC, 0xFF};
+    const char16_t utf16Alphabet[] = {0x0041, 0x00E9, 0x20AC, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD};
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string utf8(1 + random() % 8, '\0');
+        for (char& byte : utf8)
+            byte = char(utf8Alphabet[random() % std::size(utf8Alphabet)]);
+        std::string reference;
+        const bool accepted = tryIconv("UTF-32LE", "UTF-8", utf8, reference);
+        std::u32string utf32;
+        ASSERT_EQ(su::UTF8ToUTF32(utf8, utf32), accepted) << testing::PrintToString(utf8);
+        if (accepted) {
+            ASSERT_EQ(rawBytes(utf32), reference) << testing::PrintToString(utf8);
+        }
+        std::u16string utf16;
+        ASSERT_EQ(su::UTF8ToUTF16(utf8, utf16), accepted) << testing::PrintToString(utf8);
+        expectLenientReadingConsumesAll(utf8, accepted);
+
+        std::u16string units(1 + random() % 4, u'\0');
+        for (char16_t& unit : units)
+            unit = utf16Alphabet[random() % std::size(utf16Alphabet)];
+        const bool unitsAccepted = tryIconv("UTF-8", "UTF-16LE", rawBytes(units), reference);
+        std::string back;
+        ASSERT_EQ(su::UTF16ToUTF8(units, back), unitsAccepted) << testing::PrintToString(rawBytes(units));
+        if (unitsAccepted) {
+            ASSERT_EQ(back, reference);
+        }
+    }
 }
 
 TEST(StringUtils, WellFormedTextConvertsToTheExpectedUnits)

@@ -221,7 +221,7 @@ TEST(Utf, LegalSequencesFollowTheWellFormedTable)
         {"\xe0\x9f\xbf", false}, {"\xe0\xa0\x80", true}, {"\xed\x9f\xbf", true},  {"\xed\xa0\x80", false},
         {"\xee\x80\x80", true}, {"\xe1\x80\x7f", false}, {"\xf0\x8f\xbf\xbf", false}, {"\xf0\x90\x80\x80", true},
         {"\xf4\x8f\xbf\xbf", true}, {"\xf4\x90\x80\x80", false}, {"\xf5\x80\x80\x80", false},
-        {"\xf8\x88\x80\x80\x80", false},
+        {"\xf8\x88\x80\x80\x80", false}, {std::string("\xed\x00\xbf", 3), false}, {std::string("\xf4\x00\x80\x80", 4), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isLegalUtf8Sequence(reinterpret_cast<const uint8_t*>(c.bytes.data()), int(c.bytes.size())), c.legal)
