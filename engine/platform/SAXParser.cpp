@@ -5,7 +5,9 @@
 #include <limits>
 #include <memory>
 
+#include "base/Data.h"
 #include "base/Log.h"
+#include "platform/FileUtils.h"
 #include "platform/SAX2Hander.h"
 #include "platform/xsxml/sax_parser.h"
 
@@ -29,6 +31,14 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength, TextMode mode)
     std::memcpy(copy.get(), xmlData, dataLength);
     copy[dataLength] = 0;
     return parseInPlace(copy.get(), dataLength, mode);
+}
+
+bool SAXParser::parse(std::string_view filename, TextMode mode)
+{
+    Data data = FileUtils::getInstance()->getDataFromFile(filename);
+    if (data.isNull())
+        return false;
+    return parseInPlace(reinterpret_cast<char*>(data.getBytes()), size_t(data.getSize()), mode);
 }
 
 bool SAXParser::parseInPlace(char* buffer, size_t length, TextMode mode)

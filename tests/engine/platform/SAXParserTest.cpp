@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SaxTestSupport.h"
+#include "support/TempDirectory.h"
 #include "platform/SAXParser.h"
 
 namespace {
@@ -243,6 +244,29 @@ TEST(SAXParser, ParserCanBeReusedAfterAFailure)
     delegator.events.clear();
     EXPECT_TRUE(parser.parse("<b/>", 4, Mode::VERBATIM));
     EXPECT_EQ(delegator.events, (Events{"start b", "end b"}));
+}
+
+TEST(SAXParser, ParsesAWholeFileInPlace)
+{
+    ax::test::TempDirectory folder;
+    folder.writeFile("doc.xml", "\xEF\xBB\xBF<?xml version='1.0'?>\n<a x='1'>t&amp;</a>");
+    folder.writeFile("empty.xml", "");
+    folder.writeFile("bad.xml", "<a>text");
+
+    saxtest::CapturedLog log;
+    saxtest::RecordingDelegator delegator;
+    ax::SAXParser parser;
+    parser.setDelegator(&delegator);
+    EXPECT_TRUE(parser.parse(folder / "doc.xml", Mode::VERBATIM));
+    EXPECT_EQ(delegator.events, (Events{"start a x=1", "text |t&|", "end a"}));
+    EXPECT_TRUE(log.lines.empty());
+
+    EXPECT_FALSE(parser.parse(folder / "empty.xml", Mode::VERBATIM));
+    EXPECT_FALSE(parser.parse(folder / "missing.xml", Mode::VERBATIM));
+    const size_t linesBefore = log.lines.size();
+    EXPECT_FALSE(parser.parse(folder / "bad.xml", Mode::VERBATIM));
+    ASSERT_EQ(log.lines.size(), linesBefore + 1);
+    EXPECT_NE(log.lines.back().find("SAXParser: Error parsing xml: unexpected end of data"), std::string::npos);
 }
 
 }
