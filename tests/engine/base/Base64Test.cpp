@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,5 +65,20 @@ TEST(Base64, DecodeOfThreeCharactersOrNothingDecodedGivesNoBlock)
         uint8_t* block = reinterpret_cast<uint8_t*>(&block);
         EXPECT_EQ(ax::utils::base64Decode(text.data(), uint32_t(text.size()), &block), 0) << text;
         EXPECT_EQ(block, nullptr) << text;
+    }
+}
+
+TEST(Base64, DecodeIntoInvertsAnIndependentEncoder)
+{
+    std::mt19937 random(17);
+    for (size_t length = 0; length < 200; ++length) {
+        std::string bytes(length, '\0');
+        for (char& byte : bytes)
+            byte = char(random());
+        std::string text(4 * ((length + 2) / 3) + 1, '\0');
+        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                            reinterpret_cast<const unsigned char*>(bytes.data()), int(length));
+        text.resize(size_t(written));
+        EXPECT_EQ(decodeInto(text), bytes) << text;
     }
 }
