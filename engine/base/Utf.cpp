@@ -25,7 +25,7 @@ constexpr std::array<uint8_t, 256> makeTrailingByteCounts()
 }
 
 constexpr std::array<uint8_t, 256> kTrailingByteCounts = makeTrailingByteCounts();
-constexpr std::array<uint8_t, 7> kLeadMarks = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+constexpr std::array<uint8_t, 5> kLeadMarks = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 bool isSurrogate(char32_t c)
 {
