@@ -1,0 +1,314 @@
+#include "platform/UserDefault.h"
+
+#include "platform/FileUtils.h"
+#include "platform/linux/DataProtection.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using ax::UserDefault;
+using ax::test::TempDirectory;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bigEndianCount(uint32_t count)
+{
+    return {char(count >> 24), char(count >> 16), char(count >> 8), char(count)};
+}
+
+// One settings string in the file's format.
+std::string encoded(std::string_view text)
+{
+    std::string out;
+    uint32_t length = uint32_t(text.size());
+    while (length >= 0x80) {
+        out += char(uint8_t(length) | 0x80);
+        length >>= 7;
+    }
+    out += char(length);
+    return out + std::string(text);
+}
+
+std::string entry(std::string_view key, std::string_view value)
+{
+    return encoded(key) + encoded(value);
+}
+
+struct UserDefaultStore : testing::Test {
+    TempDirectory dir;
+
+    void SetUp() override { ax::FileUtils::getInstance()->setWritablePath(dir.path()); }
+    void TearDown() override { ax::FileUtils::getInstance()->setWritablePath(""); }
+
+    std::string file() const { return dir.readFile("UserDefault.bin"); }
+    size_t fileSize() const { return size_t(fs::file_size(dir / "UserDefault.bin")); }
+    void writeFile(std::string_view contents) const { dir.writeFile("UserDefault.bin", contents); }
+    std::unique_ptr<UserDefault> reopen() const { return std::make_unique<UserDefault>(); }
+};
+
+}
+
+TEST_F(UserDefaultStore, FirstRunWritesTheExactFileFormat)
+{
+    UserDefault store;
+    store.setBoolForKey("musicEnabled", false);
+    const std::string expected = bigEndianCount(1) + "\x0C" "musicEnabled" "\x05" "false";
+    const std::string bytes = file();
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes.substr(0, expected.size()), expected);
+    EXPECT_EQ(bytes.find_first_not_of('\0', expected.size()), std::string::npos);
+    EXPECT_EQ(fs::status(dir / "UserDefault.bin").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(reopen()->getBoolForKey("musicEnabled", true));
+}
+
+TEST_F(UserDefaultStore, UpdatesAppendAndTheLaterValueWinsInTheNextRun)
+{
+    {
+        UserDefault store;
+        store.setStringForKey("gatewayServer", "a.example:1");
+        store.setStringForKey("gatewayServer", "b.example:2");
+        store.setStringForKey("long", std::string(200, 'v'));
+    }
+    const std::string bytes = file();
+    EXPECT_EQ(bytes.substr(0, 4), bigEndianCount(3));
+    EXPECT_NE(bytes.find(std::string("\x04long\xC8\x01", 7)), std::string::npos) << "200 is written as C8 01";
+    EXPECT_EQ(reopen()->getStringForKey("gatewayServer"), "b.example:2");
+}
+
+TEST_F(UserDefaultStore, TypedValuesConvertToAndFromText)
+{
+    UserDefault store;
+    struct Case {
+        const char* stored;
+        bool asBool;
+        int32_t asInteger;
+        int64_t asLarge;
+        double asDouble;
+    };
+    const Case cases[] = {
+        {"true", true, 0, 0, 0.0},
+        {"True", false, 0, 0, 0.0},
+        {"1", false, 1, 1, 1.0},
+        {"12ab", false, 12, 12, 12.0},
+        {"ab", false, 0, 0, 0.0},
+        {"3.14159265", false, 3, 3, 3.1415926},
+        {"99999999999999999999999", false, INT32_MAX, INT64_MAX, 1e23},
+        {"-99999999999", false, INT32_MIN, -99999999999, -99999999999.0},
+    };
+    for (const Case& c : cases) {
+        store.setStringForKey("k", c.stored);
+        EXPECT_EQ(store.getBoolForKey("k", true), c.asBool) << c.stored;
+        EXPECT_EQ(store.getIntegerForKey("k", 7), c.asInteger) << c.stored;
+        EXPECT_EQ(store.getLargeIntForKey("k", 7), c.asLarge) << c.stored;
+        EXPECT_DOUBLE_EQ(store.getDoubleForKey("k", 7.0), c.asDouble) << c.stored;
+    }
+    store.setFloatForKey("f", 0.1f);
+    EXPECT_EQ(store.getStringForKey("f"), "0.10000000149011612");
+    store.setDoubleForKey("d", 0.5);
+    EXPECT_EQ(store.getStringForKey("d"), "0.5");
+    store.setLargeIntForKey("l", -5000000000);
+    EXPECT_EQ(store.getLargeIntForKey("l"), -5000000000);
+    store.setIntegerForKey("i", -12);
+    EXPECT_EQ(store.getStringForKey("i"), "-12");
+    EXPECT_EQ(store.getIntegerForKey("missing", 42), 42);
+    EXPECT_EQ(store.getStringForKey("missing", "fallback"), "fallback");
+}
+
+TEST_F(UserDefaultStore, EmptyKeysChangeNothing)
+{
+    UserDefault store;
+    store.setStringForKey("", "x");
+    store.setStringForKey(nullptr, "x");
+    EXPECT_EQ(store.getStringForKey("", "none"), "none");
+    EXPECT_EQ(file(), std::string(4096, '\0'));
+}
+
+TEST_F(UserDefaultStore, ReachingTheCapacityExactlyRewritesInsteadOfAppending)
+{
+    struct Case {
+        size_t valueBytes;
+        uint32_t count;
+    };
+    // Used bytes: count 4 + two copies of a=1 (8) + 1 + 1 + 2 + value; 4080 reaches 4096 exactly.
+    const Case cases[] = {{4079, 3}, {4080, 2}};
+    for (const Case& c : cases) {
+        fs::remove(dir / "UserDefault.bin");
+        UserDefault store;
+        store.setStringForKey("a", "1");
+        store.setStringForKey("a", "1");
+        store.setStringForKey("b", std::string(c.valueBytes, 'x'));
+        EXPECT_EQ(file().substr(0, 4), bigEndianCount(c.count)) << c.valueBytes;
+        EXPECT_EQ(fileSize(), 4096u) << "the deduplicated contents still fit";
+    }
+    EXPECT_EQ(reopen()->getStringForKey("b"), std::string(4080, 'x'));
+}
+
+TEST_F(UserDefaultStore, FileGrowsByDoublingAsTheContentsGrow)
+{
+    UserDefault store;
+    struct Step {
+        size_t valueBytes;
+        size_t fileBytes;
+    };
+    const Step steps[] = {{1000, 4096}, {5000, 8192}, {9000, 16384}, {17000, 32768}};
+    for (const Step& step : steps) {
+        store.setStringForKey("big", std::string(step.valueBytes, 'z'));
+        EXPECT_EQ(fileSize(), step.fileBytes) << step.valueBytes;
+    }
+    store.setStringForKey("big", "small");
+    EXPECT_EQ(fileSize(), 32768u) << "the file never shrinks";
+    EXPECT_EQ(reopen()->getStringForKey("big"), "small");
+}
+
+TEST_F(UserDefaultStore, DeletionLoadsFirstAndLeavesNoTraceOnDisk)
+{
+    {
+        UserDefault store;
+        store.setStringForKey("currentUser.username", "alice");
+        store.setStringForKey("currentUser.token", "secret-token-value");
+        store.setStringForKey("currentUser.token", "second-token-value");
+    }
+    {
+        UserDefault store;
+        store.deleteValueForKey("currentUser.token");
+    }
+    const std::string bytes = file();
+    EXPECT_EQ(bytes.find("token-value"), std::string::npos);
+    EXPECT_EQ(bytes.substr(0, 4), bigEndianCount(1));
+    EXPECT_EQ(reopen()->getStringForKey("currentUser.username"), "alice");
+
+    const std::string before = file();
+    reopen()->deleteValueForKey("never-set");
+    EXPECT_EQ(file(), before);
+}
+
+TEST_F(UserDefaultStore, ShortFileIsReadBeforeItIsExtended)
+{
+    writeFile(bigEndianCount(2) + entry("a", "1") + entry("b", "2"));
+    {
+        UserDefault store;
+        EXPECT_EQ(store.getStringForKey("a"), "1");
+        store.setStringForKey("c", "3");
+    }
+    EXPECT_EQ(fileSize(), 4096u);
+    const auto store = reopen();
+    EXPECT_EQ(store->getStringForKey("a"), "1");
+    EXPECT_EQ(store->getStringForKey("b"), "2");
+    EXPECT_EQ(store->getStringForKey("c"), "3");
+}
+
+TEST_F(UserDefaultStore, StaleBytesBehindTheEntriesAreCleared)
+{
+    std::string old = bigEndianCount(1) + entry("a", "1") + entry("gone", "old-secret");
+    old.resize(4096, '\0');
+    writeFile(old);
+    EXPECT_EQ(reopen()->getStringForKey("a"), "1");
+    EXPECT_EQ(file().find("old-secret"), std::string::npos);
+}
+
+TEST_F(UserDefaultStore, DamagedFilesKeepWhatWasIntactAndAreRewritten)
+{
+    const std::string good = entry("a", "1") + entry("b", "2");
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"count only half there", std::string("\0\0", 2), {}},
+        {"huge count", bigEndianCount(0x7FFFFFFF) + good, {"a", "b"}},
+        {"negative count", bigEndianCount(0x80000000) + good, {}},
+        {"count above the entries", bigEndianCount(3) + good, {"a", "b"}},
+        {"truncated key", bigEndianCount(3) + good + "\x05" "ab", {"a", "b"}},
+        {"truncated value", bigEndianCount(3) + good + "\x01k\x09" "abc", {"a", "b"}},
+        {"key length past the end", bigEndianCount(3) + good + "\xFF\xFF\x03", {"a", "b"}},
+        {"value length past the end", bigEndianCount(3) + good + "\x01k\xFF\x7F", {"a", "b"}},
+        {"length of six bytes", bigEndianCount(3) + good + "\x80\x80\x80\x80\x80\x01", {"a", "b"}},
+        {"fifth length byte above 15", bigEndianCount(3) + good + "\xFF\xFF\xFF\xFF\x1F", {"a", "b"}},
+        {"length runs off the end", bigEndianCount(3) + good + "\x80", {"a", "b"}},
+        {"first entry damaged", bigEndianCount(1) + "\x10" "short", {}},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.contents);
+        {
+            UserDefault store;
+            EXPECT_EQ(store.getStringForKey("probe"), "") << c.name;
+            for (const std::string& key : c.kept)
+                EXPECT_FALSE(store.getStringForKey(key.c_str()).empty()) << c.name << ": " << key;
+        }
+        const auto store = reopen();
+        EXPECT_EQ(file().substr(0, 4), bigEndianCount(uint32_t(c.kept.size()))) << c.name << ": rewritten";
+        for (const std::string& key : c.kept)
+            EXPECT_FALSE(store->getStringForKey(key.c_str()).empty()) << c.name << ": " << key << " after the rewrite";
+        store->setStringForKey("after", "ok");
+        EXPECT_EQ(reopen()->getStringForKey("after"), "ok") << c.name;
+    }
+}
+
+TEST_F(UserDefaultStore, OversizedFileIsRefusedAndKept)
+{
+    writeFile(std::string(size_t(UserDefault::kMaxFileSize) + 1, '\0'));
+    {
+        UserDefault store;
+        store.setStringForKey("k", "memory only");
+        EXPECT_EQ(store.getStringForKey("k"), "memory only");
+    }
+    EXPECT_EQ(fileSize(), size_t(UserDefault::kMaxFileSize) + 1);
+    EXPECT_EQ(file().find("memory only"), std::string::npos);
+}
+
+TEST_F(UserDefaultStore, SecondClientReadsButWorksInMemory)
+{
+    UserDefault first;
+    first.setStringForKey("shared", "first");
+    UserDefault second;
+    EXPECT_EQ(second.getStringForKey("shared"), "first");
+    second.setStringForKey("shared", "second");
+    second.setStringForKey("own", "x");
+    EXPECT_EQ(second.getStringForKey("shared"), "second");
+    EXPECT_EQ(file().find("second"), std::string::npos);
+    EXPECT_EQ(first.getStringForKey("shared"), "first");
+}
+
+TEST_F(UserDefaultStore, OptionalEncryptionRoundTripsAndHidesTheText)
+{
+    {
+        UserDefault store;
+        store.setEncryptEnabled(true, "0123456789abcdef-cut", "iv");
+        store.setStringForKey("visibleKey", "visibleValue");
+    }
+    EXPECT_EQ(file().find("visible"), std::string::npos);
+    EXPECT_EQ(file().substr(4, 1), "\x0A") << "lengths stay plain";
+    UserDefault store;
+    store.setEncryptEnabled(true, "0123456789abcdef", std::string("iv\0\0", 4));
+    EXPECT_EQ(store.getStringForKey("visibleKey"), "visibleValue");
+}
+
+TEST_F(UserDefaultStore, SessionTokenIsStoredOnlyInProtectedForm)
+{
+    ax::platform::DataProtection protection(dir / "config/protection.key");
+    const std::string token = "tok-6f1e2d3c4b5a";
+    {
+        UserDefault store;
+        store.setStringForKey("currentUser.token", *protection.protect(token));
+    }
+    EXPECT_EQ(file().find(token), std::string::npos);
+    EXPECT_EQ(protection.unprotect(reopen()->getStringForKey("currentUser.token")), token);
+
+    writeFile(bigEndianCount(1) + entry("currentUser.token", "plain-legacy-token"));
+    EXPECT_EQ(protection.unprotect(reopen()->getStringForKey("currentUser.token")), "plain-legacy-token");
+}
+
+TEST_F(UserDefaultStore, SharedInstanceIsBuiltAgainAfterDestruction)
+{
+    UserDefault* first = UserDefault::getInstance();
+    EXPECT_EQ(UserDefault::getInstance(), first);
+    first->setStringForKey("k", "v");
+    UserDefault::destroyInstance();
+    EXPECT_EQ(UserDefault::getInstance()->getStringForKey("k"), "v");
+    UserDefault::destroyInstance();
+}
