@@ -1,0 +1,7 @@
+#include "shell/GameCommandAchievement.h"
+
+namespace kelvor {
+
+void GameCommandAchievement::execute() {}
+
+}

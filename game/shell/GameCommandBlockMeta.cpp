@@ -1,0 +1,7 @@
+#include "shell/GameCommandBlockMeta.h"
+
+namespace kelvor {
+
+void GameCommandBlockMeta::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandDialog.h"
+
+namespace kelvor {
+
+void GameCommandDialog::execute() {}
+
+}

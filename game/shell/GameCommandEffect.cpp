@@ -1,0 +1,7 @@
+#include "shell/GameCommandEffect.h"
+
+namespace kelvor {
+
+void GameCommandEffect::execute() {}
+
+}

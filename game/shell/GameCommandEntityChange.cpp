@@ -1,0 +1,7 @@
+#include "shell/GameCommandEntityChange.h"
+
+namespace kelvor {
+
+void GameCommandEntityChange::execute() {}
+
+}

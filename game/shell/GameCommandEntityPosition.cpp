@@ -1,0 +1,7 @@
+#include "shell/GameCommandEntityPosition.h"
+
+namespace kelvor {
+
+void GameCommandEntityPosition::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandEntityStatus.h"
+
+namespace kelvor {
+
+void GameCommandEntityStatus::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandHealth.h"
+
+namespace kelvor {
+
+void GameCommandHealth::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandKick.h"
+
+namespace kelvor {
+
+void GameCommandKick::execute() {}
+
+}

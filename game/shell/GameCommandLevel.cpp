@@ -1,0 +1,7 @@
+#include "shell/GameCommandLevel.h"
+
+namespace kelvor {
+
+void GameCommandLevel::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandLight.h"
+
+namespace kelvor {
+
+void GameCommandLight::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandNotification.h"
+
+namespace kelvor {
+
+void GameCommandNotification::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandPlayerInventory.h"
+
+namespace kelvor {
+
+void GameCommandPlayerInventory::execute() {}
+
+}

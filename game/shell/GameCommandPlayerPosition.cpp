@@ -1,0 +1,7 @@
+#include "shell/GameCommandPlayerPosition.h"
+
+namespace kelvor {
+
+void GameCommandPlayerPosition::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandSkill.h"
+
+namespace kelvor {
+
+void GameCommandSkill::execute() {}
+
+}

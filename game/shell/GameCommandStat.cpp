@@ -1,0 +1,7 @@
+#include "shell/GameCommandStat.h"
+
+namespace kelvor {
+
+void GameCommandStat::execute() {}
+
+}

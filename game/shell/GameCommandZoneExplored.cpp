@@ -1,0 +1,7 @@
+#include "shell/GameCommandZoneExplored.h"
+
+namespace kelvor {
+
+void GameCommandZoneExplored::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/GameCommandZoneSearch.h"
+
+namespace kelvor {
+
+void GameCommandZoneSearch::execute() {}
+
+}

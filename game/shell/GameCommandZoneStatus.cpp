@@ -1,0 +1,7 @@
+#include "shell/GameCommandZoneStatus.h"
+
+namespace kelvor {
+
+void GameCommandZoneStatus::execute() {}
+
+}

@@ -1,0 +1,44 @@
+#include "shell/GameManager.h"
+
+#include "base/Log.h"
+#include "shell/GameCommand.h"
+
+namespace kelvor {
+
+GameManager* GameManager::getInstance()
+{
+    static GameManager* instance = new GameManager();
+    return instance;
+}
+
+GameManager::~GameManager()
+{
+    releaseCommands();
+}
+
+void GameManager::queueCommand(GameCommand* command)
+{
+    if (command->isPriority()) {
+        auto position = commandQueue.begin();
+        while (position != commandQueue.end() && (*position)->isPriority())
+            ++position;
+        commandQueue.insert(position, command);
+    } else {
+        commandQueue.push_back(command);
+    }
+    command->retain();
+}
+
+void GameManager::onSocketDisconnected()
+{
+    ax::logInfo("{}[GameManager] ===== Socket disconnected (zone state: {}) =====\n", "none");
+}
+
+void GameManager::releaseCommands()
+{
+    for (GameCommand* command : commandQueue)
+        command->release();
+    commandQueue.clear();
+}
+
+}

@@ -1,0 +1,187 @@
+#include "shell/MsgpackReader.h"
+
+#include <bit>
+
+#include <fmt/format.h>
+
+namespace kelvor::msgpack {
+
+namespace {
+
+[[noreturn]] void throwUnexpected(uint8_t type, const char* expected)
+{
+    throw ParseException(fmt::format("Encountered unexpected token 0x{:X} while trying to unpack {}", type, expected));
+}
+
+// Counts one level of nesting for as long as a container is being read.
+class DepthGuard {
+public:
+    explicit DepthGuard(Reader& reader) : reader(reader)
+    {
+        if (++reader.depth > Reader::kMaxDepth)
+            throw ParseException(fmt::format("Nesting deeper than {} levels", Reader::kMaxDepth));
+    }
+    ~DepthGuard() { --reader.depth; }
+
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    Reader& reader;
+};
+
+uint32_t readContainerCount(Reader& reader, uint8_t type, uint8_t fixBase, uint8_t type16, uint8_t type32, const char* name)
+{
+    if (type >= fixBase && type <= fixBase + 0x0f)
+        return type & 0x0f;
+    if (type == type16)
+        return reader.readUInt16();
+    if (type == type32)
+        return reader.readUInt32();
+    throwUnexpected(type, name);
+}
+
+}
+
+void Reader::require(uint64_t count) const
+{
+    if (count > size - position)
+        throw ParseException("Unexpected end of input");
+}
+
+uint8_t Reader::peekUInt8() const
+{
+    require(1);
+    return data[position];
+}
+
+uint8_t Reader::readUInt8()
+{
+    require(1);
+    return data[position++];
+}
+
+uint16_t Reader::readUInt16()
+{
+    require(2);
+    uint16_t value = uint16_t(data[position] << 8 | data[position + 1]);
+    position += 2;
+    return value;
+}
+
+uint32_t Reader::readUInt32()
+{
+    require(4);
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | data[position + uint64_t(i)];
+    position += 4;
+    return value;
+}
+
+uint64_t Reader::readUInt64()
+{
+    require(8);
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | data[position + uint64_t(i)];
+    position += 8;
+    return value;
+}
+
+ax::ValueVector unpackArray(Reader& reader)
+{
+    uint8_t type = reader.readUInt8();
+    uint32_t count = readContainerCount(reader, type, 0x90, 0xdc, 0xdd, "ARRAY");
+    // Every element takes at least one byte, so a larger count cannot be true.
+    reader.require(count);
+    DepthGuard guard(reader);
+    ax::ValueVector values;
+    values.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        values.push_back(unpackValue(reader));
+    return values;
+}
+
+ax::ValueMap unpackMap(Reader& reader)
+{
+    uint8_t type = reader.readUInt8();
+    uint32_t count = readContainerCount(reader, type, 0x80, 0xde, 0xdf, "MAP");
+    // A key and a value take at least two bytes.
+    reader.require(uint64_t(count) * 2);
+    DepthGuard guard(reader);
+    ax::ValueMap map;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string key = unpackString(reader);
+        map[std::move(key)] = unpackValue(reader);
+    }
+    return map;
+}
+
+std::string unpackString(Reader& reader)
+{
+    uint8_t type = reader.readUInt8();
+    uint32_t length;
+    if (type >= 0xa0 && type <= 0xbf)
+        length = type & 0x1f;
+    else if (type == 0xd9)
+        length = reader.readUInt8();
+    else if (type == 0xda)
+        length = reader.readUInt16();
+    else if (type == 0xdb)
+        length = reader.readUInt32();
+    else
+        throwUnexpected(type, "STRING");
+    reader.require(length);
+    std::string text(reinterpret_cast<const char*>(reader.data + reader.position), length);
+    reader.position += length;
+    return text;
+}
+
+ax::Value unpackValue(Reader& reader)
+{
+    uint8_t type = reader.peekUInt8();
+    if (type <= 0x7f || (type >= 0xe0)) {
+        reader.position++;
+        return type <= 0x7f ? ax::Value(uint32_t(type)) : ax::Value(int32_t(int8_t(type)));
+    }
+    if (type <= 0x8f || type == 0xde || type == 0xdf)
+        return ax::Value(unpackMap(reader));
+    if (type <= 0x9f || type == 0xdc || type == 0xdd)
+        return ax::Value(unpackArray(reader));
+    if (type <= 0xbf || type == 0xd9 || type == 0xda || type == 0xdb)
+        return ax::Value(unpackString(reader));
+    reader.position++;
+    switch (type) {
+    case 0xc0:
+        return ax::Value();
+    case 0xc2:
+        return ax::Value(false);
+    case 0xc3:
+        return ax::Value(true);
+    case 0xca:
+        return ax::Value(std::bit_cast<float>(reader.readUInt32()));
+    case 0xcb:
+        return ax::Value(std::bit_cast<double>(reader.readUInt64()));
+    case 0xcc:
+        return ax::Value(uint32_t(reader.readUInt8()));
+    case 0xcd:
+        return ax::Value(int32_t(reader.readUInt16()));
+    case 0xce:
+        return ax::Value(reader.readUInt32());
+    case 0xcf:
+        return ax::Value(reader.readUInt64());
+    case 0xd0:
+        return ax::Value(int32_t(int8_t(reader.readUInt8())));
+    case 0xd1:
+        return ax::Value(int32_t(int16_t(reader.readUInt16())));
+    case 0xd2:
+        return ax::Value(int32_t(reader.readUInt32()));
+    case 0xd3:
+        return ax::Value(int64_t(reader.readUInt64()));
+    default:
+        throw ParseException(fmt::format("Unexpected token: 0x{:X}", type));
+    }
+}
+
+}

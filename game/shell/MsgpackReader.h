@@ -1,0 +1,48 @@
+#pragma once
+
+// Reads msgpack into ax::Value trees. Integers keep the widths the server relies on: positive fixint,
+// uint 8 and uint 32 read as uint32, uint 16 and the signed forms up to int 32 as int32. bin, ext and
+// fixext are refused. Every failure is a ParseException; the partly read result is simply dropped.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "base/Value.h"
+
+namespace kelvor::msgpack {
+
+class ParseException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Cursor over a payload that it does not own; never reads at or beyond size.
+struct Reader {
+    // Nested arrays and maps beyond this depth are refused, so hostile input cannot exhaust the stack.
+    static constexpr uint32_t kMaxDepth = 128;
+
+    Reader(const uint8_t* data, uint64_t size) : data(data), size(size) {}
+
+    uint8_t readUInt8();
+    uint16_t readUInt16();
+    uint32_t readUInt32();
+    uint64_t readUInt64();
+
+    uint8_t peekUInt8() const;
+    uint64_t remaining() const { return size - position; }
+    // Throws unless count more bytes lie before the end.
+    void require(uint64_t count) const;
+
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t position = 0;
+    uint32_t depth = 0;
+};
+
+ax::ValueVector unpackArray(Reader& reader);
+ax::Value unpackValue(Reader& reader);
+ax::ValueMap unpackMap(Reader& reader);
+std::string unpackString(Reader& reader);
+
+}

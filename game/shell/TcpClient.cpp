@@ -1,0 +1,235 @@
+#include "shell/TcpClient.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <cstring>
+
+#include "base/Log.h"
+#include "base/ZipUtils.h"
+#include "network/kit/io_service.h"
+#include "shell/GameCommand.h"
+#include "shell/GameManager.h"
+#include "shell/MsgpackWriter.h"
+
+namespace kelvor {
+
+namespace {
+
+constexpr const char* kProtocolVersion = "2.11.1";
+constexpr size_t kMaxLoggedErrorBytes = 8192;
+
+uint32_t readLittleEndian32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+}
+
+TcpClient::TcpClient()
+    : receiveBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReceiveBufferBytes)),
+      inflateBuffer(std::make_unique_for_overwrite<uint8_t[]>(kInflateBufferBytes))
+{
+}
+
+TcpClient::~TcpClient() = default;
+
+void TcpClient::connect(std::string_view host, uint16_t port)
+{
+    disconnect();
+    ax::logInfo("{}[TcpClient] Connecting to {}:{}\n", ax::clipForLog(host), port);
+    service = std::make_unique<yasio::inet::io_service>(host, port);
+    service->set_option(yasio::inet::io_option::deferred_event, 1);
+    service->start([this](yasio::inet::event_ptr&& event) { handleEvent(std::move(event)); });
+    service->open(0, yasio::inet::channel_kind::tcp_client);
+}
+
+void TcpClient::disconnect()
+{
+    if (service) {
+        if (service->is_running()) {
+            service->close(0);
+            service->stop();
+        }
+        if (dispatching)
+            retiredServices.push_back(std::move(service));
+        service.reset();
+    }
+    resetConnectionState();
+}
+
+void TcpClient::update()
+{
+    if (!service)
+        return;
+    dispatching = true;
+    // The service may be retired by a handler; it stays alive in retiredServices until the dispatch returns.
+    yasio::inet::io_service* current = service.get();
+    current->dispatch(kMaxEventsPerUpdate);
+    dispatching = false;
+    retiredServices.clear();
+}
+
+void TcpClient::send(uint8_t messageId, const ax::ValueVector& arguments)
+{
+    std::vector<uint8_t> payload;
+    msgpack::packArray(payload, arguments);
+    sendRaw(messageId, payload);
+}
+
+void TcpClient::sendRaw(uint8_t messageId, const std::vector<uint8_t>& payload)
+{
+    if (!service || !transport) {
+        ax::logWarn("{}[TcpClient] Attempted to send message while channel is closed\n");
+        return;
+    }
+    std::vector<uint8_t> frame;
+    frame.reserve(kHeaderBytes + payload.size());
+    frame.push_back(messageId);
+    uint32_t length = uint32_t(payload.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        frame.push_back(uint8_t(length >> shift));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    service->write(transport, std::move(frame));
+}
+
+void TcpClient::sendHello(uint8_t messageId, const std::string& version, const std::string& userName,
+    const std::string& token, const ax::ValueMap& options)
+{
+    ax::ValueVector arguments;
+    arguments.emplace_back(version);
+    arguments.emplace_back(userName);
+    arguments.emplace_back(token);
+    arguments.emplace_back(options);
+    send(messageId, arguments);
+}
+
+void TcpClient::handleEvent(yasio::inet::event_ptr&& event)
+{
+    switch (event->kind()) {
+    case yasio::inet::io_event_kind::connect_response:
+        if (event->status() != 0)
+            onConnectFailed();
+        else
+            onChannelOpened(event->transport());
+        break;
+    case yasio::inet::io_event_kind::connection_lost:
+        onChannelClosed();
+        break;
+    case yasio::inet::io_event_kind::packet:
+        onPacket(event->packet().data(), event->packet().size());
+        break;
+    }
+}
+
+void TcpClient::onConnectFailed()
+{
+    ax::logInfo("{}[TcpClient] Connection failed\n");
+    // Reported like a lost connection, so the interface can leave its busy state.
+    reportLost();
+}
+
+void TcpClient::onChannelOpened(yasio::inet::io_transport* openedTransport)
+{
+    ax::logInfo("{}[TcpClient] Channel opened!\n");
+    open = true;
+    transport = openedTransport;
+    GameManager* manager = GameManager::getInstance();
+    User user = manager->getCurrentUser();
+    ax::ValueMap options;
+    options["initial"] = ax::Value(manager->getConfig() == nullptr);
+    sendHello(kHelloMessageId, kProtocolVersion, user.userName, user.token, options);
+}
+
+void TcpClient::onChannelClosed()
+{
+    ax::logInfo("{}[TcpClient] Channel closed!\n");
+    reportLost();
+}
+
+void TcpClient::reportLost()
+{
+    resetConnectionState();
+    GameManager::getInstance()->onSocketDisconnected();
+}
+
+void TcpClient::resetConnectionState()
+{
+    open = false;
+    transport = nullptr;
+    buffered = 0;
+    headerPending = false;
+    pendingMessageId = 0;
+    pendingPayloadLength = 0;
+    ++bufferGeneration;
+}
+
+void TcpClient::onPacket(const uint8_t* bytes, size_t count)
+{
+    if (buffered + count > kReceiveBufferBytes) {
+        ax::logError("{}[TcpClient] Read buffer limit reached!\n");
+        // The rest of the stream cannot be framed any more: end the connection and report it lost.
+        bool wasConnected = service != nullptr;
+        disconnect();
+        if (wasConnected)
+            onChannelClosed();
+        return;
+    }
+    std::memcpy(receiveBuffer.get() + buffered, bytes, count);
+    buffered += count;
+
+    uint64_t generation = bufferGeneration;
+    uint64_t consumed = 0;
+    while (true) {
+        uint64_t available = buffered - consumed;
+        const uint8_t* frame = receiveBuffer.get() + consumed;
+        if (!headerPending) {
+            if (available < kHeaderBytes)
+                break;
+            pendingMessageId = frame[0];
+            pendingPayloadLength = readLittleEndian32(frame + 1);
+            headerPending = true;
+        }
+        uint64_t frameBytes = uint64_t(pendingPayloadLength) + kHeaderBytes;
+        if (available < frameBytes)
+            break;
+        headerPending = false;
+        handleFrame(pendingMessageId, frame + kHeaderBytes, pendingPayloadLength);
+        if (generation != bufferGeneration)
+            return;
+        consumed += frameBytes;
+    }
+    // One move per packet, not per frame, so many small frames cost linear time.
+    if (consumed > 0) {
+        std::memmove(receiveBuffer.get(), receiveBuffer.get() + consumed, size_t(buffered - consumed));
+        buffered -= consumed;
+    }
+}
+
+void TcpClient::handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t length)
+{
+    GameCommand* command = GameCommand::create(messageId);
+    if (!command)
+        return;
+    command->autorelease();
+    size_t payloadLength = length;
+    if (command->isCompressed()) {
+        int64_t inflated = ax::ZipUtils::inflateMemoryInto(payload, length, inflateBuffer.get(), int64_t(kInflateBufferBytes));
+        if (inflated > int64_t(kInflateBufferBytes)) {
+            ax::logWarn("{}[TcpClient] Uncompressed payload length ({}) exceeds buffer size!\n", inflated);
+            return;
+        }
+        payload = inflateBuffer.get();
+        payloadLength = inflated < 0 ? 0 : size_t(inflated);
+    }
+    command->unpack(payload, payloadLength);
+    if (!command->validate()) {
+        std::string errors = fmt::format("{}", fmt::join(command->getErrors(), "\n"));
+        ax::logError("{}------------------\nCommand error in {}: {}\n------------------\n\n", int(messageId),
+            ax::clipForLog(errors, kMaxLoggedErrorBytes));
+        return;
+    }
+    GameManager::getInstance()->queueCommand(command);
+}
+
+}
