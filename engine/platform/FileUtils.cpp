@@ -1,7 +1,10 @@
 #include "platform/FileUtils.h"
 
 #include "base/Log.h"
+#include "platform/DictMaker.h"
 #include "platform/FileStream.h"
+#include "platform/PlistWriter.h"
+#include "platform/SAXParser.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/LinuxFile.h"
 
@@ -275,6 +278,62 @@ void FileUtils::setSharedFlag(bool flag)
 bool FileUtils::isSharedFlagSet() const
 {
     return sharedFlag;
+}
+
+namespace {
+
+// The maker points into its own results while it parses, so it stays in place.
+void parsePropertyList(DictMaker& maker, std::string_view resolvedPath, const char* bytes, size_t size)
+{
+    SAXParser parser;
+    parser.setDelegator(&maker);
+    if (bytes)
+        parser.parse(bytes, size, SAXParser::TextMode::VERBATIM);
+    else if (!resolvedPath.empty())
+        parser.parse(resolvedPath, SAXParser::TextMode::VERBATIM);
+}
+
+}
+
+ValueMap FileUtils::getValueMapFromFile(std::string_view filename) const
+{
+    DictMaker maker;
+    maker.resultKind = DictMaker::ResultKind::DICTIONARY;
+    parsePropertyList(maker, fullPathForFilename(filename), nullptr, 0);
+    return std::move(maker.resultMap);
+}
+
+ValueMap FileUtils::getValueMapFromData(const char* bytes, int size) const
+{
+    if (!bytes || size <= 0)
+        return {};
+    DictMaker maker;
+    maker.resultKind = DictMaker::ResultKind::DICTIONARY;
+    parsePropertyList(maker, {}, bytes, size_t(size));
+    return std::move(maker.resultMap);
+}
+
+ValueVector FileUtils::getValueVectorFromFile(std::string_view filename) const
+{
+    DictMaker maker;
+    maker.resultKind = DictMaker::ResultKind::ARRAY;
+    parsePropertyList(maker, fullPathForFilename(filename), nullptr, 0);
+    return std::move(maker.resultVector);
+}
+
+bool FileUtils::writeToFile(const ValueMap& dict, std::string_view fullPath) const
+{
+    return writeValueMapToFile(dict, fullPath);
+}
+
+bool FileUtils::writeValueMapToFile(const ValueMap& dict, std::string_view fullPath) const
+{
+    return writeStringToFile(PlistWriter::toXml(dict), fullPath);
+}
+
+bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, std::string_view fullPath) const
+{
+    return writeStringToFile(PlistWriter::toXml(vecData), fullPath);
 }
 
 bool FileUtils::writeStringToFile(std::string_view text, std::string_view fullPath) const

@@ -8,6 +8,7 @@
 
 #include "base/Data.h"
 #include "base/HashLookup.h"
+#include "base/Value.h"
 #include "platform/IFileStream.h"
 #include "platform/ResizableBuffer.h"
 
@@ -67,6 +68,14 @@ public:
 
     virtual void setSharedFlag(bool flag);
     virtual bool isSharedFlagSet() const;
+
+    // Property lists: the reads resolve the name, the writes use the path unchanged.
+    virtual ValueMap getValueMapFromFile(std::string_view filename) const;
+    virtual ValueMap getValueMapFromData(const char* bytes, int size) const;
+    virtual ValueVector getValueVectorFromFile(std::string_view filename) const;
+    virtual bool writeToFile(const ValueMap& dict, std::string_view fullPath) const;
+    virtual bool writeValueMapToFile(const ValueMap& dict, std::string_view fullPath) const;
+    virtual bool writeValueVectorToFile(const ValueVector& vecData, std::string_view fullPath) const;
 
     virtual bool writeStringToFile(std::string_view text, std::string_view fullPath) const;
     virtual bool writeDataToFile(const Data& data, std::string_view fullPath) const;

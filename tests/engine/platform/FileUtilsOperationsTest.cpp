@@ -208,3 +208,26 @@ TEST(FileUtilsExtension, LooksOnlyAtTheLastComponent)
     for (const Case& c : cases)
         EXPECT_EQ(FileUtils::getFileExtension(c.path), c.extension) << c.path;
 }
+
+TEST_F(FileUtilsOperations, PropertyListsRoundTripThroughTheService)
+{
+    ax::ValueMap settings;
+    settings["name"] = ax::Value("kelvor");
+    settings["volume"] = ax::Value(7);
+    EXPECT_FALSE(files.writeToFile(settings, dir / "conf/settings.plist")) << "no folder yet";
+    files.createDirectory(dir / "conf");
+    ASSERT_TRUE(files.writeValueMapToFile(settings, dir / "conf/settings.plist"));
+    const ax::ValueMap loaded = files.getValueMapFromFile("conf/settings.plist");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded.at("name").asString(), "kelvor");
+    EXPECT_EQ(loaded.at("volume").asInt(), 7);
+
+    const std::string text = dir.readFile("conf/settings.plist");
+    EXPECT_EQ(files.getValueMapFromData(text.data(), int(text.size())).size(), 2u);
+    EXPECT_TRUE(files.getValueMapFromFile("missing.plist").empty());
+    EXPECT_TRUE(files.getValueMapFromData(nullptr, 0).empty());
+
+    ax::ValueVector frames{ax::Value("a"), ax::Value(2)};
+    ASSERT_TRUE(files.writeValueVectorToFile(frames, dir / "frames.plist"));
+    EXPECT_EQ(files.getValueVectorFromFile("frames.plist").size(), 2u);
+}
