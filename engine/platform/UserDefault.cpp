@@ -139,7 +139,10 @@ void UserDefault::init()
 {
     if (initialized)
         return;
-    filePath = FileUtils::getInstance()->getWritablePath() + kFileName;
+    FileUtils* files = FileUtils::getInstance();
+    if (!files)
+        return;
+    filePath = files->getWritablePath() + kFileName;
     if (!openStorage())
         return;
     const int64_t fileSize = fileStream.size();

@@ -2,6 +2,7 @@
 
 #include "platform/FileUtils.h"
 #include "platform/linux/DataProtection.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,23 @@ TEST_F(UserDefaultStore, DamagedFilesKeepWhatWasIntactAndAreRewritten)
         store->setStringForKey("after", "ok");
         EXPECT_EQ(reopen()->getStringForKey("after"), "ok") << c.name;
     }
+}
+
+TEST_F(UserDefaultStore, FullDiskDuringGrowthKeepsTheFileAndTheValuesInMemory)
+{
+    UserDefault store;
+    store.setStringForKey("kept", "on disk");
+    {
+        const ax::test::ScopedFileSizeLimit fullDisk(6000);
+        store.setStringForKey("big", std::string(5000, 'b'));
+        EXPECT_EQ(store.getStringForKey("big").size(), 5000u);
+        store.setStringForKey("later", "memory");
+        EXPECT_EQ(store.getStringForKey("later"), "memory");
+    }
+    EXPECT_EQ(fileSize(), 4096u);
+    const auto next = reopen();
+    EXPECT_EQ(next->getStringForKey("kept"), "on disk");
+    EXPECT_EQ(next->getStringForKey("big"), "");
 }
 
 TEST_F(UserDefaultStore, OversizedFileIsRefusedAndKept)
