@@ -10,8 +10,10 @@
 #include "SaxTestSupport.h"
 #include "base/Value.h"
 #include "platform/DictMaker.h"
+#include "platform/FileUtils.h"
 #include "platform/PlistWriter.h"
 #include "platform/SAXParser.h"
+#include "support/TempDirectory.h"
 
 namespace {
 
@@ -137,6 +139,29 @@ TEST(PlistWriter, NestedTreesReadBackEqual)
     const ValueMap read = readBack(xml, DictMaker::ResultKind::DICTIONARY).resultMap;
     EXPECT_EQ(Value(read), Value(root));
     EXPECT_EQ(Value(root), Value(read));
+}
+
+TEST(PlistWriter, FilesWrittenByTheFileServiceLoadBackIntoEqualValues)
+{
+    ax::test::TempDirectory folder;
+    ax::FileUtils* files = ax::FileUtils::getInstance();
+    ValueMap frame;
+    frame["frame"] = Value("{{2,2},{64,64}}");
+    frame["rotated"] = Value(true);
+    ValueMap frames;
+    frames["hero.png"] = Value(frame);
+    ValueMap root;
+    root["frames"] = Value(frames);
+    root["format"] = Value(3);
+    root["scale"] = Value(0.25);
+
+    ASSERT_TRUE(files->writeValueMapToFile(root, folder / "sheet.plist"));
+    EXPECT_EQ(Value(files->getValueMapFromFile(folder / "sheet.plist")), Value(root));
+    EXPECT_EQ(files->getValueMapFromFile(folder / "sheet.plist").size(), root.size());
+
+    const ValueVector list = {Value("a"), Value(ValueVector{Value(1)}), Value(root)};
+    ASSERT_TRUE(files->writeValueVectorToFile(list, folder / "list.plist"));
+    EXPECT_EQ(Value(files->getValueVectorFromFile(folder / "list.plist")), Value(list));
 }
 
 }
