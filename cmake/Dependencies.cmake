@@ -15,3 +15,5 @@ find_library(SQUISH_LIBRARY NAMES squish REQUIRED)
 find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
 find_library(EGL_LIBRARY NAMES EGL REQUIRED)
 find_library(GLES_LIBRARY NAMES GLESv2 REQUIRED)
+# The desktop window and its GL ES context; the GL entry points are resolved through GLFW, not linked.
+pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
