@@ -128,16 +128,15 @@ void collect(const pugi::xml_node& node, std::vector<std::string>& events)
     events.push_back(std::string("end ") + node.name());
 }
 
-TEST(SAXParserDifferential, GeneratedDocumentsGiveTheEventsPugixmlSees)
+void expectSameEvents(uint32_t seed, unsigned pugixmlOptions, ax::SAXParser::TextMode mode)
 {
-    DocumentGenerator generator(20261221);
+    DocumentGenerator generator(seed);
     for (int i = 0; i < 3000; ++i) {
         const std::string document = generator.document();
 
         pugi::xml_document tree;
-        // Escapes only: no line-ending or attribute whitespace normalisation, which ours does not do.
-        const pugi::xml_parse_result result = tree.load_buffer(document.data(), document.size(),
-            pugi::parse_minimal | pugi::parse_escapes, pugi::encoding_utf8);
+        const pugi::xml_parse_result result =
+            tree.load_buffer(document.data(), document.size(), pugixmlOptions, pugi::encoding_utf8);
         ASSERT_TRUE(result) << result.description() << "\n" << document;
         std::vector<std::string> expected;
         for (const pugi::xml_node& node : tree.children())
@@ -146,9 +145,22 @@ TEST(SAXParserDifferential, GeneratedDocumentsGiveTheEventsPugixmlSees)
         saxtest::RecordingDelegator delegator;
         ax::SAXParser parser;
         parser.setDelegator(&delegator);
-        ASSERT_TRUE(parser.parse(document.data(), document.size(), ax::SAXParser::TextMode::VERBATIM)) << document;
+        ASSERT_TRUE(parser.parse(document.data(), document.size(), mode)) << document;
         ASSERT_EQ(delegator.events, expected) << document;
     }
+}
+
+// Escapes only: no line-ending or attribute whitespace normalisation, which ours does not do.
+constexpr unsigned kPugixmlOptions = pugi::parse_minimal | pugi::parse_escapes;
+
+TEST(SAXParserDifferential, GeneratedDocumentsGiveTheEventsPugixmlSees)
+{
+    expectSameEvents(20261221, kPugixmlOptions, ax::SAXParser::TextMode::VERBATIM);
+}
+
+TEST(SAXParserDifferential, TrimmedTextMatchesPugixmlsTrimmedCharacterData)
+{
+    expectSameEvents(1234, kPugixmlOptions | pugi::parse_trim_pcdata, ax::SAXParser::TextMode::TRIMMED);
 }
 
 }
