@@ -30,7 +30,7 @@ public:
     static constexpr size_t kErrorExcerptBytes = 40;
 
     SAXParser() = default;
-    ~SAXParser() {}
+    ~SAXParser() = default;
 
     void setDelegator(SAXDelegator* newDelegator) { delegator = newDelegator; }
 
