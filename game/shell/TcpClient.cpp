@@ -13,6 +13,26 @@
 #include "shell/MsgpackWriter.h"
 
 namespace kelvor {
+namespace {
+
+// Validation messages are the commands' own texts (type letters, indexes), so unlike outside text their
+// joining line breaks are logged as they are.
+struct OwnText {
+    std::string_view text;
+};
+
+}
+}
+
+template <>
+struct fmt::formatter<kelvor::OwnText> : fmt::formatter<std::string_view> {
+    auto format(const kelvor::OwnText& value, format_context& context) const
+    {
+        return fmt::formatter<std::string_view>::format(value.text, context);
+    }
+};
+
+namespace kelvor {
 
 namespace {
 
@@ -226,7 +246,7 @@ void TcpClient::handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t 
     if (!command->validate()) {
         std::string errors = fmt::format("{}", fmt::join(command->getErrors(), "\n"));
         ax::logError("{}------------------\nCommand error in {}: {}\n------------------\n\n", int(messageId),
-            ax::clipForLog(errors, kMaxLoggedErrorBytes));
+            OwnText{ax::clipForLog(errors, kMaxLoggedErrorBytes)});
         return;
     }
     GameManager::getInstance()->queueCommand(command);

@@ -113,6 +113,19 @@ bool pumpUntil(io_service& service, Predicate done, int maxCount = 128)
     return true;
 }
 
+// For conditions that other threads bring about; false after a generous deadline.
+template <typename Predicate>
+bool waitFor(Predicate done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 std::unique_ptr<io_service> startDeferred(std::string_view host, uint16_t port, EventRecorder& recorder)
 {
     auto service = std::make_unique<io_service>(host, port);
@@ -276,8 +289,7 @@ TEST(IoService, WithoutDeferralEventsRunOnTheServiceThread)
     service.start(recorder.callback());
     service.open(0);
     server.accept();
-    while (!recorder.has(io_event_kind::connection_lost))
-        std::this_thread::yield();
+    ASSERT_TRUE(waitFor([&] { return recorder.has(io_event_kind::connection_lost); }));
     EXPECT_EQ(service.dispatch(128), 0);
     for (const auto& event : recorder.snapshot())
         EXPECT_NE(event.thread, std::this_thread::get_id());
@@ -311,11 +323,11 @@ TEST(IoService, FloodIsDeliveredWhole)
         }
     });
     // Let the queue fill up to its limit before draining; reading pauses there.
-    while (written < (8u << 20))
-        std::this_thread::yield();
+    bool filled = waitFor([&] { return written >= (8u << 20); });
 
     bool done = pumpUntil(service, [&] { return lost; });
     sender.join();
+    ASSERT_TRUE(filled);
     ASSERT_TRUE(done);
     EXPECT_EQ(total, kBytes);
     EXPECT_TRUE(inOrder);

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/AutoreleasePool.h"
+#include "base/PoolManager.h"
+#include "shell/GameCommand.h"
+#include "shell/GameManager.h"
+#include "shell/MsgpackWriter.h"
+#include "shell/TcpClient.h"
+#include "support/GameServerFixture.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using kelvor::GameManager;
+using kelvor::TcpClient;
+
+std::vector<uint8_t> frameBytes(uint8_t id, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> frame = {id};
+    for (int shift = 0; shift < 32; shift += 8)
+        frame.push_back(uint8_t(payload.size() >> shift));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+std::vector<uint8_t> healthFrame(int health)
+{
+    std::vector<uint8_t> payload;
+    kelvor::msgpack::packArray(payload, {ax::Value(health)});
+    return frameBytes(18, payload);
+}
+
+// A dialog payload [1, {"k": "x..."}] of exactly size bytes (size above 64 KiB).
+std::vector<uint8_t> dialogPayload(size_t size)
+{
+    ax::ValueMap answer;
+    answer["k"] = ax::Value(std::string(size - 10, 'x'));
+    std::vector<uint8_t> payload;
+    kelvor::msgpack::packArray(payload, {ax::Value(1), ax::Value(std::move(answer))});
+    return payload;
+}
+
+std::vector<uint8_t> compressed(const std::vector<uint8_t>& bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, bytes.data(), uLong(bytes.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+std::vector<int> queuedHealth()
+{
+    std::vector<int> values;
+    for (auto* command : GameManager::getInstance()->getCommandQueue())
+        values.push_back(command->getData().empty() ? -1 : command->getData()[0].asInt());
+    return values;
+}
+
+// The director's end of frame: commands that nobody retained die here.
+void endFrame()
+{
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+class TcpClientFrames : public testing::Test {
+protected:
+    void SetUp() override { GameManager::getInstance()->releaseCommands(); }
+    void TearDown() override
+    {
+        endFrame();
+        GameManager::getInstance()->releaseCommands();
+    }
+
+    void feed(const std::vector<uint8_t>& bytes) { client.onPacket(bytes.data(), bytes.size()); }
+
+    ax::test::LogCapture capture;
+    TcpClient client;
+};
+
+TEST_F(TcpClientFrames, TwoFramesInOnePacketAreHandledInOrder)
+{
+    std::vector<uint8_t> packet = healthFrame(1);
+    std::vector<uint8_t> second = healthFrame(2);
+    packet.insert(packet.end(), second.begin(), second.end());
+    feed(packet);
+    EXPECT_EQ(queuedHealth(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(TcpClientFrames, SplitFrameIsHandledOnlyOnceComplete)
+{
+    std::vector<uint8_t> frame = healthFrame(7);
+    for (size_t cut : {size_t(1), size_t(3), size_t(5), frame.size() - 1}) {
+        GameManager::getInstance()->releaseCommands();
+        feed({frame.begin(), frame.begin() + long(cut)});
+        EXPECT_TRUE(queuedHealth().empty()) << cut;
+        feed({frame.begin() + long(cut), frame.end()});
+        EXPECT_EQ(queuedHealth(), std::vector<int>{7}) << cut;
+    }
+}
+
+TEST_F(TcpClientFrames, EmptyPayloadReachesTheCommandAndFailsToUnpack)
+{
+    feed(frameBytes(18, {}));
+    EXPECT_TRUE(queuedHealth().empty());
+    EXPECT_TRUE(capture.contains("------------------\nCommand error in 18: Message unpack failed\n"
+                                 "Data does not match descriptor: \n------------------\n\n"));
+}
+
+TEST_F(TcpClientFrames, FrameWithoutCommandIsSkippedSilently)
+{
+    std::vector<uint8_t> packet = frameBytes(10, {0x90});
+    std::vector<uint8_t> next = healthFrame(4);
+    packet.insert(packet.end(), next.begin(), next.end());
+    feed(packet);
+    EXPECT_EQ(queuedHealth(), std::vector<int>{4});
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(TcpClientFrames, BufferTakesExactlyItsSizeAndEmptiesOnOverflow)
+{
+    // A header announcing a length that can never complete, then filler up to the limit.
+    std::vector<uint8_t> header = {18, 0xff, 0xff, 0xff, 0xff};
+    feed(header);
+    feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes - header.size(), 0));
+    EXPECT_FALSE(capture.contains("Read buffer limit reached!"));
+    feed({0});
+    EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
+    feed(healthFrame(9));
+    EXPECT_EQ(queuedHealth(), std::vector<int>{9});
+}
+
+TEST_F(TcpClientFrames, CompressedPayloadIsInflatedUpToTheLimit)
+{
+    struct Case {
+        size_t size;
+        bool queued;
+    };
+    for (const Case& c : {Case{TcpClient::kInflateBufferBytes, true}, Case{TcpClient::kInflateBufferBytes + 1, false}}) {
+        GameManager::getInstance()->releaseCommands();
+        std::vector<uint8_t> payload = compressed(dialogPayload(c.size));
+        client.handleFrame(45, payload.data(), uint32_t(payload.size()));
+        EXPECT_EQ(GameManager::getInstance()->getCommandQueue().size(), c.queued ? 1u : 0u) << c.size;
+    }
+    EXPECT_TRUE(capture.contains("[TcpClient] Uncompressed payload length (4194305) exceeds buffer size!\n"));
+}
+
+TEST_F(TcpClientFrames, CompressedPayloadThatIsNotZlibFailsAsACommandError)
+{
+    std::vector<uint8_t> garbage = {0x92, 0x01, 0x80, 0x00};
+    client.handleFrame(45, garbage.data(), uint32_t(garbage.size()));
+    EXPECT_TRUE(GameManager::getInstance()->getCommandQueue().empty());
+    EXPECT_TRUE(capture.contains("Command error in 45: Message unpack failed"));
+}
+
+TEST_F(TcpClientFrames, SendingWithoutConnectionWarnsAndDrops)
+{
+    client.send(5, {ax::Value(1.0f)});
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].level, ax::LogLevel::Warn);
+    EXPECT_EQ(capture.lines()[0].text, "[TcpClient] Attempted to send message while channel is closed\n");
+}
+
+// Against the Python fixture server on 127.0.0.1.
+class TcpClientLoopback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.started());
+        GameManager::getInstance()->releaseCommands();
+        GameManager::getInstance()->setCurrentUser({"tester", "secret-token"});
+    }
+    void TearDown() override
+    {
+        client.disconnect();
+        endFrame();
+        GameManager::getInstance()->releaseCommands();
+    }
+
+    // Runs frames until done() holds; false after a generous deadline.
+    bool runFramesUntil(const std::function<bool()>& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            client.update();
+            endFrame();
+        }
+        return true;
+    }
+
+    std::string ask(const std::string& line)
+    {
+        server.request(line);
+        std::string reply = "no reply";
+        runFramesUntil([&] {
+            auto answer = server.pollReply();
+            if (answer)
+                reply = *answer;
+            return answer.has_value();
+        });
+        return reply;
+    }
+
+    void connect()
+    {
+        client.connect("127.0.0.1", server.port());
+        ASSERT_EQ(ask("expect-hello tester secret-token"), "ok");
+        ASSERT_TRUE(client.isOpen());
+    }
+
+    bool disconnectReported() const { return capture.contains("[GameManager] ===== Socket disconnected"); }
+
+    ax::test::LogCapture capture;
+    kelvor::test::GameServerFixture server;
+    TcpClient client;
+};
+
+TEST_F(TcpClientLoopback, FirstMessageIsTheHelloByteForByte)
+{
+    connect();
+    EXPECT_TRUE(capture.contains("[TcpClient] Connecting to 127.0.0.1:"));
+    EXPECT_TRUE(capture.contains("[TcpClient] Channel opened!\n"));
+    EXPECT_FALSE(capture.contains("secret-token"));
+}
+
+TEST_F(TcpClientLoopback, ServerFramesBecomeQueuedCommands)
+{
+    connect();
+    ASSERT_EQ(ask("frame 18 [1]"), "ok");
+    ASSERT_EQ(ask("pair 18 [2]"), "ok");
+    ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == 3; }));
+    ASSERT_EQ(ask("split 18 [3] 3"), "ok");
+    for (int frame = 0; frame < 10; ++frame) {
+        client.update();
+        endFrame();
+    }
+    EXPECT_EQ(queuedHealth().size(), 3u);
+    ASSERT_EQ(ask("rest"), "ok");
+    ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == 4; }));
+    EXPECT_EQ(queuedHealth(), (std::vector<int>{1, 2, 2, 3}));
+}
+
+TEST_F(TcpClientLoopback, BurstQueuedWhileNotUpdatingArrivesWholeAndInOrder)
+{
+    connect();
+    server.request("numbered 18 300");
+    // No update while the server sends, so the packets pile up in the deferred queue.
+    std::optional<std::string> reply;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(reply = server.pollReply()) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_EQ(reply.value_or("none"), "ok");
+    ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == 300; }));
+    std::vector<int> expected;
+    for (int i = 0; i < 300; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(queuedHealth(), expected);
+}
+
+TEST_F(TcpClientLoopback, CompressedFramesAreTakenUpToFourMebibytes)
+{
+    connect();
+    ASSERT_EQ(ask("zframe 45 4194304"), "ok");
+    ASSERT_EQ(ask("zframe 45 4194305"), "ok");
+    ASSERT_EQ(ask("frame 18 [1]"), "ok");
+    ASSERT_TRUE(runFramesUntil([] { return GameManager::getInstance()->getCommandQueue().size() == 2; }));
+    EXPECT_TRUE(capture.contains("Uncompressed payload length (4194305) exceeds buffer size!"));
+    EXPECT_EQ(queuedHealth(), (std::vector<int>{1, 1}));
+}
+
+TEST_F(TcpClientLoopback, OverflowingFrameClosesTheLink)
+{
+    connect();
+    server.request("overflow 1000000");
+    ASSERT_TRUE(runFramesUntil([&] { return disconnectReported(); }));
+    EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
+    EXPECT_FALSE(client.isOpen());
+    ASSERT_TRUE(runFramesUntil([&] { return server.pollReply().has_value(); }));
+    EXPECT_EQ(ask("wait-closed"), "closed");
+}
+
+// Disconnects the client from inside its own dispatch, as the game manager's reset does.
+class DisconnectOnClose : public ax::test::LogCapture {
+public:
+    explicit DisconnectOnClose(TcpClient& client) : client(client) {}
+    void write(const ax::LogItem& item, std::string_view tag) override
+    {
+        LogCapture::write(item, tag);
+        if (item.text.find("[TcpClient] Channel closed!") != std::string::npos)
+            client.disconnect();
+    }
+
+private:
+    TcpClient& client;
+};
+
+TEST_F(TcpClientLoopback, ServerClosingDuringDispatchIsSafe)
+{
+    connect();
+    DisconnectOnClose sink(client);
+    ASSERT_EQ(ask("frame 18 [1]"), "ok");
+    ASSERT_EQ(ask("close"), "ok");
+    ASSERT_TRUE(runFramesUntil([&] { return sink.contains("Socket disconnected"); }));
+    EXPECT_FALSE(client.isOpen());
+    client.update();
+    client.send(18, {});
+    EXPECT_TRUE(sink.contains("Attempted to send message while channel is closed"));
+}
+
+TEST_F(TcpClientLoopback, FailedConnectIsReportedAsALostConnection)
+{
+    uint16_t closedPort = 0;
+    {
+        kelvor::test::GameServerFixture other;
+        closedPort = other.port();
+    }
+    client.connect("127.0.0.1", closedPort);
+    ASSERT_TRUE(runFramesUntil([&] { return disconnectReported(); }));
+    EXPECT_TRUE(capture.contains("[TcpClient] Connection failed\n"));
+    EXPECT_FALSE(client.isOpen());
+}
+
+}

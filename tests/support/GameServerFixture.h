@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kelvor::test {
+
+// Runs tests/support/game_server_fixture.py (a loopback game server on python3-msgpack) as a child
+// process and talks to it over its standard input and output, one line each way per command.
+class GameServerFixture {
+public:
+    GameServerFixture();
+    ~GameServerFixture();
+
+    GameServerFixture(const GameServerFixture&) = delete;
+    GameServerFixture& operator=(const GameServerFixture&) = delete;
+
+    bool started() const { return serverPort != 0; }
+    uint16_t port() const { return serverPort; }
+
+    void request(const std::string& line);
+    // The next reply line when one has arrived, without waiting.
+    std::optional<std::string> pollReply();
+
+private:
+    std::optional<std::string> readLine(int timeoutMs);
+
+    int processId = -1;
+    int toServer = -1;
+    int fromServer = -1;
+    std::string pending;
+    uint16_t serverPort = 0;
+};
+
+}
