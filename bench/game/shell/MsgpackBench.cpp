@@ -16,7 +16,7 @@ ax::ValueVector chunkLikeEntries()
 {
     std::mt19937 random(7);
     ax::ValueVector entries;
-    for (int chunk = 0; chunk < 520; ++chunk) {
+    for (int chunk = 0; chunk < 585; ++chunk) {
         ax::ValueVector blocks;
         for (int block = 0; block < 20 * 20; ++block) {
             blocks.emplace_back(int(random() % 900));
