@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "MsgpackValues.h"
+#include "support/MsgpackTestValues.h"
 #include "base/AutoreleasePool.h"
 #include "base/Log.h"
 #include "base/PoolManager.h"

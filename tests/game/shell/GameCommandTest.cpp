@@ -4,12 +4,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "MsgpackValues.h"
-#include "base/AutoreleasePool.h"
-#include "base/PoolManager.h"
+#include "support/MsgpackTestValues.h"
 #include "shell/GameCommand.h"
-#include "shell/GameCommandBlockChange.h"
-#include "shell/GameCommandBlocks.h"
 #include "shell/GameCommandKick.h"
 #include "shell/GameManager.h"
 #include "shell/MsgpackWriter.h"

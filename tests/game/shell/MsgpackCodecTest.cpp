@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "MsgpackValues.h"
+#include "support/MsgpackTestValues.h"
 #include "shell/MsgpackReader.h"
 #include "shell/MsgpackWriter.h"
 

@@ -1,4 +1,4 @@
-#include "MsgpackValues.h"
+#include "support/MsgpackTestValues.h"
 
 #include <bit>
 
