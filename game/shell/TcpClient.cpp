@@ -82,10 +82,9 @@ void TcpClient::update()
 {
     if (!service)
         return;
+    // A handler may disconnect; the stopped service then waits in retiredServices until the dispatch returns.
     dispatching = true;
-    // The service may be retired by a handler; it stays alive in retiredServices until the dispatch returns.
-    yasio::inet::io_service* current = service.get();
-    current->dispatch(kMaxEventsPerUpdate);
+    service->dispatch(kMaxEventsPerUpdate);
     dispatching = false;
     retiredServices.clear();
 }
