@@ -316,6 +316,17 @@ TEST_F(TcpClientLoopback, ServerClosingDuringDispatchIsSafe)
     EXPECT_TRUE(sink.contains("Attempted to send message while channel is closed"));
 }
 
+TEST_F(TcpClientLoopback, DisconnectEndsTheLinkWithoutALossReport)
+{
+    connect();
+    client.disconnect();
+    EXPECT_FALSE(client.isOpen());
+    EXPECT_EQ(ask("wait-closed"), "closed");
+    client.update();
+    EXPECT_FALSE(capture.contains("Channel closed!"));
+    EXPECT_FALSE(disconnectReported());
+}
+
 TEST_F(TcpClientLoopback, FailedConnectIsReportedAsALostConnection)
 {
     uint16_t closedPort = 0;
