@@ -1,4 +1,10 @@
+#include "platform/Application.h"
+#include "shell/AppDelegate.h"
+
+// The terminal already speaks UTF-8 with escape sequences, so there is no console to set up; the
+// arguments are not used.
 int main()
 {
-    return 0;
+    AppDelegate application;
+    return ax::Application::getInstance()->run();
 }

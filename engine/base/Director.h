@@ -1,0 +1,184 @@
+#pragma once
+
+// The engine's main-thread heart. It owns the scheduler, action manager, event dispatcher, renderer,
+// texture cache, job system and console, and drives one frame per turn. Creating and tearing down the
+// later subsystems' services (renderer, caches, audio, fonts) happens here and nowhere else.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <concurrentqueue/concurrentqueue.h>
+
+#include "base/Color.h"
+#include "base/Mat4.h"
+#include "base/Rect.h"
+#include "base/Size.h"
+#include "base/Vec2.h"
+
+namespace ax {
+
+class ActionManager;
+class Clock;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class JobSystem;
+class RenderView;
+class Renderer;
+class Scene;
+class Scheduler;
+class TextureCache;
+
+class Director {
+public:
+    enum class Projection : int32_t {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+    };
+
+    enum class MatrixStackType : int32_t {
+        MODELVIEW = 0,
+        PROJECTION = 1,
+        TEXTURE = 2,
+    };
+
+    static constexpr const char* EVENT_BEFORE_SET_NEXT_SCENE = "director_before_set_next_scene";
+    static constexpr const char* EVENT_AFTER_SET_NEXT_SCENE = "director_after_set_next_scene";
+    static constexpr const char* EVENT_AFTER_DRAW = "director_after_draw";
+    static constexpr const char* EVENT_BEFORE_DRAW = "director_before_draw";
+    static constexpr const char* EVENT_AFTER_VISIT = "director_after_visit";
+    static constexpr const char* EVENT_BEFORE_UPDATE = "director_before_update";
+    static constexpr const char* EVENT_AFTER_UPDATE = "director_after_update";
+    static constexpr const char* EVENT_PROJECTION_CHANGED = "director_projection_changed";
+    static constexpr const char* EVENT_RESET = "director_reset";
+
+    // Made on first use; stored before its init runs, so services built by init may reach it.
+    static Director* getInstance();
+    static void destroyInstance();
+
+    virtual ~Director();
+
+    bool init();
+    void setDefaultValues();
+
+    void mainLoop();
+    // Any thread: runs function(userData) on the main thread at the start of the next turn.
+    void queueOperation(void (*function)(void*), void* userData);
+    void processOperations();
+
+    void runWithScene(Scene* scene);
+    void end();
+    void pause();
+    void resume();
+    void stopAnimation();
+    void startAnimation();
+    virtual void startAnimation(int32_t reason);
+    void setAnimationInterval(float interval);
+    virtual void setAnimationInterval(float interval, int32_t reason);
+    void reset();
+
+    void initMatrixStack();
+    void pushMatrix(MatrixStackType type);
+    void popMatrix(MatrixStackType type);
+    void loadMatrix(MatrixStackType type, const Mat4& matrix);
+    void multiplyMatrix(MatrixStackType type, const Mat4& matrix);
+    const Mat4& getMatrix(MatrixStackType type) const;
+
+    void setProjection(Projection kind);
+    Projection getProjection() const { return projection; }
+    void setRenderView(RenderView* view);
+    RenderView* getRenderView() const { return renderView; }
+    void setViewport();
+
+    Size getWindowSize() const { return windowSizeInPoints; }
+    Size getWindowSizeInPixels() const { return windowSizeInPoints * contentScaleFactor; }
+    float getContentScaleFactor() const { return contentScaleFactor; }
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    Rect getSafeAreaRect() const;
+    float getZEye() const;
+    // Window point (origin top left, y down) to world coordinates; needs a render view.
+    Vec2 convertToGL(const Vec2& point) const;
+
+    float getDeltaTime() const { return deltaTime; }
+    Scene* getRunningScene() const { return runningScene; }
+    Scheduler* getScheduler() const { return scheduler; }
+    ActionManager* getActionManager() const { return actionManager; }
+    EventDispatcher* getEventDispatcher() const { return eventDispatcher; }
+    Renderer* getRenderer() const { return renderer.get(); }
+    TextureCache* getTextureCache() const { return textureCache; }
+    JobSystem* getJobSystem() const { return jobSystem.get(); }
+    float getAnimationInterval() const { return animationInterval; }
+    bool isPaused() const { return paused; }
+    bool isValid() const { return !invalid; }
+    bool isDisplayStats() const { return displayStats; }
+    void setDisplayStats(bool display) { displayStats = display; }
+    bool isChildIndexEnabled() const { return childIndexEnabled; }
+    uint32_t getMainThreadId() const { return mainThreadId; }
+    const Color4F& getClearColor() const { return clearColor; }
+
+    // Frame times come from this clock; tests install their own.
+    void setClock(const Clock* newClock);
+
+private:
+    friend class RenderView;
+
+    Director();
+
+    void drawScene();
+    void stepTime();
+    void setNextScene();
+    void purge();
+    void dispatch(EventCustom* event);
+    void updateDesignResolution(const Size& designSize);
+    std::deque<Mat4>* stackFor(MatrixStackType type);
+
+    bool purgeRequested = false;
+    std::deque<Mat4> modelViewStack;
+    std::deque<Mat4> textureStack;
+    std::deque<Mat4> projectionStack;
+    Scheduler* scheduler = nullptr;
+    ActionManager* actionManager = nullptr;
+    EventDispatcher* eventDispatcher = nullptr;
+    EventCustom* eventBeforeSetNextScene = nullptr;
+    EventCustom* eventAfterSetNextScene = nullptr;
+    EventCustom* eventAfterDraw = nullptr;
+    EventCustom* eventBeforeDraw = nullptr;
+    EventCustom* eventAfterVisit = nullptr;
+    EventCustom* eventBeforeUpdate = nullptr;
+    EventCustom* eventAfterUpdate = nullptr;
+    EventCustom* eventProjectionChanged = nullptr;
+    EventCustom* eventResetDirector = nullptr;
+    float deltaTime = 0.0f;
+    RenderView* renderView = nullptr;
+    std::unique_ptr<JobSystem> jobSystem;
+    TextureCache* textureCache = nullptr;
+    float animationInterval = 0.0f;
+    bool displayStats = false;
+    bool statsLabelsDirty = true;
+    bool paused = false;
+    Scene* runningScene = nullptr;
+    Scene* nextScene = nullptr;
+    bool sendCleanupToScene = false;
+    std::vector<Scene*> sceneStack;
+    int64_t lastUpdate = 0;
+    bool nextDeltaTimeZero = false;
+    Projection projection = Projection::_3D;
+    Size windowSizeInPoints;
+    float contentScaleFactor = 1.0f;
+    std::unique_ptr<Renderer> renderer;
+    Color4F clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    std::unique_ptr<Console> console;
+    bool invalid = false;
+    bool childIndexEnabled = false;
+    uint32_t mainThreadId = 0;
+    moodycamel::ConcurrentQueue<std::function<void()>> operationQueue;
+    const Clock* clock;
+};
+
+}

@@ -1,0 +1,12 @@
+#include "platform/ApplicationBase.h"
+
+#include "base/Director.h"
+
+namespace ax {
+
+ApplicationBase::~ApplicationBase()
+{
+    Director::destroyInstance();
+}
+
+}

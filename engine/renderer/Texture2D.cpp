@@ -1,0 +1,19 @@
+#include "renderer/Texture2D.h"
+
+namespace ax {
+
+namespace {
+backend::PixelFormat defaultAlphaPixelFormat = backend::PixelFormat::RGBA8;
+}
+
+void Texture2D::setDefaultAlphaPixelFormat(backend::PixelFormat format)
+{
+    defaultAlphaPixelFormat = format;
+}
+
+backend::PixelFormat Texture2D::getDefaultAlphaPixelFormat()
+{
+    return defaultAlphaPixelFormat;
+}
+
+}

@@ -1,0 +1,41 @@
+#include "shell/AppDelegate.h"
+
+#include "base/Director.h"
+#include "platform/RenderView.h"
+#include "platform/RenderViewImpl.h"
+
+namespace {
+constexpr float kDesignWidth = 1536.0f;
+constexpr float kDesignHeight = 864.0f;
+constexpr float kFrameInterval = 1.0f / 240.0f;
+}
+
+void AppDelegate::initGraphicsContextAttributes()
+{
+    ax::GraphicsContextAttributes attributes;
+    attributes.redBits = 8;
+    attributes.greenBits = 8;
+    attributes.blueBits = 8;
+    attributes.alphaBits = 8;
+    attributes.depthBits = 24;
+    attributes.stencilBits = 8;
+    attributes.multisamplingCount = 0;
+    attributes.visible = true;
+    attributes.decorated = true;
+    attributes.vsync = true;
+    attributes.parentWindow = nullptr;
+    ax::RenderView::setGraphicsContextAttributes(attributes);
+}
+
+bool AppDelegate::onLaunch()
+{
+    ax::Director* director = ax::Director::getInstance();
+    if (!director->getRenderView()) {
+        ax::RenderView* view =
+            ax::RenderViewImpl::createWithRect("kelvor", ax::Rect(0.0f, 0.0f, kDesignWidth, kDesignHeight), 1.0f, true);
+        director->setRenderView(view);
+    }
+    director->setAnimationInterval(kFrameInterval);
+    director->getRenderView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, ax::ResolutionPolicy::NO_BORDER);
+    return true;
+}

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/JobSystem.h"
+#include "base/Scheduler.h"
+#include "renderer/Image.h"
+#include "renderer/Texture2D.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "support/RecordingRenderView.h"
+
+namespace {
+
+using ax::test::CallLog;
+using Stack = ax::Director::MatrixStackType;
+
+constexpr int64_t kMillisecond = 1'000'000;
+
+class Director : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        director = ax::Director::getInstance();
+        director->setClock(&clock);
+        director->getEventDispatcher()->setObserver(&recorder);
+    }
+    void TearDown() override { ax::Director::destroyInstance(); }
+
+    void installView(float width = 1536.0f, float height = 864.0f)
+    {
+        view = new ax::test::RecordingRenderView(log, width, height);
+        director->setRenderView(view);
+        view->release();
+        log.clear();
+    }
+
+    // A running scene whose extra reference the test keeps.
+    ax::test::RecordingScene* startScene()
+    {
+        auto* scene = new ax::test::RecordingScene(log);
+        director->runWithScene(scene);
+        return scene;
+    }
+
+    ax::test::LogCapture capture;
+    ax::test::FakeClock clock;
+    CallLog log;
+    ax::test::EventRecorder recorder{log};
+    ax::Director* director = nullptr;
+    ax::test::RecordingRenderView* view = nullptr;
+};
+
+TEST_F(Director, DrawnFrameRunsItsStepsInOrder)
+{
+    installView();
+    ax::test::RecordingScene* scene = startScene();
+    int marker = 0;
+    director->getScheduler()->scheduleFrameUpdate([&](float) { log.push_back("scheduler update"); }, &marker, 0, false);
+
+    director->mainLoop();
+    EXPECT_EQ(log, (CallLog{"view pollEvents", "director_before_update", "scheduler update", "director_after_update",
+                            "director_before_draw", "director_before_set_next_scene", "scene onEnter",
+                            "scene afterEnter", "director_after_set_next_scene", "scene render",
+                            "director_after_visit", "director_after_draw", "view swapBuffers"}));
+    EXPECT_EQ(director->getRunningScene(), scene);
+
+    log.clear();
+    director->mainLoop();
+    EXPECT_EQ(log, (CallLog{"view pollEvents", "director_before_update", "scheduler update", "director_after_update",
+                            "director_before_draw", "scene render", "director_after_visit", "director_after_draw",
+                            "view swapBuffers"}));
+    scene->release();
+}
+
+TEST_F(Director, SwitchingScenesTakesTheOldOneOutBeforeTheNewOneEnters)
+{
+    installView();
+    ax::test::RecordingScene* first = startScene();
+    director->mainLoop();
+    auto* second = new ax::test::RecordingScene(log);
+    director->runWithScene(second);
+    log.clear();
+    director->mainLoop();
+    EXPECT_EQ(log, (CallLog{"view pollEvents", "director_before_update", "director_after_update",
+                            "director_before_draw", "director_before_set_next_scene", "scene beforeExit", "scene onExit", "scene onEnter", "scene afterEnter",
+                            "director_after_set_next_scene", "scene render", "director_after_visit",
+                            "director_after_draw", "view swapBuffers"}));
+    first->release();
+    second->release();
+}
+
+TEST_F(Director, TimeStepIsZeroAfterEachRestartAndNeverNegative)
+{
+    installView();
+    ax::test::RecordingScene* scene = startScene();
+    struct Step {
+        const char* what;
+        int64_t advance;
+        void (*action)(ax::Director*);
+        float deltaTime;
+    };
+    const Step steps[] = {
+        {"first frame after runWithScene", 50 * kMillisecond, nullptr, 0.0f},
+        {"whole microseconds", 16'500'999, nullptr, 0.0165f},
+        {"backwards clock", -5 * kMillisecond, nullptr, 0.0f},
+        {"long stall is not capped", 5000 * kMillisecond, nullptr, 5.0f},
+        {"after resume", 20 * kMillisecond, [](ax::Director* d) { d->pause(); d->resume(); }, 0.0f},
+        {"next one counts again", 20 * kMillisecond, nullptr, 0.02f},
+        {"after an interval change", 20 * kMillisecond, [](ax::Director* d) { d->setAnimationInterval(1.0f / 30); },
+         0.0f},
+        {"after startAnimation", 20 * kMillisecond, [](ax::Director* d) { d->startAnimation(); }, 0.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock.advance(step.advance);
+        if (step.action)
+            step.action(director);
+        director->mainLoop();
+        EXPECT_FLOAT_EQ(director->getDeltaTime(), step.deltaTime);
+    }
+    scene->release();
+}
+
+TEST_F(Director, PausedDirectorStillDrawsButDoesNotUpdate)
+{
+    installView();
+    ax::test::RecordingScene* scene = startScene();
+    director->mainLoop();
+    int marker = 0;
+    director->getScheduler()->scheduleFrameUpdate([&](float) { log.push_back("scheduler update"); }, &marker, 0, false);
+    director->pause();
+    log.clear();
+    director->mainLoop();
+    EXPECT_EQ(log, (CallLog{"view pollEvents", "director_before_draw", "scene render", "director_after_visit",
+                            "director_after_draw", "view swapBuffers"}));
+    EXPECT_TRUE(director->isPaused());
+    scene->release();
+}
+
+TEST_F(Director, EndPurgesOnTheNextTurnAndLaterTurnsDrawNothing)
+{
+    installView();
+    ax::test::RecordingScene* scene = startScene();
+    director->mainLoop();
+    log.clear();
+
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(log, (CallLog{"scene onExit", "scene cleanup", "director_reset", "view end"}));
+    EXPECT_EQ(scene->getReferenceCount(), 1u); // the running scene and the scene stack let go
+    EXPECT_EQ(director->getRenderView(), nullptr);
+    EXPECT_EQ(director->getRenderer(), nullptr);
+    EXPECT_EQ(director->getTextureCache(), nullptr);
+    EXPECT_FALSE(director->isValid());
+
+    log.clear();
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_TRUE(log.empty());
+    scene->release();
+}
+
+TEST_F(Director, OperationsQueuedFromAnyThreadRunAtTheStartOfTheNextTurn)
+{
+    director->stopAnimation();
+    struct Counter {
+        int runs = 0;
+    } counter;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i)
+            director->queueOperation([](void* data) { ++static_cast<Counter*>(data)->runs; }, &counter);
+    });
+    poster.join();
+    director->mainLoop();
+    EXPECT_EQ(counter.runs, 3);
+    EXPECT_TRUE(log.empty()); // not animating: nothing drawn
+}
+
+TEST_F(Director, DefaultsComeFromTheConfigurationsBuiltInValues)
+{
+    EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 60.0f);
+    EXPECT_EQ(director->getProjection(), ax::Director::Projection::_3D);
+    EXPECT_FALSE(director->isDisplayStats());
+    EXPECT_EQ(ax::Texture2D::getDefaultAlphaPixelFormat(), ax::backend::PixelFormat::RGBA8);
+    EXPECT_EQ(ax::Image::getCompressedFormatsPremultiplied(), uint32_t(ax::Image::ASTC));
+    EXPECT_GE(director->getJobSystem()->getWorkerCount(), 2u);
+}
+
+TEST_F(Director, MatrixStacksStartWithOneIdentityAndIgnoreUnknownSelectors)
+{
+    const auto unknown = static_cast<Stack>(7);
+    ax::Mat4 translation;
+    ax::Mat4::createTranslation(1.0f, 2.0f, 3.0f, &translation);
+    director->loadMatrix(Stack::MODELVIEW, translation);
+    director->pushMatrix(unknown);
+    director->loadMatrix(unknown, ax::Mat4::ZERO);
+    EXPECT_EQ(director->getMatrix(unknown), translation);
+
+    director->pushMatrix(Stack::TEXTURE);
+    director->multiplyMatrix(Stack::TEXTURE, translation);
+    EXPECT_EQ(director->getMatrix(Stack::TEXTURE), translation);
+    director->popMatrix(Stack::TEXTURE);
+    EXPECT_EQ(director->getMatrix(Stack::TEXTURE), ax::Mat4::IDENTITY);
+
+    director->initMatrixStack();
+    for (Stack stack : {Stack::MODELVIEW, Stack::PROJECTION, Stack::TEXTURE}) {
+        EXPECT_EQ(director->getMatrix(stack), ax::Mat4::IDENTITY);
+        director->popMatrix(stack); // the base identity is never popped
+        EXPECT_EQ(director->getMatrix(stack), ax::Mat4::IDENTITY);
+    }
+}
+
+TEST_F(Director, PerspectiveProjectionMapsWindowPointsOntoTheWorldPlane)
+{
+    installView();
+    EXPECT_NEAR(director->getZEye(), 748.246f, 0.01f);
+    struct Case {
+        ax::Vec2 window;
+        ax::Vec2 world;
+    };
+    for (const Case& c : {Case{{768, 432}, {768, 432}}, Case{{0, 0}, {0, 864}}, Case{{1536, 864}, {1536, 0}}}) {
+        const ax::Vec2 world = director->convertToGL(c.window);
+        EXPECT_NEAR(world.x, c.world.x, 0.05f);
+        EXPECT_NEAR(world.y, c.world.y, 0.05f);
+    }
+}
+
+TEST_F(Director, OrthographicProjectionFlipsTheVerticalAxis)
+{
+    installView(800.0f, 600.0f);
+    director->setProjection(ax::Director::Projection::_2D);
+    EXPECT_EQ(log, (CallLog{"director_projection_changed"}));
+    const ax::Vec2 world = director->convertToGL({100.0f, 150.0f});
+    EXPECT_NEAR(world.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(world.y, 450.0f, 1e-3f);
+}
+
+TEST_F(Director, ProjectionWithoutAWindowSizeIsRefused)
+{
+    director->getEventDispatcher()->setEnabled(true);
+    director->setProjection(ax::Director::Projection::_2D);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(director->getProjection(), ax::Director::Projection::_3D);
+    EXPECT_TRUE(capture.contains("warning, Director::setProjection() failed because size is 0\n"));
+}
+
+TEST_F(Director, InstallingTheViewAppliesTheProjectionOnceAndOnlyOnce)
+{
+    EXPECT_FALSE(director->getEventDispatcher()->isEnabled());
+    installView();
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    EXPECT_EQ(director->getWindowSize(), ax::Size(1536.0f, 864.0f));
+    EXPECT_TRUE(capture.contains("supports_NPOT: true"));
+
+    const size_t linesBefore = capture.lines().size();
+    director->setRenderView(view);
+    EXPECT_EQ(capture.lines().size(), linesBefore);
+    EXPECT_TRUE(log.empty());
+}
+
+}

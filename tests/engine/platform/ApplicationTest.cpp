@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "platform/Application.h"
+#include "shell/AppDelegate.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "support/RecordingRenderView.h"
+
+namespace {
+
+using ax::test::CallLog;
+
+// Launches like the game does, but with a recording view that asks to close after some frames.
+class HeadlessApplication : public ax::Application {
+public:
+    HeadlessApplication(CallLog& log, int frames, bool launches = true, float interval = 1.0f / 240.0f)
+        : log(log), frames(frames), launches(launches), interval(interval)
+    {
+        setClock(&clock);
+    }
+
+    bool onLaunch() override
+    {
+        log.push_back("onLaunch");
+        if (!launches)
+            return false;
+        ax::Director* director = ax::Director::getInstance();
+        director->setClock(&clock);
+        director->getEventDispatcher()->setObserver(&recorder);
+        auto* view = new ax::test::RecordingRenderView(log, 1536.0f, 864.0f, frames);
+        director->setRenderView(view);
+        view->release();
+        director->setAnimationInterval(interval);
+        auto* scene = new ax::test::RecordingScene(log);
+        director->runWithScene(scene);
+        scene->release();
+        log.clear();
+        return true;
+    }
+    void onMinimize() override {}
+    void onRestore() override {}
+    void onShutdownRequested() override { log.push_back("onShutdownRequested"); }
+    void initGraphicsContextAttributes() override { log.push_back("initGraphicsContextAttributes"); }
+
+    ax::test::FakeClock clock;
+
+private:
+    CallLog& log;
+    ax::test::EventRecorder recorder{log};
+    int frames;
+    bool launches;
+    float interval;
+};
+
+CallLog frameCalls(bool firstFrame)
+{
+    CallLog calls{"view pollEvents", "director_before_update", "director_after_update", "director_before_draw"};
+    if (firstFrame) {
+        for (const char* call : {"director_before_set_next_scene", "scene onEnter", "scene afterEnter",
+                                 "director_after_set_next_scene"})
+            calls.push_back(call);
+    }
+    for (const char* call : {"scene render", "director_after_visit", "director_after_draw", "view swapBuffers",
+                             "view pollEvents"})
+        calls.push_back(call);
+    return calls;
+}
+
+TEST(Application, HeadlessRunDrawsUntilTheViewClosesThenTearsDownInOrder)
+{
+    ax::test::LogCapture capture;
+    CallLog log;
+    int result = -1;
+    {
+        HeadlessApplication application(log, 3);
+        application.clock.autoStep = 100'000;
+        EXPECT_EQ(ax::Application::getInstance(), &application);
+        result = application.run();
+        EXPECT_EQ(application.getAnimationIntervalTicks(), 4'166'667);
+        for (int32_t sleep : application.clock.sleeps)
+            EXPECT_GE(sleep, 2);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ax::Application::getInstance(), nullptr);
+
+    CallLog expected;
+    for (int frame = 0; frame < 3; ++frame) {
+        const CallLog calls = frameCalls(frame == 0);
+        expected.insert(expected.end(), calls.begin(), calls.end());
+    }
+    for (const char* call : {"onShutdownRequested", "scene onExit", "scene cleanup", "director_reset", "view end"})
+        expected.push_back(call);
+    EXPECT_EQ(log, expected);
+}
+
+TEST(Application, FailedLaunchEndsWithOneAndRunsNoFrame)
+{
+    CallLog log;
+    HeadlessApplication application(log, 3, false);
+    EXPECT_EQ(application.run(), 1);
+    EXPECT_EQ(log, (CallLog{"initGraphicsContextAttributes", "onLaunch"}));
+}
+
+TEST(Application, ZeroIntervalRunsAFrameOnEveryTurnWithoutSleeping)
+{
+    ax::test::LogCapture capture;
+    CallLog log;
+    // The clock stands still: only a zero interval lets frames start at all.
+    HeadlessApplication application(log, 5, true, 0.0f);
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(application.getAnimationIntervalTicks(), 0);
+    EXPECT_TRUE(application.clock.sleeps.empty());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "view swapBuffers"), 5);
+}
+
+TEST(Application, SleepStopsShortOfTheFrameAndSpinsTheLastStretch)
+{
+    struct Case {
+        int64_t remaining;
+        int32_t milliseconds;
+    };
+    const Case cases[] = {{0, 0}, {2'900'000, 0}, {2'999'999, 0}, {3'000'000, 2}, {3'500'000, 2}, {4'166'667, 3}, {10'000'000, 9}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ax::Application::millisecondsToSleep(c.remaining, 1'000'000'000), c.milliseconds) << c.remaining;
+}
+
+TEST(Application, LanguageComesFromTheLocaleName)
+{
+    struct Case {
+        const char* locale;
+        ax::Language language;
+    };
+    const Case cases[] = {
+        {"fr_FR.UTF-8", ax::Language::FRENCH},   {"zh_TW.UTF-8", ax::Language::CHINESE_TRADITIONAL},
+        {"zh_CN", ax::Language::CHINESE},        {"en_US.UTF-8", ax::Language::ENGLISH},
+        {"C", ax::Language::ENGLISH},            {"", ax::Language::ENGLISH},
+        {"pt_BR", ax::Language::PORTUGUESE},     {"nb_NO.UTF-8", ax::Language::NORWEGIAN},
+        {"be_BY@latin", ax::Language::BELARUSIAN}, {"uk", ax::Language::UKRAINIAN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ax::Application::languageFromLocale(c.locale), c.language) << c.locale;
+}
+
+TEST(Application, MessageBoxBecomesAnErrorLine)
+{
+    ax::test::LogCapture capture;
+    EXPECT_EQ(ax::messageBox("Can't create window", "Error launch application", 0x100), 1);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].level, ax::LogLevel::Error);
+    EXPECT_EQ(capture.lines()[0].text, "Error launch application: Can't create window\n");
+}
+
+TEST(Application, OnlyWebUrlsAreOpened)
+{
+    ax::test::LogCapture capture;
+    CallLog log;
+    HeadlessApplication application(log, 0);
+    for (const char* url : {"file:///etc/passwd", "ftp://example.org/", "javascript:alert(1)", "-http://x"})
+        EXPECT_FALSE(application.openURL(url)) << url;
+}
+
+TEST(Application, GameEntryPointEndsCleanlyWithoutAWindow)
+{
+    ax::test::LogCapture capture;
+    AppDelegate application;
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(ax::Director::getInstance()->getAnimationInterval(), 1.0f / 240.0f);
+}
+
+}
