@@ -1,6 +1,9 @@
 #include "platform/FileUtils.h"
 
+#include "base/Director.h"
+#include "base/JobSystem.h"
 #include "base/Log.h"
+#include "base/Scheduler.h"
 #include "platform/DictMaker.h"
 #include "platform/FileStream.h"
 #include "platform/PlistWriter.h"
@@ -88,6 +91,89 @@ void FileUtils::purgeCachedEntries()
     std::unique_lock lock(pathMutex);
     fullPathCache.clear();
     directoryPathCache.clear();
+}
+
+// The operation always runs on the process-wide service, whatever object the overload was called on.
+template <typename Action, typename Callback>
+void FileUtils::performOperationOffthread(Action&& action, Callback&& callback)
+{
+    auto job = [action = std::forward<Action>(action), callback = std::forward<Callback>(callback)]() mutable {
+        auto result = action();
+        Director::getInstance()->getScheduler()->runOnMainThread(
+            [callback = std::move(callback), result = std::move(result)]() mutable { callback(std::move(result)); });
+    };
+    Director::getInstance()->getJobSystem()->enqueueTask(std::move(job));
+}
+
+void FileUtils::getStringFromFile(std::string_view filename, std::function<void(std::string)> callback) const
+{
+    performOperationOffthread([path = fullPathForFilename(filename)] { return FileUtils::getInstance()->getStringFromFile(path); },
+        std::move(callback));
+}
+
+void FileUtils::getDataFromFile(std::string_view filename, std::function<void(Data)> callback) const
+{
+    performOperationOffthread([path = fullPathForFilename(filename)] { return FileUtils::getInstance()->getDataFromFile(path); },
+        std::move(callback));
+}
+
+void FileUtils::writeStringToFile(std::string text, std::string_view fullPath, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([text = std::move(text), path = std::string(fullPath)] {
+        return FileUtils::getInstance()->writeStringToFile(std::string_view(text), path);
+    },
+        std::move(callback));
+}
+
+void FileUtils::writeDataToFile(Data data, std::string_view fullPath, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([data = std::move(data), path = std::string(fullPath)] {
+        return FileUtils::getInstance()->writeDataToFile(data, path);
+    },
+        std::move(callback));
+}
+
+void FileUtils::writeValueMapToFile(ValueMap dict, std::string_view fullPath, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([dict = std::move(dict), path = std::string(fullPath)] {
+        return FileUtils::getInstance()->writeValueMapToFile(dict, path);
+    },
+        std::move(callback));
+}
+
+void FileUtils::writeValueVectorToFile(ValueVector vecData, std::string_view fullPath, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([vecData = std::move(vecData), path = std::string(fullPath)] {
+        return FileUtils::getInstance()->writeValueVectorToFile(vecData, path);
+    },
+        std::move(callback));
+}
+
+void FileUtils::isFileExist(std::string_view filename, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([path = fullPathForFilename(filename)] { return FileUtils::getInstance()->isFileExist(path); },
+        std::move(callback));
+}
+
+void FileUtils::isDirectoryExist(std::string_view dirPath, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([path = std::string(dirPath)] { return FileUtils::getInstance()->isDirectoryExist(path); },
+        std::move(callback));
+}
+
+void FileUtils::removeFile(std::string_view filepath, std::function<void(bool)> callback) const
+{
+    performOperationOffthread([path = fullPathForFilename(filepath)] { return FileUtils::getInstance()->removeFile(path); },
+        std::move(callback));
+}
+
+void FileUtils::renameFile(std::string_view folder, std::string_view oldName, std::string_view newName,
+    std::function<void(bool)> callback) const
+{
+    performOperationOffthread([folder = std::string(folder), oldName = std::string(oldName), newName = std::string(newName)] {
+        return FileUtils::getInstance()->renameFile(folder, oldName, newName);
+    },
+        std::move(callback));
 }
 
 FileUtils::Status FileUtils::getContents(std::string_view filename, ResizableBuffer* buffer) const

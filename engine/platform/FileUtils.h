@@ -13,6 +13,7 @@
 #include "platform/ResizableBuffer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -44,7 +45,11 @@ public:
 
     virtual void purgeCachedEntries();
 
+    // The forms with a callback run their synchronous form on a job-system worker; the callback
+    // always runs on the main thread, at a later scheduler update.
+    virtual void getStringFromFile(std::string_view filename, std::function<void(std::string)> callback) const;
     virtual std::string getStringFromFile(std::string_view filename) const;
+    virtual void getDataFromFile(std::string_view filename, std::function<void(Data)> callback) const;
     virtual Data getDataFromFile(std::string_view filename) const;
     virtual Status getContents(std::string_view filename, ResizableBuffer* buffer) const;
 
@@ -74,18 +79,27 @@ public:
     virtual ValueMap getValueMapFromData(const char* bytes, int size) const;
     virtual ValueVector getValueVectorFromFile(std::string_view filename) const;
     virtual bool writeToFile(const ValueMap& dict, std::string_view fullPath) const;
+    virtual void writeValueMapToFile(ValueMap dict, std::string_view fullPath, std::function<void(bool)> callback) const;
     virtual bool writeValueMapToFile(const ValueMap& dict, std::string_view fullPath) const;
+    virtual void writeValueVectorToFile(ValueVector vecData, std::string_view fullPath, std::function<void(bool)> callback) const;
     virtual bool writeValueVectorToFile(const ValueVector& vecData, std::string_view fullPath) const;
 
+    virtual void writeStringToFile(std::string text, std::string_view fullPath, std::function<void(bool)> callback) const;
     virtual bool writeStringToFile(std::string_view text, std::string_view fullPath) const;
+    virtual void writeDataToFile(Data data, std::string_view fullPath, std::function<void(bool)> callback) const;
     virtual bool writeDataToFile(const Data& data, std::string_view fullPath) const;
 
+    virtual void isFileExist(std::string_view filename, std::function<void(bool)> callback) const;
     virtual bool isFileExist(std::string_view filename) const;
     virtual bool isAbsolutePath(std::string_view path) const;
+    virtual void isDirectoryExist(std::string_view dirPath, std::function<void(bool)> callback) const;
     virtual bool isDirectoryExist(std::string_view dirPath) const;
     virtual bool createDirectory(std::string_view dirPath) const;
     virtual bool removeDirectory(std::string_view dirPath) const;
+    virtual void removeFile(std::string_view filepath, std::function<void(bool)> callback) const;
     virtual bool removeFile(std::string_view filepath) const;
+    virtual void renameFile(std::string_view folder, std::string_view oldName, std::string_view newName,
+        std::function<void(bool)> callback) const;
     virtual bool renameFile(std::string_view oldFullPath, std::string_view newFullPath) const;
     virtual bool renameFile(std::string_view folder, std::string_view oldName, std::string_view newName) const;
     virtual int64_t getFileSize(std::string_view filepath) const;
@@ -95,6 +109,11 @@ public:
 
     // Lower-cased extension with its dot, looked for only in the last path component.
     static std::string getFileExtension(std::string_view filePath);
+
+    // Runs the action on a worker of the director's job system and hands its result to the
+    // callback on the main thread.
+    template <typename Action, typename Callback>
+    static void performOperationOffthread(Action&& action, Callback&& callback);
 
 protected:
     FileUtils() = default;

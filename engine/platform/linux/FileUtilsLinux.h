@@ -8,6 +8,9 @@ namespace ax {
 // folder under $XDG_DATA_HOME, and the file-system operations on POSIX calls.
 class FileUtilsLinux : public FileUtils {
 public:
+    using FileUtils::removeFile;
+    using FileUtils::renameFile;
+
     std::string getPlatformWritablePath() const override;
     std::string getWritablePath() const override;
 
