@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "base/Log.h"
@@ -69,13 +70,21 @@ PvrtcColour unpackColourB(uint32_t word)
             int32_t(((word >> 28) & 7) << 1)};
 }
 
+// Puts bit i of a 16-bit value at bit 2i.
+uint32_t spreadBits(uint32_t v)
+{
+    v &= 0xFFFF;
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    return (v | v << 1) & 0x55555555u;
+}
+
 uint32_t twiddle(const PvrtcLayout& layout, uint32_t x, uint32_t y)
 {
-    uint32_t index = 0;
-    for (uint32_t i = 0; i < layout.twiddleBits; ++i)
-        index |= ((y >> i) & 1) << (2 * i) | ((x >> i) & 1) << (2 * i + 1);
+    const uint32_t mask = (1u << layout.twiddleBits) - 1;
     const uint32_t longer = layout.blocksDown < layout.blocksAcross ? x : y;
-    return index | (longer >> layout.twiddleBits) << (2 * layout.twiddleBits);
+    return spreadBits(y & mask) | spreadBits(x & mask) << 1 | (longer >> layout.twiddleBits) << (2 * layout.twiddleBits);
 }
 
 void unpackModulation4Bpp(uint32_t bits, bool punchThroughMode, int ox, int oy, PvrtcNeighbourhood& n)
@@ -203,6 +212,41 @@ PvrtcLayout layoutFor(int32_t width, int32_t height, bool twoBpp)
     return layout;
 }
 
+// Decodes the pixels that lie between the centres of the four blocks from (xa, ya) on.
+void decodeNeighbourhood(const uint8_t* source, const PvrtcLayout& layout, uint32_t xa, uint32_t ya, int32_t width,
+                         int32_t height, uint8_t* destination, PvrtcNeighbourhood& n)
+{
+    const uint32_t xb = (xa + 1) & (layout.blocksAcross - 1);
+    const uint32_t yb = (ya + 1) & (layout.blocksDown - 1);
+    const uint8_t* blocks[4]{source + size_t(twiddle(layout, xa, ya)) * 8, source + size_t(twiddle(layout, xb, ya)) * 8,
+                             source + size_t(twiddle(layout, xa, yb)) * 8, source + size_t(twiddle(layout, xb, yb)) * 8};
+    unpackNeighbourhood(blocks, layout, n);
+    const int32_t bw = int32_t(layout.blockWidth);
+    // Levels smaller than the 2x2 block minimum are decoded as if the blocks covered them in full.
+    const uint32_t wrapX = layout.blocksAcross * layout.blockWidth - 1;
+    const uint32_t wrapY = layout.blocksDown * 4 - 1;
+    for (int32_t v = 0; v < 4; ++v) {
+        const uint32_t y = (ya * 4 + 2 + uint32_t(v)) & wrapY;
+        if (y >= uint32_t(height))
+            continue;
+        for (int32_t u = 0; u < bw; ++u) {
+            const uint32_t x = (xa * layout.blockWidth + layout.blockWidth / 2 + uint32_t(u)) & wrapX;
+            if (x >= uint32_t(width))
+                continue;
+            const PvrtcColour a = interpolate_pvrtc_colours(n.colourA, u, v, layout);
+            const PvrtcColour b = interpolate_pvrtc_colours(n.colourB, u, v, layout);
+            const int ax = u + bw / 2;
+            const int ay = v + 2;
+            const int32_t weight = weightAt(n, layout, ax, ay);
+            uint8_t* out = destination + (size_t(y) * size_t(width) + x) * 4;
+            out[0] = modulate(a.r, b.r, weight);
+            out[1] = modulate(a.g, b.g, weight);
+            out[2] = modulate(a.b, b.b, weight);
+            out[3] = n.punchThrough[ay][ax] ? 0 : modulate(a.a, b.a, weight);
+        }
+    }
+}
+
 }
 
 int32_t decode_pvrtc_image(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination, bool twoBpp)
@@ -214,38 +258,11 @@ int32_t decode_pvrtc_image(const uint8_t* source, int32_t width, int32_t height,
         return 0;
     }
     const PvrtcLayout layout = layoutFor(width, height, twoBpp);
-    const int32_t bw = int32_t(layout.blockWidth);
-    // Levels smaller than the 2x2 block minimum are decoded as if the blocks covered them in full.
-    const uint32_t wrapX = layout.blocksAcross * layout.blockWidth - 1;
-    const uint32_t wrapY = layout.blocksDown * 4 - 1;
+    // Each pixel lies between the centres of exactly one 2x2 neighbourhood, which is unpacked once.
     PvrtcNeighbourhood n{};
-    const uint8_t* previous[4]{};
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t xa = ((uint32_t(x) - layout.blockWidth / 2) & wrapX) / layout.blockWidth;
-            const uint32_t ya = ((uint32_t(y) - 2) & wrapY) / 4;
-            const uint32_t xb = (xa + 1) & (layout.blocksAcross - 1);
-            const uint32_t yb = (ya + 1) & (layout.blocksDown - 1);
-            const uint8_t* blocks[4]{source + size_t(twiddle(layout, xa, ya)) * 8, source + size_t(twiddle(layout, xb, ya)) * 8,
-                                     source + size_t(twiddle(layout, xa, yb)) * 8, source + size_t(twiddle(layout, xb, yb)) * 8};
-            if (!std::equal(blocks, blocks + 4, previous)) {
-                unpackNeighbourhood(blocks, layout, n);
-                std::copy(blocks, blocks + 4, previous);
-            }
-            const int32_t u = (x + bw / 2) % bw;
-            const int32_t v = (y + 2) % 4;
-            const PvrtcColour a = interpolate_pvrtc_colours(n.colourA, u, v, layout);
-            const PvrtcColour b = interpolate_pvrtc_colours(n.colourB, u, v, layout);
-            const int ax = u + bw / 2;
-            const int ay = v + 2;
-            const int32_t weight = weightAt(n, layout, ax, ay);
-            uint8_t* out = destination + (size_t(y) * size_t(width) + size_t(x)) * 4;
-            out[0] = modulate(a.r, b.r, weight);
-            out[1] = modulate(a.g, b.g, weight);
-            out[2] = modulate(a.b, b.b, weight);
-            out[3] = n.punchThrough[ay][ax] ? 0 : modulate(a.a, b.a, weight);
-        }
-    }
+    for (uint32_t ya = 0; ya < layout.blocksDown; ++ya)
+        for (uint32_t xa = 0; xa < layout.blocksAcross; ++xa)
+            decodeNeighbourhood(source, layout, xa, ya, width, height, destination, n);
     return int32_t(int64_t(width) * height / 2);
 }
 

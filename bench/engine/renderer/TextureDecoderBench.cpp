@@ -1,0 +1,165 @@
+// Megapixels per second of each software texture decoder on a 2048x2048 image, beside libsquish and
+// astcenc decoding the same data.
+
+#include <benchmark/benchmark.h>
+
+#include <astcenc.h>
+#include <squish.h>
+
+#include <random>
+#include <vector>
+
+#include "base/JobSystem.h"
+#include "renderer/AstcDecompressJobManager.h"
+#include "renderer/AtitcDecoder.h"
+#include "renderer/EtcDecoder.h"
+#include "renderer/PvrtcDecoder.h"
+#include "renderer/S3tcDecoder.h"
+
+namespace {
+
+constexpr int kSize = 2048;
+constexpr double kPixels = double(kSize) * kSize;
+
+std::vector<uint8_t> randomBlocks(size_t bytes)
+{
+    std::mt19937 generator(42);
+    std::vector<uint8_t> data(bytes);
+    for (auto& byte : data)
+        byte = uint8_t(generator());
+    return data;
+}
+
+// Smooth content compressed by astcenc, so the decoder sees the blocks an encoder makes.
+std::vector<uint8_t> astcBlocks(unsigned blockWidth, unsigned blockHeight)
+{
+    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        const size_t x = (i / 4) % kSize, y = (i / 4) / kSize;
+        rgba[i] = uint8_t(x / 8), rgba[i + 1] = uint8_t(y / 8), rgba[i + 2] = uint8_t((x ^ y) / 4), rgba[i + 3] = 255;
+    }
+    astcenc_config config{};
+    astcenc_config_init(ASTCENC_PRF_LDR, blockWidth, blockHeight, 1, 0.0f, 0, &config);
+    astcenc_context* context = nullptr;
+    astcenc_context_alloc(&config, 1, &context);
+    const size_t blocks = size_t((kSize + blockWidth - 1) / blockWidth) * ((kSize + blockHeight - 1) / blockHeight);
+    std::vector<uint8_t> data(blocks * 16);
+    void* slices[]{rgba.data()};
+    astcenc_image image{kSize, kSize, 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    astcenc_compress_image(context, &image, &swizzle, data.data(), data.size(), 0);
+    astcenc_context_free(context);
+    return data;
+}
+
+void reportMegapixels(benchmark::State& state)
+{
+    state.counters["Mpixel/s"] = benchmark::Counter(kPixels / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void S3tcDecode(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == 1 ? 8 : 16));
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    for (auto _ : state) {
+        ax::decode_s3tc_image(data.data(), out.data(), kSize, kSize, kind);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(S3tcDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void LibsquishDecode(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const int flags = kind == 1 ? squish::kDxt1 : kind == 3 ? squish::kDxt3 : squish::kDxt5;
+    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == 1 ? 8 : 16));
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    for (auto _ : state) {
+        squish::DecompressImage(out.data(), kSize, kSize, data.data(), flags);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(LibsquishDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void AtcDecode(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == 1 ? 8 : 16));
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    for (auto _ : state) {
+        ax::decode_atc_image(data.data(), out.data(), kSize, kSize, kind);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(AtcDecode)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void PvrtcDecode(benchmark::State& state)
+{
+    const bool twoBpp = state.range(0) == 2;
+    auto data = randomBlocks(size_t(kSize / (twoBpp ? 8 : 4)) * (kSize / 4) * 8);
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    for (auto _ : state) {
+        ax::decode_pvrtc_image(data.data(), kSize, kSize, out.data(), twoBpp);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(PvrtcDecode)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void EtcDecode(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == ax::kEtcRgb8 ? 8 : 16));
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    for (auto _ : state) {
+        ax::decode_etc_image(kind, data.data(), out.data(), kSize, kSize);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(EtcDecode)->Arg(ax::kEtcRgb8)->Arg(ax::kEtcRgba8)->Unit(benchmark::kMillisecond);
+
+void AstcDecode(benchmark::State& state)
+{
+    const auto footprint = uint32_t(state.range(0));
+    const auto jobCount = uint32_t(state.range(1));
+    auto data = astcBlocks(footprint, footprint);
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    ax::JobSystem jobs(8, nullptr);
+    auto& manager = ax::astc_decompress_job_manager::getInstance();
+    for (auto _ : state) {
+        manager.decompress_parallel_sync(data.data(), data.size(), out.data(), kSize, kSize, footprint, footprint,
+                                         jobCount ? &jobs : nullptr, jobCount);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(AstcDecode)->Args({4, 0})->Args({4, 8})->Args({8, 0})->Args({8, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void AstcencDecode(benchmark::State& state)
+{
+    const auto footprint = unsigned(state.range(0));
+    auto data = astcBlocks(footprint, footprint);
+    astcenc_config config{};
+    astcenc_config_init(ASTCENC_PRF_LDR, footprint, footprint, 1, 0.0f, ASTCENC_FLG_DECOMPRESS_ONLY, &config);
+    astcenc_context* context = nullptr;
+    astcenc_context_alloc(&config, 1, &context);
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    void* slices[]{out.data()};
+    astcenc_image image{kSize, kSize, 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    for (auto _ : state) {
+        astcenc_decompress_image(context, data.data(), data.size(), &image, &swizzle, 0);
+        astcenc_decompress_reset(context);
+        benchmark::DoNotOptimize(out.data());
+    }
+    astcenc_context_free(context);
+    reportMegapixels(state);
+}
+BENCHMARK(AstcencDecode)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}
