@@ -24,6 +24,7 @@
 #include "platform/Application.h"
 #include "platform/RenderView.h"
 #include "platform/FileUtils.h"
+#include "platform/UserDefault.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "renderer/Image.h"
 #include "renderer/ProgramManager.h"
@@ -402,6 +403,7 @@ void Director::reset()
     FileUtils::destroyInstance();
     ProgramStateRegistry::destroyInstance();
     ProgramManager::destroyInstance();
+    UserDefault::destroyInstance();
 
     initMatrixStack();
     if (textureCache) {

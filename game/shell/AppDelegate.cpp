@@ -1,13 +1,21 @@
 #include "shell/AppDelegate.h"
 
 #include "base/Director.h"
+#include "base/Scene.h"
 #include "platform/RenderView.h"
 #include "platform/RenderViewImpl.h"
+#include "shell/GameManager.h"
 
 namespace {
 constexpr float kDesignWidth = 1536.0f;
 constexpr float kDesignHeight = 864.0f;
 constexpr float kFrameInterval = 1.0f / 240.0f;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (gameManager)
+        gameManager->release();
 }
 
 void AppDelegate::initGraphicsContextAttributes()
@@ -37,5 +45,12 @@ bool AppDelegate::onLaunch()
     }
     director->setAnimationInterval(kFrameInterval);
     director->getRenderView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, ax::ResolutionPolicy::NO_BORDER);
+
+    gameManager = kelvor::GameManager::getInstance();
+    if (!gameManager)
+        return false;
+    gameManager->retain();
+    // The game manager becomes the scene's only child once the node tree can hold children.
+    director->runWithScene(ax::Scene::create());
     return true;
 }

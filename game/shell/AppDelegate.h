@@ -2,13 +2,23 @@
 
 #include "platform/Application.h"
 
-// The game's application: sets up the window's context, the view and the frame rate at launch.
+namespace kelvor {
+class GameManager;
+}
+
+// The game's application: sets up the window's context, the view and the frame rate at launch, and
+// keeps the game manager for the whole run.
 class AppDelegate : public ax::Application {
 public:
+    ~AppDelegate() override;
+
     void initGraphicsContextAttributes() override;
     bool onLaunch() override;
     void onMinimize() override {}
     void onRestore() override {}
     void onShutdownRequested() override {}
     void setGraphicsContextAttributesHook() override {}
+
+private:
+    kelvor::GameManager* gameManager = nullptr;
 };

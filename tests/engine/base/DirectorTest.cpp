@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "base/Configuration.h"
@@ -178,6 +180,20 @@ TEST_F(Director, OperationsQueuedFromAnyThreadRunAtTheStartOfTheNextTurn)
     director->mainLoop();
     EXPECT_EQ(counter.runs, 3);
     EXPECT_TRUE(log.empty()); // not animating: nothing drawn
+}
+
+TEST(DirectorShutdown, QueuedJobsFinishFirstAndTheirLateCompletionsAreDropped)
+{
+    ax::Director* director = ax::Director::getInstance();
+    auto guard = std::make_shared<int>(0);
+    std::atomic<int> tasks{0};
+    bool completed = false;
+    for (int i = 0; i < 50; ++i)
+        director->getJobSystem()->enqueue([&tasks] { ++tasks; }, [guard, &completed] { completed = true; });
+    ax::Director::destroyInstance();
+    EXPECT_EQ(tasks.load(), 50);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(guard.use_count(), 1); // destroyed with the scheduler, on this thread
 }
 
 TEST_F(Director, DefaultsComeFromTheConfigurationsBuiltInValues)

@@ -172,4 +172,22 @@ TEST(Application, GameEntryPointEndsCleanlyWithoutAWindow)
     EXPECT_EQ(ax::Director::getInstance()->getAnimationInterval(), 1.0f / 240.0f);
 }
 
+TEST(Application, GameLaunchReusesAnInstalledView)
+{
+    ax::test::LogCapture capture;
+    CallLog log;
+    AppDelegate application;
+    ax::Director* director = ax::Director::getInstance();
+    auto* view = new ax::test::RecordingRenderView(log, 1920.0f, 1080.0f, 2); // ours to release
+    director->setRenderView(view);
+
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(view->swaps, 2);
+    EXPECT_EQ(view->getDesignResolutionSize(), ax::Size(1536.0f, 864.0f));
+    EXPECT_EQ(view->getResolutionPolicy(), ax::ResolutionPolicy::NO_BORDER);
+    EXPECT_FLOAT_EQ(view->getScaleX(), 1.25f);
+    EXPECT_EQ(log.back(), "view end");
+    view->release();
+}
+
 }
