@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <spawn.h>
@@ -25,9 +26,15 @@ int runChildProcess(const std::string& program, const std::vector<std::string>& 
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    // Overridden variables are left out of the inherited environment: getenv takes the first entry.
     std::vector<std::string> environmentTexts;
-    for (char** entry = environ; *entry; ++entry)
-        environmentTexts.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text = *entry;
+        const bool overridden = std::any_of(environment.begin(), environment.end(),
+            [&](const auto& variable) { return text.substr(0, variable.first.size() + 1) == variable.first + "="; });
+        if (!overridden)
+            environmentTexts.emplace_back(text);
+    }
     for (const auto& [name, value] : environment)
         environmentTexts.push_back(name + "=" + value);
     std::vector<char*> envp;
