@@ -132,8 +132,10 @@ FileStream::~FileStream()
     close();
 }
 
+// Opening an open stream again closes its file first rather than leaking the descriptor.
 bool FileStream::open(std::string_view path, int mode)
 {
+    close();
     handle = platform::openFile(path, accessFor(mode));
     if (handle == kInvalidHandle)
         return false;

@@ -175,3 +175,16 @@ TEST(FileStream, MovedStreamOwnsTheFileAndTheSourceIsClosed)
     target.close();
     EXPECT_EQ(dir.readFile("f"), "ok");
 }
+
+TEST(FileStream, OpeningAgainClosesThePreviousFile)
+{
+    TempDirectory dir;
+    dir.writeFile("first", "1");
+    dir.writeFile("second", "22");
+    FileStream stream;
+    ASSERT_TRUE(stream.open(dir / "first", FileStream::READ));
+    ASSERT_TRUE(stream.open(dir / "second", FileStream::READ));
+    EXPECT_EQ(stream.size(), 2);
+    EXPECT_FALSE(stream.open(dir / "missing", FileStream::READ));
+    EXPECT_FALSE(stream.isOpen());
+}
