@@ -59,7 +59,7 @@ void buildPalette(uint32_t word0, uint32_t word1, int32_t kind, uint32_t palette
     palette[3] = c1 | alphaBase;
 }
 
-void decodeBlock(const uint8_t* block, int32_t kind, uint8_t texels[64])
+void decode_atc_block(const uint8_t* block, int32_t kind, uint8_t texels[64])
 {
     uint8_t alpha[16]{};
     if (kind != kBlockAlphaNone) {
@@ -82,7 +82,7 @@ void decodeBlock(const uint8_t* block, int32_t kind, uint8_t texels[64])
 void decode_atc_image(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t kind)
 {
     blockalpha::decodeBlockImage(source, destination, width, height, kind,
-                                 [kind](const uint8_t* block, uint8_t* texels) { decodeBlock(block, kind, texels); });
+                                 [kind](const uint8_t* block, uint8_t* texels) { decode_atc_block(block, kind, texels); });
 }
 
 }

@@ -214,7 +214,7 @@ EtcTarget targetOf(const EtcImage& image, uint32_t bx, uint32_t by)
             std::min(4u, image.width - bx * 4), std::min(4u, image.height - by * 4), image.destinationRowPitch};
 }
 
-void decode_etc_rgb_blocks(const EtcImage& image)
+void decode_etc_rgb8(const EtcImage& image)
 {
     for (uint32_t by = 0; by * 4 < image.height; ++by) {
         const uint8_t* row = image.source + size_t(by) * image.sourceRowPitch;
@@ -223,7 +223,7 @@ void decode_etc_rgb_blocks(const EtcImage& image)
     }
 }
 
-void decode_etc_rgba_blocks(const EtcImage& image)
+void decode_etc_rgba8(const EtcImage& image)
 {
     uint8_t alpha[16];
     for (uint32_t by = 0; by * 4 < image.height; ++by) {
@@ -256,9 +256,9 @@ int32_t decode_etc_image(int32_t kind, const uint8_t* source, uint8_t* destinati
     const size_t blockBytes = kind == kEtcRgb8 ? 8 : 16;
     const EtcImage image{source, blockBytes * ((size_t(width) + 3) / 4), destination, size_t(width) * 4, width, height};
     if (kind == kEtcRgb8)
-        decode_etc_rgb_blocks(image);
+        decode_etc_rgb8(image);
     else
-        decode_etc_rgba_blocks(image);
+        decode_etc_rgba8(image);
     return 0;
 }
 

@@ -42,7 +42,7 @@ void buildPalette(uint32_t word0, uint32_t word1, int32_t kind, uint8_t palette[
     setEntry(palette + 12, 0, 0, 0, 0);
 }
 
-void decodeBlock(const uint8_t* block, int32_t kind, uint8_t texels[64])
+void decode_s3tc_block(const uint8_t* block, int32_t kind, uint8_t texels[64])
 {
     uint8_t alpha[16]{};
     if (kind != kBlockAlphaNone) {
@@ -65,7 +65,7 @@ void decodeBlock(const uint8_t* block, int32_t kind, uint8_t texels[64])
 void decode_s3tc_image(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t kind)
 {
     blockalpha::decodeBlockImage(source, destination, width, height, kind,
-                                 [kind](const uint8_t* block, uint8_t* texels) { decodeBlock(block, kind, texels); });
+                                 [kind](const uint8_t* block, uint8_t* texels) { decode_s3tc_block(block, kind, texels); });
 }
 
 }
