@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "DecoderTestSupport.h"
 #include "GlesReadback.h"
 #include "renderer/EtcDecoder.h"
@@ -34,6 +36,18 @@ std::vector<uint8_t> randomEtc1Blocks(size_t count, uint32_t seed)
 }
 
 // Kept for the whole run: tearing Mesa down unloads its driver, whose leftovers then show as leaks.
+// How many blocks of RGB data use the individual/differential, T, H and planar modes.
+std::array<int, 4> modeCounts(const std::vector<uint8_t>& data, size_t blockBytes)
+{
+    std::array<int, 4> counts{};
+    for (size_t i = blockBytes - 8; i < data.size(); i += blockBytes) {
+        const uint8_t* b = data.data() + i;
+        const bool differential = b[3] & 2;
+        ++counts[!differential || !(overflows(b[0]) || overflows(b[1]) || overflows(b[2])) ? 0 : overflows(b[0]) ? 1 : overflows(b[1]) ? 2 : 3];
+    }
+    return counts;
+}
+
 GlesReadback& gles()
 {
     static std::string error;
@@ -137,6 +151,10 @@ TEST(EtcDecoder, RandomImagesMatchMesasDecoding)
         const size_t blocks = size_t((c.width + 3) / 4) * ((c.height + 3) / 4);
         auto data = c.glFormat == kGlEtc1Rgb8 ? randomEtc1Blocks(blocks, c.width)
                                               : randomBytes(blocks * (c.kind == ax::kEtcRgb8 ? 8 : 16), c.glFormat + c.width);
+        if (c.width == 64 && c.glFormat != kGlEtc1Rgb8) {
+            const auto counts = modeCounts(data, c.kind == ax::kEtcRgb8 ? 8 : 16);
+            EXPECT_TRUE(counts[1] > 0 && counts[2] > 0 && counts[3] > 0) << c.what << ": the random blocks miss a mode";
+        }
         auto reference = gles().decode(c.glFormat, data, int(c.width), int(c.height));
         ASSERT_FALSE(reference.empty()) << c.what << ": Mesa refused the data";
         auto ours = decode(c.kind, data, c.width, c.height);
