@@ -4,7 +4,6 @@
 // texture cache, job system and console, and drives one frame per turn. Creating and tearing down the
 // later subsystems' services (renderer, caches, audio, fonts) happens here and nowhere else.
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,6 +308,62 @@ TEST(Scheduler, FunctionsStillWaitingAreDestroyedWithoutBeingCalled)
     }
     EXPECT_FALSE(called);
     EXPECT_EQ(guard.use_count(), 1);
+}
+
+}
+
+namespace {
+
+// Random schedules and removals made from inside the callbacks themselves, the way nodes do it;
+// the sanitizers catch any timer or entry used after it was freed.
+TEST(Scheduler, RandomChangesFromInsideCallbacksKeepTheTablesSound)
+{
+    Scheduler scheduler;
+    std::mt19937 random(12345);
+    const char* keys[] = {"a", "b", "c"};
+    int calls = 0;
+    std::function<void(float)> chaos = [&](float) {
+        ++calls;
+        void* who = target(int(random() % 8));
+        switch (random() % 8) {
+        case 0:
+            scheduler.unscheduleKey(keys[random() % 3], who);
+            break;
+        case 1:
+            scheduler.unscheduleAllForTarget(who);
+            break;
+        case 2:
+            scheduler.unscheduleFrameUpdate(who);
+            break;
+        case 3:
+            scheduler.pauseTarget(who);
+            break;
+        case 4:
+            scheduler.resumeTarget(who);
+            break;
+        case 5:
+            scheduler.scheduleFrameUpdate(chaos, who, int32_t(random() % 5) - 2, false);
+            break;
+        default:
+            scheduler.scheduleCallback(chaos, who, 0.01f * float(random() % 3), random() % 4, 0.0f, false,
+                                       keys[random() % 3]);
+            break;
+        }
+    };
+    // Outside the random targets, so only unscheduleAll stops it.
+    int driver = 0;
+    auto startDriver = [&] {
+        scheduler.scheduleFrameUpdate([&](float dt) { chaos(dt), chaos(dt), chaos(dt); }, &driver, 1, false);
+    };
+    startDriver();
+    for (int pass = 0; pass < 2000; ++pass) {
+        scheduler.update(0.016f);
+        if (pass % 500 == 499) {
+            scheduler.unscheduleAll();
+            startDriver();
+        }
+    }
+    EXPECT_GT(calls, 6000);
 }
 
 }
