@@ -1,11 +1,75 @@
 #include "platform/RenderViewImpl.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventKeyboard.h"
+#include "base/EventMouse.h"
+#include "base/IMEDispatcher.h"
+#include "base/Log.h"
+#include "base/StartupConstants.h"
+#include "base/StringUtils.h"
+#include "base/Utils.h"
+#include "platform/Application.h"
+#include "platform/GLFWKeyMap.h"
+#include "platform/linux/NativeWindow.h"
+#include "renderer/backend/DriverBase.h"
+#include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
+
 namespace ax {
 
-RenderViewImpl* RenderViewImpl::createWithRect(std::string_view viewName, const Rect& rect, float frameZoomFactor,
-                                               bool resizable)
+namespace {
+
+RenderViewImpl* currentRenderViewImpl = nullptr;
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr int32_t kMessageBoxFlags = 0x100;
+constexpr std::string_view kLaunchErrorTitle = "Error launch application";
+
+// Private-use characters that some keyboards send for function and arrow keys; they are not text.
+constexpr std::array<std::string_view, 10> kDroppedCharacters = {
+    "\xEF\x9C\x80", "\xEF\x9C\x81", "\xEF\x9C\x82", "\xEF\x9C\x83", "\xEF\x9C\xA8",
+    "\xEF\x9C\xA9", "\xEF\x9C\xAB", "\xEF\x9C\xAC", "\xEF\x9C\xAD", "\xEF\x9C\xB9",
+};
+
+bool isDroppedCharacter(std::string_view utf8)
 {
-    auto* view = new RenderViewImpl();
+    return std::find(kDroppedCharacters.begin(), kDroppedCharacters.end(), utf8) != kDroppedCharacters.end();
+}
+
+// Editing keys the input-method dispatcher takes as control keys.
+bool isIMEControlKey(int32_t code)
+{
+    constexpr int32_t codes[] = {6, 21, 23, 24, 26, 27, 36, 46};
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+constexpr int32_t kBackspaceCode = 7;
+
+EventDispatcher* eventDispatcher()
+{
+    return Director::getInstance()->getEventDispatcher();
+}
+
+[[noreturn]] void failLaunch(std::string_view text)
+{
+    messageBox(text, kLaunchErrorTitle, kMessageBoxFlags);
+    utils::killCurrentProcess();
+}
+
+}
+
+RenderViewImpl* RenderViewImpl::createWithRect(std::string_view viewName, const Rect& rect, float frameZoomFactor,
+    bool resizable)
+{
+    auto* view = new RenderViewImpl(true);
     if (!view->initWithRect(viewName, rect, frameZoomFactor, resizable)) {
         delete view;
         return nullptr;
@@ -14,20 +78,408 @@ RenderViewImpl* RenderViewImpl::createWithRect(std::string_view viewName, const 
     return view;
 }
 
-bool RenderViewImpl::initWithRect(std::string_view viewName, const Rect& rect, float zoom, bool)
+RenderViewImpl::RenderViewImpl(bool initGlfw)
 {
-    setViewName(viewName);
-    frameZoomFactor = zoom;
-    // The frame takes the size the window is asked for.
-    setFrameSize(float(int(rect.size.width * zoom)) / zoom, float(int(rect.size.height * zoom)) / zoom);
+    viewName = "engine2";
+    GLFWKeyMap::rebuild();
+    currentRenderViewImpl = this;
+    if (!initGlfw)
+        return;
+    glfwSetErrorCallback(onGLFWError);
+    glfwInit();
+}
+
+RenderViewImpl::~RenderViewImpl()
+{
+    currentRenderViewImpl = nullptr;
+    // The context goes with the window library, so nothing may call the old entry points afterwards.
+    backend::GLLoader::unload();
+    glfwTerminate();
+}
+
+bool RenderViewImpl::initWithRect(std::string_view name, const Rect& rect, float zoomFactor, bool resizable)
+{
+    setViewName(name);
+    frameZoomFactor = zoomFactor;
+    applyWindowHints(resizable);
+    const int width = int(rect.size.width * frameZoomFactor);
+    const int height = int(rect.size.height * frameZoomFactor);
+    window = glfwCreateWindow(width, height, viewName.c_str(), monitor, nullptr);
+    if (!window)
+        failToCreateWindow();
+
+    int actualWidth = 0;
+    int actualHeight = 0;
+    glfwGetWindowSize(window, &actualWidth, &actualHeight);
+    glfwMakeContextCurrent(window);
+    RenderView::setFrameSize(float(actualWidth) / frameZoomFactor, float(actualHeight) / frameZoomFactor);
     updateDesignResolutionSize();
+
+    installCallbacks();
+    loadGL();
+    backend::DriverBase::getInstance();
+    glfwSwapInterval(getGraphicsContextAttributes().vsync ? 1 : 0);
     return true;
+}
+
+// The parent-window hint is left out: GLFW 3.3 does not have it and the game never sets a parent.
+void RenderViewImpl::applyWindowHints(bool resizable) const
+{
+    const GraphicsContextAttributes& attributes = getGraphicsContextAttributes();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_RESIZABLE, resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_RED_BITS, attributes.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, attributes.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, attributes.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, attributes.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, attributes.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, attributes.stencilBits);
+    glfwWindowHint(GLFW_SAMPLES, attributes.multisamplingCount);
+    glfwWindowHint(GLFW_VISIBLE, attributes.visible ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_DECORATED, attributes.decorated ? GLFW_TRUE : GLFW_FALSE);
+}
+
+void RenderViewImpl::failToCreateWindow() const
+{
+    std::string message = "Can't create window";
+    if (!glfwError.empty())
+        message.append("\nMore info: \n").append(glfwError);
+    failLaunch(message);
+}
+
+void RenderViewImpl::installCallbacks()
+{
+    glfwSetMouseButtonCallback(window, onGLFWMouseCallBack);
+    glfwSetCursorPosCallback(window, onGLFWMouseMoveCallBack);
+    glfwSetScrollCallback(window, onGLFWMouseScrollCallback);
+    glfwSetCharCallback(window, onGLFWCharCallback);
+    glfwSetKeyCallback(window, onGLFWKeyCallback);
+    glfwSetWindowPosCallback(window, onGLFWWindowPosCallback);
+    glfwSetWindowSizeCallback(window, onGLFWWindowSizeCallback);
+    glfwSetWindowIconifyCallback(window, onGLFWWindowIconifyCallback);
+    glfwSetWindowFocusCallback(window, onGLFWWindowFocusCallback);
+    glfwSetWindowCloseCallback(window, onGLFWWindowCloseCallback);
+}
+
+// Missing entry points or framebuffers end the launch: the renderer would call null pointers.
+void RenderViewImpl::loadGL()
+{
+    if (!backend::GLLoader::loadEntryPoints(glfwGetProcAddress)) {
+        logError("{}glad: Failed to Load GLES2\n");
+        failLaunch("Failed to load the OpenGL ES 3.0 functions");
+    }
+    auto hasExtension = [](std::string_view name) { return backend::DriverBase::getInstance()->hasExtension(name); };
+    if (!backend::GLLoader::ensureFramebufferFunctions(glfwGetProcAddress, hasExtension))
+        failLaunch("OpenGL: No framebuffers extension is supported");
+    logInfo("{}[RenderViewImpl] OpenGL version: {}\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }
 
 void RenderViewImpl::end()
 {
-    hasWindow = false;
+    if (window) {
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+        window = nullptr;
+    }
     release();
+}
+
+void RenderViewImpl::swapBuffers()
+{
+    if (window)
+        glfwSwapBuffers(window);
+}
+
+bool RenderViewImpl::windowShouldClose()
+{
+    return !window || glfwWindowShouldClose(window);
+}
+
+void RenderViewImpl::pollEvents()
+{
+    glfwPollEvents();
+}
+
+void RenderViewImpl::setFrameSize(float width, float height)
+{
+    RenderView::setFrameSize(width, height);
+    updateFrameSize();
+}
+
+void RenderViewImpl::setFrameZoomFactor(float zoomFactor)
+{
+    if (std::fabs(frameZoomFactor - zoomFactor) < kEpsilon)
+        return;
+    frameZoomFactor = zoomFactor;
+    updateFrameSize();
+}
+
+void RenderViewImpl::updateFrameSize()
+{
+    if (!window || frameSize.width <= 0.0f || frameSize.height <= 0.0f)
+        return;
+    int width = 0;
+    int height = 0;
+    int framebufferWidth = 0;
+    int framebufferHeight = 0;
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
+    retinaFactor = framebufferWidth == 2 * width && framebufferHeight == 2 * height ? 2 : 1;
+    glfwSetWindowSize(window, int(frameSize.width * frameZoomFactor), int(frameSize.height * frameZoomFactor));
+}
+
+void RenderViewImpl::setCursorVisible(bool visible)
+{
+    if (window)
+        glfwSetInputMode(window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+}
+
+void* RenderViewImpl::getWin32Window()
+{
+    return window ? platform::nativeWindowHandle(window) : nullptr;
+}
+
+void RenderViewImpl::setFullscreen()
+{
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    if (!primary || primary == monitor)
+        return;
+    const GLFWvidmode* mode = glfwGetVideoMode(primary);
+    if (!mode)
+        return;
+    monitor = primary;
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+void RenderViewImpl::setWindowed(int32_t width, int32_t height, bool borderless)
+{
+    if (!window)
+        return;
+    if (!isFullscreen()) {
+        glfwSetWindowAttrib(window, GLFW_DECORATED, borderless ? GLFW_FALSE : GLFW_TRUE);
+        if (glfwGetWindowAttrib(window, GLFW_MAXIMIZED))
+            glfwRestoreWindow(window);
+        setFrameSize(float(width), float(height));
+        return;
+    }
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    int monitorX = 0;
+    int monitorY = 0;
+    glfwGetMonitorPos(monitor, &monitorX, &monitorY);
+    const int windowWidth = int(float(width) * frameZoomFactor);
+    const int windowHeight = int(float(height) * frameZoomFactor);
+    const int x = mode ? monitorX + int(float(mode->width - windowWidth) * 0.5f) : monitorX;
+    const int y = mode ? monitorY + int(float(mode->height - windowHeight) * 0.5f) : monitorY;
+    monitor = nullptr;
+    glfwSetWindowAttrib(window, GLFW_DECORATED, borderless ? GLFW_FALSE : GLFW_TRUE);
+    glfwSetWindowMonitor(window, nullptr, x, y, windowWidth, windowHeight, GLFW_DONT_CARE);
+}
+
+int32_t RenderViewImpl::getPressedMouseButton(GLFWwindow* window)
+{
+    for (int32_t button : {GLFW_MOUSE_BUTTON_LEFT, GLFW_MOUSE_BUTTON_RIGHT, GLFW_MOUSE_BUTTON_MIDDLE}) {
+        if (glfwGetMouseButton(window, button) == GLFW_PRESS)
+            return button;
+    }
+    return -1;
+}
+
+Vec2 RenderViewImpl::cursorInDesignPoints() const
+{
+    return {(mouseX - viewPortRect.origin.x) / scaleX, (mouseY - viewPortRect.origin.y) / scaleY};
+}
+
+// A viewport that was never set (all zero) takes every press.
+bool RenderViewImpl::cursorInViewport() const
+{
+    const Rect& viewport = viewPortRect;
+    const bool unset = std::fabs(viewport.origin.x) < kEpsilon && std::fabs(viewport.origin.y) < kEpsilon &&
+        std::fabs(viewport.size.width) < kEpsilon && std::fabs(viewport.size.height) < kEpsilon;
+    if (unset)
+        return true;
+    return mouseX >= viewport.getMinX() && mouseX <= viewport.getMaxX() && mouseY >= viewport.getMinY() &&
+        mouseY <= viewport.getMaxY();
+}
+
+void RenderViewImpl::onGLFWError(int errorCode, const char* description)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleError(errorCode, description);
+}
+
+// Errors before the window exists are collected, so that the creation message shows all of them.
+void RenderViewImpl::handleError(int errorCode, const char* description)
+{
+    const std::string text = fmt::format("GLFWError #{} Happen, {}", errorCode, description ? description : "");
+    if (window)
+        glfwError = text;
+    else
+        glfwError.append(text).append("\n");
+    logError("{}{}\n", glfwError);
+}
+
+void RenderViewImpl::onGLFWMouseCallBack(GLFWwindow*, int button, int action, int)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleMouseButton(button, action);
+}
+
+void RenderViewImpl::handleMouseButton(int button, int action)
+{
+    const intptr_t touchId = 0;
+    if (button == GLFW_MOUSE_BUTTON_LEFT) {
+        if (action == GLFW_PRESS) {
+            captured = true;
+            if (cursorInViewport())
+                handleTouchesBegin(1, &touchId, &mouseX, &mouseY);
+        } else if (action == GLFW_RELEASE && captured) {
+            captured = false;
+            handleTouchesEnd(1, &touchId, &mouseX, &mouseY);
+        }
+    }
+    if (action != GLFW_PRESS && action != GLFW_RELEASE)
+        return;
+    EventMouse event(action == GLFW_PRESS ? EventMouse::MouseEventType::MOUSE_DOWN : EventMouse::MouseEventType::MOUSE_UP);
+    const Vec2 cursor = cursorInDesignPoints();
+    event.setMouseButton(button);
+    event.setCursorPosition(cursor.x, cursor.y);
+    eventDispatcher()->dispatchEvent(&event);
+}
+
+void RenderViewImpl::onGLFWMouseMoveCallBack(GLFWwindow*, double x, double y)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleMouseMove(x, y);
+}
+
+void RenderViewImpl::handleMouseMove(double x, double y)
+{
+    mouseX = float(x / frameZoomFactor);
+    mouseY = float(y / frameZoomFactor);
+    if (captured) {
+        const intptr_t touchId = 0;
+        handleTouchesMove(1, &touchId, &mouseX, &mouseY);
+    }
+    EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
+    const Vec2 cursor = cursorInDesignPoints();
+    event.setMouseButton(window ? getPressedMouseButton(window) : -1);
+    event.setCursorPosition(cursor.x, cursor.y);
+    eventDispatcher()->dispatchEvent(&event);
+}
+
+void RenderViewImpl::onGLFWMouseScrollCallback(GLFWwindow*, double x, double y)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleMouseScroll(x, y);
+}
+
+// The window library's wheel grows upwards; the engine's scroll y grows downwards like the view.
+void RenderViewImpl::handleMouseScroll(double x, double y)
+{
+    EventMouse event(EventMouse::MouseEventType::MOUSE_SCROLL);
+    const Vec2 cursor = cursorInDesignPoints();
+    event.setScrollData(float(x), -float(y));
+    event.setMouseButton(window ? getPressedMouseButton(window) : -1);
+    event.setCursorPosition(cursor.x, cursor.y);
+    eventDispatcher()->dispatchEvent(&event);
+}
+
+void RenderViewImpl::onGLFWCharCallback(GLFWwindow*, unsigned int codePoint)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleCharacter(char32_t(codePoint));
+}
+
+void RenderViewImpl::handleCharacter(char32_t codePoint)
+{
+    std::string utf8;
+    if (!StringUtils::UTF32ToUTF8(std::u32string_view(&codePoint, 1), utf8))
+        utf8.clear();
+    if (isDroppedCharacter(utf8))
+        return;
+    IMEDispatcher::getInstance()->dispatchInsertText(utf8.data(), utf8.size());
+}
+
+void RenderViewImpl::onGLFWKeyCallback(GLFWwindow*, int key, int, int action, int)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleKey(key, action);
+}
+
+void RenderViewImpl::handleKey(int key, int action)
+{
+    const int32_t code = GLFWKeyMap::find(key);
+    EventKeyboard event(EventKeyboard::KeyCode(code), action != GLFW_RELEASE, action == GLFW_REPEAT);
+    eventDispatcher()->dispatchEvent(&event);
+    if (action == GLFW_RELEASE || event.isStopped())
+        return;
+    if (isIMEControlKey(code))
+        IMEDispatcher::getInstance()->dispatchControlKey(EventKeyboard::KeyCode(code));
+    else if (code == kBackspaceCode)
+        IMEDispatcher::getInstance()->dispatchDeleteBackward(1);
+}
+
+void RenderViewImpl::onGLFWWindowPosCallback(GLFWwindow*, int x, int y)
+{
+    if (!currentRenderViewImpl)
+        return;
+    Director::getInstance()->setViewport();
+    Vec2 position{float(x), float(y)};
+    eventDispatcher()->dispatchCustomEvent(windowEvents::positioned, &position);
+}
+
+void RenderViewImpl::onGLFWWindowSizeCallback(GLFWwindow*, int width, int height)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleWindowSize(width, height);
+}
+
+// A minimised window reports 0 x 0, and before the game sets a design resolution there is nothing to fit.
+void RenderViewImpl::handleWindowSize(int width, int height)
+{
+    if (width == 0 || height == 0 || resolutionPolicy == ResolutionPolicy::UNKNOWN)
+        return;
+    RenderView::setFrameSize(float(width) / frameZoomFactor, float(height) / frameZoomFactor);
+    updateDesignResolutionSize();
+    Vec2 size{float(width), float(height)};
+    eventDispatcher()->dispatchCustomEvent(windowEvents::resized, &size);
+}
+
+void RenderViewImpl::onGLFWWindowIconifyCallback(GLFWwindow*, int iconified)
+{
+    if (!currentRenderViewImpl)
+        return;
+    Application* application = Application::getInstance();
+    if (!application)
+        return;
+    if (iconified == GLFW_TRUE)
+        application->onMinimize();
+    else
+        application->onRestore();
+}
+
+void RenderViewImpl::onGLFWWindowFocusCallback(GLFWwindow*, int focused)
+{
+    if (!currentRenderViewImpl)
+        return;
+    eventDispatcher()->dispatchCustomEvent(focused == GLFW_TRUE ? windowEvents::focused : windowEvents::unfocused);
+}
+
+void RenderViewImpl::onGLFWWindowCloseCallback(GLFWwindow*)
+{
+    if (currentRenderViewImpl)
+        currentRenderViewImpl->handleWindowClose();
+}
+
+// The window library has set the close flag already; a listener clears the flag it is given to keep the window.
+void RenderViewImpl::handleWindowClose()
+{
+    bool closeWindow = true;
+    eventDispatcher()->dispatchCustomEvent(windowEvents::close, &closeWindow);
+    if (!closeWindow && window)
+        glfwSetWindowShouldClose(window, GLFW_FALSE);
 }
 
 }

@@ -1,33 +1,93 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/Rect.h"
 #include "platform/RenderView.h"
+
+struct GLFWwindow;
+struct GLFWmonitor;
 
 namespace ax {
 
-// The desktop window's view. The window, its GL context and its input are not built yet: a view made
-// here has no window, so it reports that the window should close and draws nothing.
+// The desktop render view: one GLFW window with an OpenGL ES 3.0 context made through EGL. It keeps
+// the frame size and HiDPI factor in step with the window and turns the window library's
+// notifications and input into engine events. The callbacks find the view through one process-wide
+// pointer, so there is at most one desktop view at a time. Main thread only.
 class RenderViewImpl : public RenderView {
 public:
-    static RenderViewImpl* createWithRect(std::string_view viewName, const Rect& rect, float frameZoomFactor,
-                                          bool resizable);
+    // Exits the process with code 15 when the window cannot be made; otherwise autoreleased.
+    static RenderViewImpl* createWithRect(std::string_view viewName, const Rect& rect, float frameZoomFactor = 1.0f,
+        bool resizable = false);
+
+    explicit RenderViewImpl(bool initGlfw = true);
+    ~RenderViewImpl() override;
 
     bool initWithRect(std::string_view viewName, const Rect& rect, float frameZoomFactor, bool resizable);
 
     void end() override;
-    bool isGraphicsContextReady() override { return hasWindow; }
-    void swapBuffers() override {}
+    bool isGraphicsContextReady() override { return window != nullptr; }
+    void swapBuffers() override;
     void setIMEKeyboardState(bool) override {}
-    bool windowShouldClose() override { return !hasWindow; }
-    void pollEvents() override {}
+    bool windowShouldClose() override;
+    void pollEvents() override;
+    void setFrameSize(float width, float height) override;
+    void setFrameZoomFactor(float zoomFactor) override;
     float getFrameZoomFactor() const override { return frameZoomFactor; }
-    void* getWin32Window() override { return nullptr; }
+    void setCursorVisible(bool visible) override;
+    int32_t getHiDpiFactor() const override { return retinaFactor; }
+    void* getWin32Window() override;
+
+    bool isFullscreen() const { return monitor != nullptr; }
+    void setFullscreen();
+    void setWindowed(int32_t width, int32_t height, bool borderless);
+
+    GLFWwindow* getWindow() const { return window; }
+    const std::string& getGLFWError() const { return glfwError; }
+    // 0 while the left button is down, else 1 for the right one, 2 for the middle one, otherwise -1.
+    static int32_t getPressedMouseButton(GLFWwindow* window);
+
+    // The window library's callbacks; public so that tests can feed them without an input device.
+    static void onGLFWError(int errorCode, const char* description);
+    static void onGLFWMouseCallBack(GLFWwindow* window, int button, int action, int modifiers);
+    static void onGLFWMouseMoveCallBack(GLFWwindow* window, double x, double y);
+    static void onGLFWMouseScrollCallback(GLFWwindow* window, double x, double y);
+    static void onGLFWCharCallback(GLFWwindow* window, unsigned int codePoint);
+    static void onGLFWKeyCallback(GLFWwindow* window, int key, int scanCode, int action, int modifiers);
+    static void onGLFWWindowPosCallback(GLFWwindow* window, int x, int y);
+    static void onGLFWWindowSizeCallback(GLFWwindow* window, int width, int height);
+    static void onGLFWWindowIconifyCallback(GLFWwindow* window, int iconified);
+    static void onGLFWWindowFocusCallback(GLFWwindow* window, int focused);
+    static void onGLFWWindowCloseCallback(GLFWwindow* window);
 
 private:
+    void applyWindowHints(bool resizable) const;
+    [[noreturn]] void failToCreateWindow() const;
+    void installCallbacks();
+    void loadGL();
+    void updateFrameSize();
+    Vec2 cursorInDesignPoints() const;
+    bool cursorInViewport() const;
+
+    void handleError(int errorCode, const char* description);
+    void handleMouseButton(int button, int action);
+    void handleMouseMove(double x, double y);
+    void handleMouseScroll(double x, double y);
+    void handleCharacter(char32_t codePoint);
+    void handleKey(int key, int action);
+    void handleWindowSize(int width, int height);
+    void handleWindowClose();
+
+    bool captured = false;
+    int32_t retinaFactor = 1;
     float frameZoomFactor = 1.0f;
-    bool hasWindow = false;
+    GLFWwindow* window = nullptr;
+    GLFWmonitor* monitor = nullptr;
+    std::string glfwError;
+    float mouseX = 0.0f;
+    float mouseY = 0.0f;
 };
 
 }

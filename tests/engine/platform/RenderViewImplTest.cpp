@@ -1,0 +1,445 @@
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventKeyboard.h"
+#include "base/EventMouse.h"
+#include "base/EventTouch.h"
+#include "base/IMEDelegate.h"
+#include "platform/RenderViewImpl.h"
+#include "renderer/backend/GL.h"
+#include "support/ChildProcess.h"
+#include "support/LogCapture.h"
+#include "support/TestGLContext.h"
+
+namespace {
+
+using ax::EventMouse;
+using ax::RenderViewImpl;
+
+// One dispatched event, reduced to what the window tests look at.
+struct Seen {
+    ax::Event::Type type;
+    std::string name;
+    ax::Vec2 vector;
+    int32_t code = 0;
+    int32_t button = -1;
+    ax::Vec2 point;
+    float scrollX = 0.0f;
+    float scrollY = 0.0f;
+    bool pressed = false;
+    bool repeat = false;
+};
+
+class EventLog : public ax::EventDispatcher::Observer {
+public:
+    // The director's own notifications are not the window's business here.
+    void eventDispatched(const ax::Event& event) override
+    {
+        if (event.getType() == ax::Event::Type::CUSTOM &&
+            static_cast<const ax::EventCustom&>(event).getEventName().starts_with("director_"))
+            return;
+        Seen seen;
+        seen.type = event.getType();
+        switch (event.getType()) {
+        case ax::Event::Type::CUSTOM: record(static_cast<const ax::EventCustom&>(event), seen); break;
+        case ax::Event::Type::TOUCH: seen.code = int32_t(static_cast<const ax::EventTouch&>(event).getEventCode()); break;
+        case ax::Event::Type::MOUSE: record(static_cast<const ax::EventMouse&>(event), seen); break;
+        case ax::Event::Type::KEYBOARD: record(const_cast<ax::EventKeyboard&>(static_cast<const ax::EventKeyboard&>(event)), seen); break;
+        default: break;
+        }
+        events.push_back(seen);
+    }
+
+    // Names like "touch 0", "mouse 1" or a custom event's name, in dispatch order.
+    std::vector<std::string> summary() const
+    {
+        std::vector<std::string> names;
+        for (const Seen& seen : events) {
+            switch (seen.type) {
+            case ax::Event::Type::CUSTOM: names.push_back(seen.name); break;
+            case ax::Event::Type::TOUCH: names.push_back("touch " + std::to_string(seen.code)); break;
+            case ax::Event::Type::MOUSE: names.push_back("mouse " + std::to_string(seen.code)); break;
+            case ax::Event::Type::KEYBOARD: names.push_back("key " + std::to_string(seen.code)); break;
+            default: break;
+            }
+        }
+        return names;
+    }
+
+    const Seen* find(std::string_view name) const
+    {
+        for (const Seen& seen : events) {
+            if (seen.name == name)
+                return &seen;
+        }
+        return nullptr;
+    }
+
+    std::vector<Seen> events;
+    bool keepWindowOpen = false;
+    bool stopKeys = false;
+
+private:
+    void record(const ax::EventCustom& event, Seen& seen)
+    {
+        seen.name = event.getEventName();
+        if (seen.name == "glview_window_close" && keepWindowOpen)
+            *static_cast<bool*>(event.getUserData()) = false;
+        if (seen.name == "glview_window_resized" || seen.name == "glview_window_positioned")
+            seen.vector = *static_cast<const ax::Vec2*>(event.getUserData());
+    }
+    static void record(const ax::EventMouse& event, Seen& seen)
+    {
+        seen.code = int32_t(event.getMouseEventType());
+        seen.button = event.getMouseButton();
+        seen.point = event.getLocationInView();
+        seen.scrollX = event.getScrollX();
+        seen.scrollY = event.getScrollY();
+    }
+    void record(ax::EventKeyboard& event, Seen& seen)
+    {
+        seen.code = int32_t(event.getKeyCode());
+        seen.pressed = event.isPressed();
+        seen.repeat = event.isRepeat();
+        if (stopKeys)
+            event.stopPropagation();
+    }
+};
+
+// A text field that takes the input, recording what reaches it.
+class TextSink : public ax::IMEDelegate {
+public:
+    bool canAttachWithInputMethod() override { return true; }
+    bool canDetachFromInputMethod() override { return true; }
+    void insertText(const char* text, size_t length) override { inserted.emplace_back(text, length); }
+    void deleteBackward(int64_t count) override { deletions.push_back(count); }
+    void handleControlKey(ax::EventKeyboard::KeyCode code) override { controlKeys.push_back(int32_t(code)); }
+
+    std::vector<std::string> inserted;
+    std::vector<int64_t> deletions;
+    std::vector<int32_t> controlKeys;
+};
+
+class RenderViewImplTest : public ::testing::Test {
+protected:
+    static constexpr float kWidth = 320.0f;
+    static constexpr float kHeight = 180.0f;
+
+    void SetUp() override
+    {
+        ax::test::keepGLLibrariesLoaded();
+        dispatcher()->setObserver(&eventLog);
+        dispatcher()->setEnabled(true);
+    }
+
+    void TearDown() override
+    {
+        dispatcher()->setObserver(nullptr);
+        if (view)
+            view->release();
+    }
+
+    void open(float zoom = 1.0f)
+    {
+        view = new RenderViewImpl(true);
+        ASSERT_TRUE(view->initWithRect("kelvor", ax::Rect(0.0f, 0.0f, kWidth, kHeight), zoom, true));
+        eventLog.events.clear();
+    }
+
+    // Polls the window library until the condition holds; false after two seconds.
+    bool pollUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            glfwWaitEventsTimeout(0.02);
+        }
+        return true;
+    }
+
+    static ax::EventDispatcher* dispatcher() { return ax::Director::getInstance()->getEventDispatcher(); }
+
+    EventLog eventLog;
+    RenderViewImpl* view = nullptr;
+};
+
+TEST_F(RenderViewImplTest, OpensAnOpenGLES3WindowThatClearsToAColour)
+{
+    ax::test::LogCapture log;
+    open();
+    EXPECT_TRUE(log.contains("OpenGL version: OpenGL ES 3"));
+    EXPECT_EQ(view->getViewName(), "kelvor");
+    EXPECT_EQ(view->getFrameSize().width, kWidth);
+    EXPECT_EQ(view->getFrameSize().height, kHeight);
+    EXPECT_TRUE(view->isGraphicsContextReady());
+    EXPECT_FALSE(view->windowShouldClose());
+
+    glViewport(0, 0, int(kWidth), int(kHeight));
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(int(kWidth) / 2, int(kHeight) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[2], 0);
+    view->swapBuffers();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderViewImplTest, CreatedViewIsNamedAfterItsConstructionUntilInitialised)
+{
+    RenderViewImpl* fresh = new RenderViewImpl(false);
+    EXPECT_EQ(fresh->getViewName(), "engine2");
+    EXPECT_FALSE(fresh->isGraphicsContextReady());
+    EXPECT_TRUE(fresh->windowShouldClose());
+    fresh->release();
+}
+
+TEST_F(RenderViewImplTest, ResizingTheWindowUpdatesTheFrameAndSendsResized)
+{
+    open();
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
+    glfwSetWindowSize(view->getWindow(), 400, 300);
+    ASSERT_TRUE(pollUntil([&] { return eventLog.find("glview_window_resized") != nullptr; }));
+    const Seen* resized = eventLog.find("glview_window_resized");
+    EXPECT_EQ(resized->vector, ax::Vec2(400.0f, 300.0f));
+    EXPECT_EQ(view->getFrameSize().width, 400.0f);
+    EXPECT_EQ(view->getFrameSize().height, 300.0f);
+    EXPECT_FLOAT_EQ(view->getScaleX(), 300.0f / kHeight);
+}
+
+TEST_F(RenderViewImplTest, SizeNotificationsOfAMinimisedWindowOrBeforeADesignResolutionChangeNothing)
+{
+    open();
+    RenderViewImpl::onGLFWWindowSizeCallback(view->getWindow(), 640, 360);
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
+    RenderViewImpl::onGLFWWindowSizeCallback(view->getWindow(), 0, 0);
+    EXPECT_EQ(eventLog.find("glview_window_resized"), nullptr);
+    EXPECT_EQ(view->getFrameSize().width, kWidth);
+}
+
+TEST_F(RenderViewImplTest, CloseRequestEndsTheLoopUnlessAListenerKeepsTheWindowOpen)
+{
+    open();
+    GLFWwindow* window = view->getWindow();
+    eventLog.keepWindowOpen = true;
+    glfwSetWindowShouldClose(window, GLFW_TRUE);
+    RenderViewImpl::onGLFWWindowCloseCallback(window);
+    EXPECT_NE(eventLog.find("glview_window_close"), nullptr);
+    EXPECT_FALSE(view->windowShouldClose());
+
+    eventLog.keepWindowOpen = false;
+    glfwSetWindowShouldClose(window, GLFW_TRUE);
+    RenderViewImpl::onGLFWWindowCloseCallback(window);
+    EXPECT_TRUE(view->windowShouldClose());
+}
+
+TEST_F(RenderViewImplTest, FocusAndPositionNotificationsBecomeWindowEvents)
+{
+    open();
+    GLFWwindow* window = view->getWindow();
+    RenderViewImpl::onGLFWWindowFocusCallback(window, GLFW_TRUE);
+    RenderViewImpl::onGLFWWindowFocusCallback(window, GLFW_FALSE);
+    RenderViewImpl::onGLFWWindowPosCallback(window, 12, 34);
+    EXPECT_THAT(eventLog.summary(),
+        ::testing::ElementsAre("glview_window_focused", "glview_window_unfocused", "glview_window_positioned"));
+    EXPECT_EQ(eventLog.find("glview_window_positioned")->vector, ax::Vec2(12.0f, 34.0f));
+}
+
+TEST_F(RenderViewImplTest, EndForgetsTheWindowAndAsksToClose)
+{
+    open();
+    view->retain();
+    view->end();
+    EXPECT_FALSE(view->isGraphicsContextReady());
+    EXPECT_TRUE(view->windowShouldClose());
+}
+
+TEST_F(RenderViewImplTest, LeftPressInsideTheViewportTouchesBeforeTheMouseEvent)
+{
+    open();
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::SHOW_ALL);
+    view->setFrameSize(kWidth * 2.0f, kHeight);
+    view->updateDesignResolutionSize();
+    GLFWwindow* window = view->getWindow();
+    // The viewport is centred: x from 160 to 480 of the 640 wide frame.
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 200.0, 90.0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 210.0, 90.0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_THAT(eventLog.summary(), ::testing::ElementsAre("mouse 3", "touch 0", "mouse 1", "touch 1", "mouse 3", "touch 2", "mouse 2"));
+    EXPECT_EQ(eventLog.events[2].point, ax::Vec2(40.0f, 90.0f));
+    EXPECT_EQ(eventLog.events[2].button, 0);
+
+    eventLog.events.clear();
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 20.0, 90.0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 30.0, 90.0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_THAT(eventLog.summary(), ::testing::ElementsAre("mouse 3", "mouse 1", "mouse 3", "mouse 2"));
+}
+
+TEST_F(RenderViewImplTest, RightAndMiddlePressesNeverTouch)
+{
+    open();
+    GLFWwindow* window = view->getWindow();
+    for (int button : {GLFW_MOUSE_BUTTON_RIGHT, GLFW_MOUSE_BUTTON_MIDDLE}) {
+        RenderViewImpl::onGLFWMouseCallBack(window, button, GLFW_PRESS, 0);
+        RenderViewImpl::onGLFWMouseCallBack(window, button, GLFW_RELEASE, 0);
+    }
+    EXPECT_THAT(eventLog.summary(), ::testing::ElementsAre("mouse 1", "mouse 2", "mouse 1", "mouse 2"));
+    EXPECT_EQ(eventLog.events[0].button, 1);
+    EXPECT_EQ(eventLog.events[2].button, 2);
+}
+
+TEST_F(RenderViewImplTest, ScrollNegatesTheWheelsYAndKeepsTheLastCursorPosition)
+{
+    open();
+    GLFWwindow* window = view->getWindow();
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 50.0, 60.0);
+    RenderViewImpl::onGLFWMouseScrollCallback(window, 0.0, 1.0);
+    ASSERT_EQ(eventLog.events.size(), 2u);
+    const Seen& scroll = eventLog.events[1];
+    EXPECT_EQ(scroll.code, int32_t(EventMouse::MouseEventType::MOUSE_SCROLL));
+    EXPECT_EQ(scroll.scrollX, 0.0f);
+    EXPECT_EQ(scroll.scrollY, -1.0f);
+    EXPECT_EQ(scroll.point, ax::Vec2(50.0f, 60.0f));
+    EXPECT_EQ(scroll.button, -1);
+}
+
+TEST_F(RenderViewImplTest, CursorPositionIsDividedByTheFrameZoom)
+{
+    open(2.0f);
+    EXPECT_EQ(view->getFrameSize().width, kWidth);
+    RenderViewImpl::onGLFWMouseMoveCallBack(view->getWindow(), 200.0, 100.0);
+    ASSERT_EQ(eventLog.events.size(), 1u);
+    EXPECT_EQ(eventLog.events[0].point, ax::Vec2(100.0f, 50.0f));
+}
+
+TEST_F(RenderViewImplTest, TypedCharactersReachTheInputMethodAsUtf8ExceptPrivateUseKeys)
+{
+    open();
+    TextSink sink;
+    ASSERT_TRUE(sink.attachWithInputMethod());
+    GLFWwindow* window = view->getWindow();
+    RenderViewImpl::onGLFWCharCallback(window, 0xE9);
+    RenderViewImpl::onGLFWCharCallback(window, 0xF700);
+    RenderViewImpl::onGLFWCharCallback(window, 0xF739);
+    RenderViewImpl::onGLFWCharCallback(window, 'a');
+    RenderViewImpl::onGLFWCharCallback(window, 0x1F600);
+    EXPECT_THAT(sink.inserted, ::testing::ElementsAre("\xC3\xA9", "a", "\xF0\x9F\x98\x80"));
+}
+
+TEST_F(RenderViewImplTest, HeldBackspaceRepeatsKeyEventsAndDeletesBackward)
+{
+    open();
+    TextSink sink;
+    ASSERT_TRUE(sink.attachWithInputMethod());
+    GLFWwindow* window = view->getWindow();
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_REPEAT, 0);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_RELEASE, 0);
+    ASSERT_EQ(eventLog.events.size(), 3u);
+    EXPECT_TRUE(eventLog.events[1].pressed);
+    EXPECT_TRUE(eventLog.events[1].repeat);
+    EXPECT_FALSE(eventLog.events[2].pressed);
+    EXPECT_FALSE(eventLog.events[2].repeat);
+    EXPECT_EQ(eventLog.events[0].code, 7);
+    EXPECT_THAT(sink.deletions, ::testing::ElementsAre(1, 1));
+}
+
+TEST_F(RenderViewImplTest, EditingKeysReachTheInputMethodUnlessAListenerStopsThem)
+{
+    open();
+    TextSink sink;
+    ASSERT_TRUE(sink.attachWithInputMethod());
+    GLFWwindow* window = view->getWindow();
+    for (int key : {GLFW_KEY_ESCAPE, GLFW_KEY_HOME, GLFW_KEY_DELETE, GLFW_KEY_END, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_A})
+        RenderViewImpl::onGLFWKeyCallback(window, key, 0, GLFW_PRESS, 0);
+    EXPECT_THAT(sink.controlKeys, ::testing::ElementsAre(6, 21, 23, 24, 26, 27));
+
+    eventLog.stopKeys = true;
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(sink.controlKeys.size(), 6u);
+    EXPECT_TRUE(sink.deletions.empty());
+}
+
+// Real X input from xdotool into the Xvfb window, through the window library's own callbacks. The
+// window is polled while xdotool runs: it types "é" through a key it remaps only for that moment.
+TEST_F(RenderViewImplTest, InputFromTheXServerReachesTheEngine)
+{
+    open();
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
+    TextSink sink;
+    ASSERT_TRUE(sink.attachWithInputMethod());
+    const std::string windowId = std::to_string(reinterpret_cast<uintptr_t>(view->getWin32Window()));
+    ASSERT_NE(windowId, "0");
+    // Away from the other tests' windows at the top left, which share the display and its pointer.
+    glfwSetWindowPos(view->getWindow(), 1560, 860);
+    ASSERT_TRUE(pollUntil([&] { return eventLog.find("glview_window_positioned") != nullptr; }));
+    EXPECT_EQ(eventLog.find("glview_window_positioned")->vector, ax::Vec2(1560.0f, 860.0f));
+    std::atomic<int> status = -2;
+    std::thread xdotool([&] {
+        status = ax::test::runChildProcess("/usr/bin/xdotool",
+            {"windowraise", windowId, "mousemove", "--window", windowId, "100", "50", "mousedown", "1", "mousedown", "3", "mousemove", "--window",
+                windowId, "110", "60", "mouseup", "3", "mouseup", "1", "click", "4", "type", "--delay", "300", "\xC3\xA9"},
+            ".", {});
+    });
+    const bool typed = pollUntil([&] { return !sink.inserted.empty() || status != -2; }) && pollUntil([&] { return !sink.inserted.empty(); });
+    xdotool.join();
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(typed);
+
+    std::vector<std::string> order;
+    int heldButton = -2;
+    float scrollY = 0.0f;
+    for (const Seen& seen : eventLog.events) {
+        if (seen.type == ax::Event::Type::TOUCH || (seen.type == ax::Event::Type::MOUSE && (seen.code == 1 || seen.code == 2)))
+            order.push_back((seen.type == ax::Event::Type::TOUCH ? "touch " : "mouse ") + std::to_string(seen.code));
+        if (seen.type == ax::Event::Type::MOUSE && seen.code == 3 && seen.point == ax::Vec2(110.0f, 60.0f))
+            heldButton = seen.button;
+        if (seen.type == ax::Event::Type::MOUSE && seen.code == 4)
+            scrollY = seen.scrollY;
+    }
+    EXPECT_THAT(order, ::testing::ElementsAre("touch 0", "mouse 1", "mouse 1", "touch 1", "mouse 2", "touch 2", "mouse 2"));
+    EXPECT_EQ(heldButton, 0);
+    EXPECT_EQ(scrollY, -1.0f);
+    EXPECT_THAT(sink.inserted, ::testing::ElementsAre("\xC3\xA9"));
+}
+
+TEST_F(RenderViewImplTest, CallbacksDoNothingWithoutAView)
+{
+    RenderViewImpl::onGLFWMouseCallBack(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWKeyCallback(nullptr, GLFW_KEY_A, 0, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWWindowCloseCallback(nullptr);
+    EXPECT_TRUE(eventLog.events.empty());
+}
+
+TEST(RenderViewImplDeathTest, AWindowThatCannotBeMadeEndsTheProcessWithCode15)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":no-such-display", 1);
+            RenderViewImpl::createWithRect("kelvor", ax::Rect(0.0f, 0.0f, 64.0f, 64.0f), 1.0f, true);
+        },
+        ::testing::ExitedWithCode(15), "Error launch application: Can't create window.*More info: .*GLFWError #.*GLFWError #");
+}
+
+}
