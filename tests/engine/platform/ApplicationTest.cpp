@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <string>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include "base/Director.h"
+#include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "platform/Application.h"
+#include "platform/RenderViewImpl.h"
+#include "renderer/backend/GL.h"
 #include "shell/AppDelegate.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"
+#include "support/TestGLContext.h"
 
 namespace {
 
@@ -164,11 +171,47 @@ TEST(Application, OnlyWebUrlsAreOpened)
         EXPECT_FALSE(application.openURL(url)) << url;
 }
 
-TEST(Application, GameEntryPointEndsCleanlyWithoutAWindow)
+// Closes the game's window after a few drawn frames, reading back the centre pixel of the last one.
+class WindowCloser : public ax::EventDispatcher::Observer {
+public:
+    void eventDispatched(const ax::Event& event) override
+    {
+        if (event.getType() != ax::Event::Type::CUSTOM ||
+            static_cast<const ax::EventCustom&>(event).getEventName() != ax::Director::EVENT_AFTER_DRAW)
+            return;
+        auto* view = static_cast<ax::RenderViewImpl*>(ax::Director::getInstance()->getRenderView());
+        ++frames;
+        glReadPixels(1536 / 2, 864 / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+        if (frames == 3)
+            glfwSetWindowShouldClose(view->getWindow(), GLFW_TRUE);
+    }
+
+    int frames = 0;
+    unsigned char centre[4] = {1, 2, 3, 4};
+};
+
+class ClosingGame : public AppDelegate {
+public:
+    bool onLaunch() override
+    {
+        const bool launched = AppDelegate::onLaunch();
+        ax::Director::getInstance()->getEventDispatcher()->setObserver(&closer);
+        return launched;
+    }
+
+    WindowCloser closer;
+};
+
+TEST(Application, GameEntryPointDrawsIntoItsWindowUntilTheWindowCloses)
 {
+    ax::test::keepGLLibrariesLoaded();
     ax::test::LogCapture capture;
-    AppDelegate application;
+    ClosingGame application;
     EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(application.closer.frames, 3);
+    EXPECT_EQ(application.closer.centre[3], 255);
+    EXPECT_EQ(application.closer.centre[0], 0);
+    EXPECT_TRUE(capture.contains("OpenGL version: OpenGL ES 3"));
     EXPECT_EQ(ax::Director::getInstance()->getAnimationInterval(), 1.0f / 240.0f);
 }
 
