@@ -6,10 +6,10 @@
 
 namespace ax {
 
-// A key going down (pressed, possibly repeated) or up.
+// One key callback of the window: a press, a repeat or a release.
 class EventKeyboard : public Event {
 public:
-    // The engine's key codes; keys without a code of their own are KEY_NONE.
+    // The engine's one key-code set; keys without a code of their own arrive as KEY_NONE.
     enum class KeyCode : int32_t {
         KEY_NONE = 0,
         KEY_PAUSE = 1,
@@ -43,6 +43,9 @@ public:
         KEY_KP_MULTIPLY = 33,
         KEY_KP_DIVIDE = 34,
         KEY_KP_ENTER = 35,
+        // No key produces these two; the input method treats them as control keys.
+        KEY_KP_HOME = 36,
+        KEY_KP_DELETE = 46,
         KEY_F1 = 47,
         KEY_F2 = 48,
         KEY_F3 = 49,

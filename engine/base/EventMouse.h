@@ -7,7 +7,7 @@
 
 namespace ax {
 
-// A mouse button, move or wheel step. Points are in view coordinates (y down).
+// A mouse action; points are kept in view coordinates (y down) and converted on request.
 class EventMouse : public Event {
 public:
     enum class MouseEventType : int32_t {
@@ -18,32 +18,29 @@ public:
         MOUSE_SCROLL = 4,
     };
 
-    explicit EventMouse(MouseEventType type) : Event(Type::MOUSE), mouseEventType(type) {}
+    // The window library's button numbers.
+    enum class MouseButton : int32_t {
+        NONE = -1,
+        LEFT = 0,
+        RIGHT = 1,
+        MIDDLE = 2,
+    };
+
+    explicit EventMouse(MouseEventType mouseEventType) : Event(Type::MOUSE), mouseEventType(mouseEventType) {}
 
     MouseEventType getMouseEventType() const { return mouseEventType; }
-    void setMouseButton(int32_t button) { mouseButton = button; }
     int32_t getMouseButton() const { return mouseButton; }
-    void setScrollData(float x, float y)
-    {
-        scrollX = x;
-        scrollY = y;
-    }
+    void setMouseButton(int32_t button) { mouseButton = button; }
+    void setScrollData(float x, float y);
     float getScrollX() const { return scrollX; }
     float getScrollY() const { return scrollY; }
 
-    // Unlike a touch, the previous point keeps its old value on the first call.
-    void setCursorPosition(float x, float y)
-    {
-        previousPoint = point;
-        point = Vec2(x, y);
-        if (!startPointCaptured) {
-            startPoint = point;
-            startPointCaptured = true;
-        }
-    }
+    void setCursorPosition(float x, float y);
     Vec2 getLocationInView() const { return point; }
     Vec2 getPreviousLocationInView() const { return previousPoint; }
     Vec2 getStartLocationInView() const { return startPoint; }
+    // In GL coordinates, through the director.
+    Vec2 getLocation() const;
 
 private:
     MouseEventType mouseEventType;

@@ -9,9 +9,10 @@ namespace ax {
 
 class Touch;
 
-// Touches of one dispatch; the view owns them.
+// Touches of one dispatch; the view owns them and the event does not retain them.
 class EventTouch : public Event {
 public:
+    // The view's limit of live touches.
     static constexpr size_t kMaxTouches = 15;
 
     enum class EventCode : int32_t {
@@ -26,6 +27,7 @@ public:
     EventCode getEventCode() const { return eventCode; }
     void setEventCode(EventCode code) { eventCode = code; }
     const std::vector<Touch*>& getTouches() const { return touches; }
+    void setTouches(const std::vector<Touch*>& newTouches) { touches = newTouches; }
     void addTouch(Touch* touch) { touches.push_back(touch); }
 
 private:

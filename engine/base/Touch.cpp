@@ -1,6 +1,14 @@
 #include "base/Touch.h"
 
+#include "base/Director.h"
+#include "base/EventListenerTouchOneByOne.h"
+
 namespace ax {
+
+Touch::~Touch()
+{
+    EventListenerTouchOneByOne::forgetTouch(this);
+}
 
 void Touch::setTouchInfo(int32_t slotId, float x, float y, float touchForce, float touchMaxForce)
 {
@@ -14,6 +22,16 @@ void Touch::setTouchInfo(int32_t slotId, float x, float y, float touchForce, flo
         previousPoint = point;
         startPointCaptured = true;
     }
+}
+
+Vec2 Touch::getLocation() const
+{
+    return Director::getInstance()->convertToGL(point);
+}
+
+Vec2 Touch::getPreviousLocation() const
+{
+    return Director::getInstance()->convertToGL(previousPoint);
 }
 
 }
