@@ -18,14 +18,6 @@ public:
         MOUSE_SCROLL = 4,
     };
 
-    // The window library's button numbers.
-    enum class MouseButton : int32_t {
-        NONE = -1,
-        LEFT = 0,
-        RIGHT = 1,
-        MIDDLE = 2,
-    };
-
     explicit EventMouse(MouseEventType mouseEventType) : Event(Type::MOUSE), mouseEventType(mouseEventType) {}
 
     MouseEventType getMouseEventType() const { return mouseEventType; }
