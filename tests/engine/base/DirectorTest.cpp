@@ -196,6 +196,27 @@ TEST(DirectorShutdown, QueuedJobsFinishFirstAndTheirLateCompletionsAreDropped)
     EXPECT_EQ(guard.use_count(), 1); // destroyed with the scheduler, on this thread
 }
 
+TEST_F(Director, AutoreleasedObjectsWaitForTheNextDrawnFrame)
+{
+    installView();
+    auto guard = std::make_shared<int>(0);
+    struct Holder : ax::Object {
+        std::shared_ptr<int> held;
+    };
+    auto* holder = new Holder();
+    holder->held = guard;
+    holder->autorelease();
+
+    director->stopAnimation();
+    director->mainLoop();
+    EXPECT_EQ(guard.use_count(), 2);
+    EXPECT_TRUE(log.empty());
+
+    director->startAnimation();
+    director->mainLoop();
+    EXPECT_EQ(guard.use_count(), 1);
+}
+
 TEST_F(Director, DefaultsComeFromTheConfigurationsBuiltInValues)
 {
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 60.0f);
