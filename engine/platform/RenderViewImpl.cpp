@@ -236,6 +236,12 @@ void RenderViewImpl::setCursorVisible(bool visible)
         glfwSetInputMode(window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
 }
 
+void RenderViewImpl::setDefaultIcon()
+{
+    if (window)
+        glfwSetWindowIcon(window, 0, nullptr);
+}
+
 void* RenderViewImpl::getWin32Window()
 {
     return window ? platform::nativeWindowHandle(window) : nullptr;

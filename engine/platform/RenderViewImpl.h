@@ -38,6 +38,7 @@ public:
     float getFrameZoomFactor() const override { return frameZoomFactor; }
     void setCursorVisible(bool visible) override;
     int32_t getHiDpiFactor() const override { return retinaFactor; }
+    void setDefaultIcon() override;
     void* getWin32Window() override;
 
     bool isFullscreen() const { return monitor != nullptr; }

@@ -19,10 +19,12 @@
 #include "base/EventMouse.h"
 #include "base/EventTouch.h"
 #include "base/IMEDelegate.h"
+#include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
 #include "renderer/backend/GL.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
+#include "support/PrivateXServer.h"
 #include "support/TestGLContext.h"
 
 namespace {
@@ -380,9 +382,22 @@ TEST_F(RenderViewImplTest, EditingKeysReachTheInputMethodUnlessAListenerStopsThe
     EXPECT_TRUE(sink.deletions.empty());
 }
 
-// Real X input from xdotool into the Xvfb window, through the window library's own callbacks. The
-// window is polled while xdotool runs: it types "é" through a key it remaps only for that moment.
-TEST_F(RenderViewImplTest, InputFromTheXServerReachesTheEngine)
+// Real X input from xdotool, through the window library's own callbacks, on an X server of the test's
+// own: the pointer and keyboard of the shared display would reach whichever test window lies on top.
+// The window is polled while xdotool runs, as it types "é" through a key it remaps only for that moment.
+class RenderViewImplXInputTest : public RenderViewImplTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.valid());
+        RenderViewImplTest::SetUp();
+    }
+
+    ax::test::PrivateXServer server;
+    ax::test::ScopedDisplay display{server.getDisplay()};
+};
+
+TEST_F(RenderViewImplXInputTest, InputFromTheXServerReachesTheEngine)
 {
     open();
     view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
@@ -390,14 +405,13 @@ TEST_F(RenderViewImplTest, InputFromTheXServerReachesTheEngine)
     ASSERT_TRUE(sink.attachWithInputMethod());
     const std::string windowId = std::to_string(reinterpret_cast<uintptr_t>(view->getWin32Window()));
     ASSERT_NE(windowId, "0");
-    // Away from the other tests' windows at the top left, which share the display and its pointer.
-    glfwSetWindowPos(view->getWindow(), 1560, 860);
+    glfwSetWindowPos(view->getWindow(), 300, 200);
     ASSERT_TRUE(pollUntil([&] { return eventLog.find("glview_window_positioned") != nullptr; }));
-    EXPECT_EQ(eventLog.find("glview_window_positioned")->vector, ax::Vec2(1560.0f, 860.0f));
+    EXPECT_EQ(eventLog.find("glview_window_positioned")->vector, ax::Vec2(300.0f, 200.0f));
     std::atomic<int> status = -2;
     std::thread xdotool([&] {
         status = ax::test::runChildProcess("/usr/bin/xdotool",
-            {"windowraise", windowId, "mousemove", "--window", windowId, "100", "50", "mousedown", "1", "mousedown", "3", "mousemove", "--window",
+            {"mousemove", "--window", windowId, "100", "50", "mousedown", "1", "mousedown", "3", "mousemove", "--window",
                 windowId, "110", "60", "mouseup", "3", "mouseup", "1", "click", "4", "type", "--delay", "300", "\xC3\xA9"},
             ".", {});
     });
@@ -421,6 +435,96 @@ TEST_F(RenderViewImplTest, InputFromTheXServerReachesTheEngine)
     EXPECT_EQ(heldButton, 0);
     EXPECT_EQ(scrollY, -1.0f);
     EXPECT_THAT(sink.inserted, ::testing::ElementsAre("\xC3\xA9"));
+}
+
+// Records the window's iconify notices; the rest of the application is never run.
+class IconifyRecorder : public ax::Application {
+public:
+    bool onLaunch() override { return false; }
+    void onMinimize() override { calls.push_back("minimize"); }
+    void onRestore() override { calls.push_back("restore"); }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(RenderViewImplTest, IconifyNotificationsReachTheApplication)
+{
+    open();
+    IconifyRecorder application;
+    RenderViewImpl::onGLFWWindowIconifyCallback(view->getWindow(), GLFW_TRUE);
+    RenderViewImpl::onGLFWWindowIconifyCallback(view->getWindow(), GLFW_FALSE);
+    EXPECT_THAT(application.calls, ::testing::ElementsAre("minimize", "restore"));
+}
+
+TEST_F(RenderViewImplTest, WindowLibraryErrorsCollectBeforeTheWindowAndReplaceAfterIt)
+{
+    ax::test::LogCapture log;
+    RenderViewImpl* fresh = new RenderViewImpl(false);
+    RenderViewImpl::onGLFWError(65544, "first");
+    RenderViewImpl::onGLFWError(65537, "second");
+    EXPECT_EQ(fresh->getGLFWError(), "GLFWError #65544 Happen, first\nGLFWError #65537 Happen, second\n");
+    EXPECT_TRUE(log.contains("GLFWError #65544 Happen, first"));
+    fresh->release();
+
+    open();
+    RenderViewImpl::onGLFWError(65543, "late");
+    RenderViewImpl::onGLFWError(65543, "later");
+    EXPECT_EQ(view->getGLFWError(), "GLFWError #65543 Happen, later");
+}
+
+TEST_F(RenderViewImplTest, FullscreenTakesThePrimaryMonitorAndWindowedModeGivesItBack)
+{
+    open();
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
+    GLFWwindow* window = view->getWindow();
+    view->setFullscreen();
+    ASSERT_TRUE(view->isFullscreen());
+    EXPECT_EQ(glfwGetWindowMonitor(window), glfwGetPrimaryMonitor());
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    ASSERT_TRUE(pollUntil([&] { return view->getFrameSize().width == float(mode->width); }));
+    view->setFullscreen();
+    EXPECT_TRUE(view->isFullscreen());
+
+    view->setWindowed(int32_t(kWidth), int32_t(kHeight), false);
+    EXPECT_FALSE(view->isFullscreen());
+    EXPECT_EQ(glfwGetWindowMonitor(window), nullptr);
+    ASSERT_TRUE(pollUntil([&] { return view->getFrameSize().width == kWidth; }));
+    EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_DECORATED), GLFW_TRUE);
+
+    view->setWindowed(200, 100, true);
+    EXPECT_EQ(glfwGetWindowAttrib(window, GLFW_DECORATED), GLFW_FALSE);
+    ASSERT_TRUE(pollUntil([&] { return view->getFrameSize().width == 200.0f; }));
+    EXPECT_EQ(view->getFrameSize().height, 100.0f);
+}
+
+TEST_F(RenderViewImplTest, ZoomChangesResizeTheWindowAndTheCurrentZoomChangesNothing)
+{
+    open();
+    GLFWwindow* window = view->getWindow();
+    glfwSetWindowSize(window, 100, 100);
+    view->setFrameZoomFactor(1.0f);
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 100);
+
+    view->setFrameZoomFactor(2.0f);
+    EXPECT_EQ(view->getFrameZoomFactor(), 2.0f);
+    ASSERT_TRUE(pollUntil([&] {
+        glfwGetWindowSize(window, &width, &height);
+        return width == int(kWidth * 2.0f);
+    }));
+    EXPECT_EQ(height, int(kHeight * 2.0f));
+    EXPECT_EQ(view->getHiDpiFactor(), 1);
+}
+
+TEST_F(RenderViewImplTest, CursorVisibilitySwitchesTheCursorMode)
+{
+    open();
+    view->setCursorVisible(false);
+    EXPECT_EQ(glfwGetInputMode(view->getWindow(), GLFW_CURSOR), GLFW_CURSOR_HIDDEN);
+    view->setCursorVisible(true);
+    EXPECT_EQ(glfwGetInputMode(view->getWindow(), GLFW_CURSOR), GLFW_CURSOR_NORMAL);
 }
 
 TEST_F(RenderViewImplTest, CallbacksDoNothingWithoutAView)
