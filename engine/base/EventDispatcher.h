@@ -7,6 +7,7 @@
 namespace ax {
 
 class Event;
+class Node;
 
 // Delivers events to listeners. Listener registration and delivery are not built yet: for now it keeps
 // the enabled switch and lets one observer see what is dispatched.
@@ -24,6 +25,12 @@ public:
     void dispatchEvent(Event* event, bool forced = false);
     void dispatchCustomEvent(std::string_view eventName, void* userData = nullptr, bool forced = false);
     void removeAllListeners() {}
+
+    // Scene-graph listeners are not built yet; nodes already report their changes here.
+    void removeListenersOfNode(Node*, bool) {}
+    void pauseListenersOfNode(Node*, bool) {}
+    void resumeListenersOfNode(Node*, bool) {}
+    void markNodeDirty(Node*) {}
 
     void setObserver(Observer* newObserver) { observer = newObserver; }
 
