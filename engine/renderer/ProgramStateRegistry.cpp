@@ -1,5 +1,8 @@
 #include "renderer/ProgramStateRegistry.h"
 
+#include "renderer/ProgramManager.h"
+#include "renderer/backend/ProgramState.h"
+
 namespace ax {
 
 namespace {
@@ -17,6 +20,12 @@ void ProgramStateRegistry::destroyInstance()
 {
     delete instance;
     instance = nullptr;
+}
+
+backend::ProgramState* ProgramStateRegistry::newProgramState(int32_t programType, uint32_t)
+{
+    backend::Program* program = ProgramManager::getInstance()->loadProgram(uint64_t(programType));
+    return program ? new backend::ProgramState(program) : nullptr;
 }
 
 }
