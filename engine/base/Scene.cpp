@@ -1,5 +1,13 @@
 #include "base/Scene.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/Camera.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
 namespace ax {
 
 Scene* Scene::create()
@@ -13,7 +21,114 @@ Scene* Scene::create()
     return scene;
 }
 
-void Scene::render(Renderer*, const Mat4&, const Mat4*) {}
+Scene::Scene()
+{
+    Node::setCornerPositioning(true);
+    Node::setAnchorPoint(Vec2(0.5f, 0.5f));
+    Camera::setVisitingCamera(nullptr);
+}
+
+Scene::~Scene()
+{
+    // Cameras that outlive the scene must not point back at it.
+    for (Camera* camera : cameras)
+        camera->scene = nullptr;
+}
+
+std::string Scene::getDescription() const
+{
+    return fmt::format("<Scene | tag = {}>", getTag());
+}
+
+bool Scene::init()
+{
+    if (!defaultCamera) {
+        defaultCamera = Camera::create();
+        addChild(defaultCamera);
+    }
+    setContentSize(getDirector()->getWindowSize());
+    return true;
+}
+
+void Scene::onProjectionChanged(EventCustom*)
+{
+    if (defaultCamera)
+        defaultCamera->initDefault();
+}
+
+const std::vector<Camera*>& Scene::getCameras()
+{
+    if (camerasOrderDirty) {
+        std::stable_sort(cameras.begin(), cameras.end(),
+                         [](const Camera* a, const Camera* b) { return a->getOrderKey() < b->getOrderKey(); });
+        camerasOrderDirty = false;
+    }
+    return cameras;
+}
+
+void Scene::removeAllChildren()
+{
+    if (!defaultCamera) {
+        Node::removeAllChildren();
+        return;
+    }
+    Camera* camera = defaultCamera;
+    camera->retain();
+    Node::removeAllChildrenWithCleanup(true);
+    addChild(camera);
+    camera->release();
+}
+
+void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection)
+{
+    Director* director = getDirector();
+    const Mat4 sceneTransform = getTransformToParent();
+    const Mat4 eyeInverse = eyeTransform.getInversed();
+    const std::vector<Camera*>& list = getCameras();
+    // By index: a pass may let a camera join, which grows the list.
+    for (size_t i = 0; i < list.size(); ++i) {
+        Camera* camera = list[i];
+        if (!camera->isVisible())
+            continue;
+        Camera::setVisitingCamera(camera);
+        if (eyeProjection)
+            camera->setAdditionalProjection(*eyeProjection * camera->getProjectionMatrix().getInversed());
+        camera->setAdditionalTransform(&eyeInverse);
+        director->pushMatrix(Director::MatrixStackType::PROJECTION);
+        director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+        camera->apply();
+        camera->clearBackground();
+        visit(renderer, sceneTransform, 0);
+        renderer->render();
+        director->popMatrix(Director::MatrixStackType::PROJECTION);
+    }
+    Camera::setVisitingCamera(nullptr);
+}
+
+void Scene::visitSelf()
+{
+    Director* director = getDirector();
+    const std::vector<Camera*>& list = getCameras();
+    for (size_t i = 0; i < list.size(); ++i) {
+        Camera* camera = list[i];
+        if (!camera->isVisible())
+            continue;
+        Camera::setVisitingCamera(camera);
+        camera->setAdditionalTransform(&Mat4::IDENTITY);
+        director->pushMatrix(Director::MatrixStackType::PROJECTION);
+        director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+        camera->apply();
+        camera->clearBackground();
+        Node::visitSelf();
+        director->popMatrix(Director::MatrixStackType::PROJECTION);
+    }
+    Camera::setVisitingCamera(nullptr);
+}
+
+void Scene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    Node::visit(renderer, parentTransform, parentFlags);
+}
 
 void Scene::stepWorld(float) {}
 

@@ -1,22 +1,48 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/Node.h"
 
 namespace ax {
 
+class Camera;
+class EventCustom;
 class Mat4;
 class Renderer;
 
-// Root of what the director shows. Cameras and rendering through them are not built yet.
+// Root of what the director shows. Owns a default camera (also its child) and renders the tree once
+// per visible camera in ascending depth.
 class Scene : public Node {
 public:
     static Scene* create();
 
-    virtual bool init() { return true; }
+    Scene();
+    ~Scene() override;
+
+    std::string getDescription() const override;
+    bool init() override;
+    void removeAllChildren() override;
+    void visitSelf() override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
     // Renders the tree once per visible camera.
     virtual void render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection);
     // Steps an attached world stepper; none is ever attached.
     void stepWorld(float dt);
+
+    // Sorted by depth first when a camera joined or changed depth; equal depths keep their order of entry.
+    const std::vector<Camera*>& getCameras();
+    Camera* getDefaultCamera() const { return defaultCamera; }
+    void onProjectionChanged(EventCustom* event);
+
+private:
+    friend class Camera;
+
+    std::vector<Camera*> cameras;
+    Camera* defaultCamera = nullptr;
+    bool camerasOrderDirty = true;
 };
 
 }
