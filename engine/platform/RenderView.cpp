@@ -244,7 +244,7 @@ void RenderView::handleTouchesEndOrCancel(int32_t code, int32_t count, const int
         const uint32_t slot = found->second;
         Touch* touch = touchSlots[slot];
         if (!touch)
-            break;
+            continue;
         const Vec2 point = toDesignPoint(xs[i], ys[i]);
         touch->setTouchInfo(int32_t(slot), point.x, point.y);
         event.addTouch(touch);
