@@ -77,47 +77,11 @@ void releaseAll(const std::vector<EventListener*>& listeners)
 }
 
 
-// Node-tree queries of the ranking and pointer walks.
-const std::vector<Node*>& childrenOf(Node*)
-{
-    static const std::vector<Node*> none;
-    return none;
-}
-
-int32_t localZOrderOf(const Node*)
-{
-    return 0;
-}
-
-float globalZOrderOf(const Node*)
-{
-    return 0.0f;
-}
-
-void sortChildrenOf(Node*) {}
-
-std::vector<Camera*> camerasOf(Scene*)
-{
-    return {};
-}
-
-bool isSeenBy(const Node*, const Camera*)
-{
-    return false;
-}
-
-bool isCameraVisible(const Camera*)
-{
-    return false;
-}
-
-void setVisitingCamera(Camera*) {}
-
 // The visiting camera is cleared however a pointer walk ends.
 class VisitingCameraScope {
 public:
     VisitingCameraScope() = default;
-    ~VisitingCameraScope() { setVisitingCamera(nullptr); }
+    ~VisitingCameraScope() { Camera::setVisitingCamera(nullptr); }
     VisitingCameraScope(const VisitingCameraScope&) = delete;
     VisitingCameraScope& operator=(const VisitingCameraScope&) = delete;
 };
@@ -387,7 +351,7 @@ void EventDispatcher::removeListenersOfNode(Node* node, bool recursive)
     });
     releaseAll(released);
     if (recursive) {
-        for (Node* child : childrenOf(node))
+        for (Node* child : node->getChildren())
             removeListenersOfNode(child, true);
     }
 }
@@ -403,7 +367,7 @@ void EventDispatcher::pauseListenersOfNode(Node* node, bool recursive)
             listener->paused = true;
     }
     if (recursive) {
-        for (Node* child : childrenOf(node))
+        for (Node* child : node->getChildren())
             pauseListenersOfNode(child, true);
     }
 }
@@ -420,7 +384,7 @@ void EventDispatcher::resumeListenersOfNode(Node* node, bool recursive)
     }
     markNodeDirty(node);
     if (recursive) {
-        for (Node* child : childrenOf(node))
+        for (Node* child : node->getChildren())
             resumeListenersOfNode(child, true);
     }
 }
@@ -431,7 +395,7 @@ void EventDispatcher::markNodeDirty(Node* node)
         return;
     if (nodeListeners.contains(node))
         dirtyNodes.insert(node);
-    for (Node* child : childrenOf(node))
+    for (Node* child : node->getChildren())
         markNodeDirty(child);
 }
 
@@ -505,17 +469,17 @@ void EventDispatcher::sortSceneGraphListeners(ListenerLists& lists, Scene* scene
 
 void EventDispatcher::rankNodes(Node* node, bool isRoot)
 {
-    sortChildrenOf(node);
-    const auto& children = childrenOf(node);
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
     size_t i = 0;
     for (; i < children.size(); ++i) {
         Node* child = children.at(i);
-        if (!child || localZOrderOf(child) >= 0)
+        if (!child || child->getLocalZOrder() >= 0)
             break;
         rankNodes(child, false);
     }
     if (nodeListeners.contains(node)) {
-        const float globalZ = globalZOrderOf(node);
+        const float globalZ = node->getGlobalZOrder();
         globalZBuckets[std::isnan(globalZ) ? 0.0f : globalZ].push_back(node);
     }
     for (; i < children.size(); ++i) {
@@ -622,14 +586,15 @@ void EventDispatcher::deliverByCamera(ListenerLists& lists, const Delivery& deli
         sceneGraph.reserve(lists.sceneGraphListeners->size());
         std::copy_if(lists.sceneGraphListeners->begin(), lists.sceneGraphListeners->end(),
                      std::back_inserter(sceneGraph), isEligible);
-        const std::vector<Camera*> cameras = camerasOf(scene);
+        const std::vector<Camera*> cameras = scene->getCameras();
         VisitingCameraScope visiting;
         for (auto camera = cameras.rbegin(); camera != cameras.rend(); ++camera) {
-            if (!isCameraVisible(*camera))
+            if (!(*camera)->isVisible())
                 continue;
-            setVisitingCamera(*camera);
+            Camera::setVisitingCamera(*camera);
+            const uint16_t flag = (*camera)->getCameraFlag();
             for (EventListener* listener : sceneGraph) {
-                if (listener->node && isSeenBy(listener->node, *camera) && delivery(listener))
+                if (listener->node && (listener->node->getCameraVisibilityBits() & flag) && delivery(listener))
                     return;
             }
         }
