@@ -1,0 +1,58 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/ActionInterval.h"
+#include "base/ActionManager.h"
+
+namespace ax {
+class Node;
+}
+
+namespace ax::test {
+
+using EventLog = std::vector<std::string>;
+
+// An interval action that writes "<name> start", "<name> <t>" and "<name> stop" to a log; t is printed
+// with up to four decimals, so "0.5" and "1" read plainly.
+class RecordingAction : public ActionInterval {
+public:
+    static RecordingAction* create(float seconds, std::string name, EventLog& log);
+
+    RecordingAction* clone() const override { return create(duration, name, *log); }
+    RecordingAction* reverse() override { return create(duration, name + " reversed", *log); }
+    void startWithTarget(Node* newTarget) override;
+    void stop() override;
+    void update(float t) override;
+
+private:
+    RecordingAction() = default;
+
+    std::string name;
+    EventLog* log = nullptr;
+};
+
+std::string progressText(float t);
+
+// A standalone action manager and one node to run actions on, fed with frame times; the autorelease
+// pool is drained at the end so every object is freed within the test.
+class ActionFrames {
+public:
+    ActionFrames();
+    ~ActionFrames();
+
+    ActionFrames(const ActionFrames&) = delete;
+    ActionFrames& operator=(const ActionFrames&) = delete;
+
+    void run(Action* action, Node* target = nullptr);
+    void frames(std::initializer_list<float> frameTimes);
+    void drainPool();
+
+    ActionManager manager;
+    Node* node;
+    EventLog log;
+};
+
+}
