@@ -261,6 +261,24 @@ void ActionManager::resumeTarget(Node* target)
         element->paused = false;
 }
 
+RetainedVector<Node> ActionManager::pauseAll()
+{
+    RetainedVector<Node> paused;
+    for (Element* element : elements) {
+        if (element->erased)
+            continue;
+        element->paused = true;
+        paused.pushBack(element->target);
+    }
+    return paused;
+}
+
+void ActionManager::resumeTargets(const RetainedVector<Node>& targets)
+{
+    for (Node* target : targets)
+        resumeTarget(target);
+}
+
 void ActionManager::update(float dt)
 {
     inUpdatePass = true;

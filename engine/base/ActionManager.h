@@ -6,6 +6,7 @@
 #include <tsl/robin_map.h>
 
 #include "base/Object.h"
+#include "base/RetainedVector.h"
 
 namespace ax {
 
@@ -36,6 +37,9 @@ public:
     virtual int32_t countTargetActionsWithTag(const Node* target, int32_t tag) const;
     virtual void pauseTarget(Node* target);
     virtual void resumeTarget(Node* target);
+    // Pauses every group and returns all their nodes, whether or not they were paused before.
+    virtual RetainedVector<Node> pauseAll();
+    virtual void resumeTargets(const RetainedVector<Node>& targets);
     virtual void update(float dt);
 
 private:

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/AutoreleasePool.h"
+#include "base/Director.h"
 #include "base/Node.h"
 #include "base/PoolManager.h"
 
@@ -52,6 +53,8 @@ ActionFrames::~ActionFrames()
     manager.removeAllActions();
     node->release();
     drainPool();
+    // Nodes take their services from the director; each harness gets a fresh one.
+    Director::destroyInstance();
 }
 
 void ActionFrames::run(Action* action, Node* target)

@@ -36,8 +36,9 @@ private:
 
 std::string progressText(float t);
 
-// A standalone action manager and one node to run actions on, fed with frame times; the autorelease
-// pool is drained at the end so every object is freed within the test.
+// A standalone action manager and one node to run actions on, fed with frame times. The director the
+// node needs is made with the harness and destroyed with it, after the autorelease pool is drained, so
+// every object is freed within the test.
 class ActionFrames {
 public:
     ActionFrames();

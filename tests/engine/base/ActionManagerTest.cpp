@@ -53,6 +53,26 @@ TEST(ActionManager, ActionAddedPausedKeepsItsStartAndWaitsForTheResume)
     EXPECT_EQ(harness.log, (EventLog{"a start", "a 0", "a 0.5", "a 1", "a stop"}));
 }
 
+TEST(ActionManager, PauseAllThenResumeTargetsLeavesEveryGroupRunning)
+{
+    ActionFrames harness;
+    auto* other = new ax::Node();
+    harness.run(RecordingAction::create(1.0f, "a", harness.log));
+    harness.manager.addAction(RecordingAction::create(1.0f, "b", harness.log), other, true);
+    harness.log.clear();
+
+    ax::RetainedVector<ax::Node> paused = harness.manager.pauseAll();
+    EXPECT_EQ(paused.size(), 2u);
+    harness.frames({0.0f});
+    EXPECT_TRUE(harness.log.empty());
+
+    harness.manager.resumeTargets(paused);
+    harness.frames({0.0f});
+    EXPECT_EQ(harness.log, (EventLog{"a 0", "b 0"}));
+    harness.manager.removeTargetActions(other);
+    other->release();
+}
+
 TEST(ActionManager, ExistingGroupKeepsItsPausedFlag)
 {
     ActionFrames harness;

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/EaseBounceIn.h"
+#include "base/EaseBounceOut.h"
+#include "base/EaseExponentialIn.h"
+#include "base/EaseExponentialOut.h"
+#include "base/EaseIn.h"
+#include "base/Easing.h"
+#include "support/ActionFrames.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+namespace easing = ax::easing;
+using ax::test::ActionFrames;
+using ax::test::EventLog;
+using ax::test::RecordingAction;
+
+TEST(Easing, BounceCurveReachesOneAtEveryBranchBoundary)
+{
+    struct Case {
+        float t;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f},         {1.0f / 2.75f, 1.0f}, {0.5f, 0.765625f}, {2.0f / 2.75f, 0.99999994f},
+        {0.8f, 0.94f},        {2.5f / 2.75f, 1.0f}, {1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(easing::bounceCurve(c.t), c.expected, 2e-6f) << c.t;
+    EXPECT_EQ(easing::bounceEaseOut(0.3f), easing::bounceCurve(0.3f));
+    EXPECT_FLOAT_EQ(easing::bounceEaseIn(0.3f), 1.0f - easing::bounceCurve(0.7f));
+}
+
+TEST(Easing, BounceCurveNeverPassesOne)
+{
+    for (int i = 0; i <= 10000; ++i)
+        ASSERT_LE(easing::bounceCurve(float(i) / 10000.0f), 1.0f) << i;
+}
+
+TEST(Easing, ExponentialCurvesAtTheirEnds)
+{
+    EXPECT_EQ(easing::expoEaseIn(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(easing::expoEaseIn(1.0f), 0.999f);
+    EXPECT_LT(easing::expoEaseIn(1e-6f), 0.0f);
+    EXPECT_EQ(easing::expoEaseOut(1.0f), 1.0f);
+    EXPECT_EQ(easing::expoEaseOut(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(easing::expoEaseOut(0.5f), 1.0f - 1.0f / 32.0f);
+    EXPECT_FLOAT_EQ(easing::rateEaseIn(0.5f, 2.0f), 0.25f);
+    EXPECT_FLOAT_EQ(easing::quintEaseOut(0.5f), 1.0f - 1.0f / 32.0f);
+    EXPECT_EQ(easing::quintEaseOut(1.0f), 1.0f);
+}
+
+TEST(ActionEase, InnerActionReceivesTheCurvedProgressAndEndsWithTheWrapper)
+{
+    struct Case {
+        const char* name;
+        ax::ActionInterval* (*wrap)(ax::ActionInterval*);
+        float (*curve)(float);
+    };
+    const Case cases[] = {
+        {"in", [](ax::ActionInterval* a) -> ax::ActionInterval* { return ax::EaseIn::create(a, 3.0f); },
+         [](float t) { return easing::rateEaseIn(t, 3.0f); }},
+        {"expo in", [](ax::ActionInterval* a) -> ax::ActionInterval* { return ax::EaseExponentialIn::create(a); },
+         easing::expoEaseIn},
+        {"expo out", [](ax::ActionInterval* a) -> ax::ActionInterval* { return ax::EaseExponentialOut::create(a); },
+         easing::expoEaseOut},
+        {"bounce in", [](ax::ActionInterval* a) -> ax::ActionInterval* { return ax::EaseBounceIn::create(a); },
+         easing::bounceEaseIn},
+        {"bounce out", [](ax::ActionInterval* a) -> ax::ActionInterval* { return ax::EaseBounceOut::create(a); },
+         easing::bounceEaseOut},
+    };
+    for (const Case& c : cases) {
+        ActionFrames harness;
+        ax::ActionInterval* ease = c.wrap(RecordingAction::create(2.0f, "a", harness.log));
+        EXPECT_FLOAT_EQ(ease->getDuration(), 2.0f) << c.name;
+        harness.run(ease);
+        harness.frames({0.0f, 0.5f, 1.5f});
+        EXPECT_EQ(harness.log,
+                  (EventLog{"a start", "a " + ax::test::progressText(c.curve(0.0f)),
+                            "a " + ax::test::progressText(c.curve(0.25f)),
+                            "a " + ax::test::progressText(c.curve(1.0f)), "a stop"}))
+            << c.name;
+        EXPECT_EQ(harness.manager.countAllActions(), 0u) << c.name;
+    }
+}
+
+TEST(ActionEase, ReversesMirrorTheCurveAroundTheReversedInnerAction)
+{
+    ActionFrames harness;
+    auto* easeIn = ax::EaseIn::create(RecordingAction::create(1.0f, "a", harness.log), 2.0f);
+    ax::EaseIn* reversed = easeIn->reverse();
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_FLOAT_EQ(reversed->getRate(), 0.5f);
+    EXPECT_FLOAT_EQ(easeIn->clone()->getRate(), 2.0f);
+
+    harness.run(reversed);
+    harness.frames({0.0f, 0.25f});
+    EXPECT_EQ(harness.log, (EventLog{"a reversed start", "a reversed 0", "a reversed 0.5"}));
+
+    auto* expoIn = ax::EaseExponentialIn::create(RecordingAction::create(1.0f, "b", harness.log));
+    EXPECT_NE(dynamic_cast<ax::EaseExponentialOut*>(expoIn->reverse()), nullptr);
+    auto* bounceOut = ax::EaseBounceOut::create(RecordingAction::create(1.0f, "c", harness.log));
+    EXPECT_NE(dynamic_cast<ax::EaseBounceIn*>(bounceOut->reverse()), nullptr);
+}
+
+TEST(ActionEase, NullInnerActionGivesNullAndAMissingTargetIsLogged)
+{
+    ActionFrames harness;
+    ax::test::LogCapture capture;
+    EXPECT_EQ(ax::EaseIn::create(nullptr, 2.0f), nullptr);
+    EXPECT_EQ(ax::EaseBounceOut::create(nullptr), nullptr);
+    auto* ease = ax::EaseExponentialOut::create(RecordingAction::create(1.0f, "a", harness.log));
+    ease->startWithTarget(nullptr);
+    EXPECT_TRUE(capture.contains("ActionEase::startWithTarget error: target or _inner is nullptr!"));
+    EXPECT_TRUE(harness.log.empty());
+}
+
+}
