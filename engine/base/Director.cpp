@@ -26,6 +26,7 @@
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "renderer/AstcDecompressJobManager.h"
 #include "renderer/Image.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"
@@ -111,6 +112,7 @@ bool Director::init()
     // The job system hands its completions to the scheduler, so it is made after it and stopped before it.
     const int32_t concurrency = Configuration::getInstance()->getValue("engine.concurrency", Value(-1)).asInt();
     jobSystem = std::make_unique<JobSystem>(concurrency, scheduler);
+    astc_decompress_job_manager::getInstance().setJobSystem(jobSystem.get());
     actionManager = new ActionManager();
     scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
 
@@ -165,6 +167,7 @@ void Director::setDefaultValues()
 Director::~Director()
 {
     // Workers still running post completions to the scheduler; it must outlive them.
+    astc_decompress_job_manager::getInstance().setJobSystem(nullptr);
     jobSystem.reset();
     ExternalEventHook::destroyInstance();
     releaseAndClear(scheduler);
