@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AutoreleasePool.h"
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/EventCustom.h"
@@ -14,6 +15,7 @@
 #include "base/EventMouse.h"
 #include "base/EventTouch.h"
 #include "base/Node.h"
+#include "base/PoolManager.h"
 #include "base/Scene.h"
 #include "base/Touch.h"
 #include "support/LogCapture.h"
@@ -29,7 +31,7 @@ protected:
     void SetUp() override
     {
         director = ax::Director::getInstance();
-        auto* view = new ax::test::RecordingRenderView(viewLog, 1536.0f, 864.0f);
+        view = new ax::test::RecordingRenderView(viewLog, 1536.0f, 864.0f);
         director->setRenderView(view);
         view->release();
         scene = ax::Scene::create();
@@ -66,6 +68,7 @@ protected:
     ax::test::LogCapture capture;
     ax::test::CallLog viewLog;
     ax::Director* director = nullptr;
+    ax::test::RecordingRenderView* view = nullptr;
     ax::Scene* scene = nullptr;
     ax::EventDispatcher* dispatcher = nullptr;
     Calls calls;
@@ -137,7 +140,7 @@ TEST_F(SceneGraphDispatch, DestroyedNodeTakesItsListenersAlong)
     dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
     EXPECT_EQ(listener->getAssociatedNode(), node);
     EXPECT_TRUE(listener->isPaused());
-    node->release();
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
     node->release();
     EXPECT_FALSE(listener->isRegistered());
     EXPECT_EQ(listener->getAssociatedNode(), nullptr);
@@ -154,6 +157,229 @@ TEST_F(SceneGraphDispatch, WithoutARunningSceneTheSortWaitsForOne)
     EXPECT_TRUE(ping().empty());
     run();
     EXPECT_EQ(ping(), (Calls{"A", "B"}));
+}
+
+// Touch and mouse events walk the cameras of the running scene.
+class PointerDispatch : public SceneGraphDispatch {
+protected:
+    void SetUp() override
+    {
+        SceneGraphDispatch::SetUp();
+        run();
+    }
+    void TearDown() override
+    {
+        for (ax::Touch* touch : touches)
+            touch->release();
+        SceneGraphDispatch::TearDown();
+    }
+
+    ax::Touch* makeTouch(int32_t id)
+    {
+        auto* touch = new ax::Touch();
+        touch->setTouchPoint(id, 10.0f, 10.0f);
+        touches.push_back(touch);
+        return touch;
+    }
+
+    void sendTouches(ax::EventTouch::EventCode code, const std::vector<ax::Touch*>& sent)
+    {
+        ax::EventTouch event;
+        event.setEventCode(code);
+        for (ax::Touch* touch : sent)
+            event.addTouch(touch);
+        dispatcher->dispatchEvent(&event);
+    }
+
+    // A one-by-one listener that records "name:began" and so on, claiming when `claims` is true.
+    ax::EventListenerTouchOneByOne* touchListener(const std::string& name, bool claims, bool consuming)
+    {
+        auto* listener = ax::EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [this, name, claims](ax::Touch*, ax::Event*) {
+            calls.push_back(name + ":began");
+            return claims;
+        };
+        listener->onTouchMoved = [this, name](ax::Touch*, ax::Event*) { calls.push_back(name + ":moved"); };
+        listener->onTouchEnded = [this, name](ax::Touch*, ax::Event*) { calls.push_back(name + ":ended"); };
+        listener->onTouchCancelled = [this, name](ax::Touch*, ax::Event*) { calls.push_back(name + ":cancelled"); };
+        listener->setConsumingTouches(consuming);
+        return listener;
+    }
+
+    std::vector<ax::Touch*> touches;
+};
+
+TEST_F(PointerDispatch, ConsumingFrontListenerKeepsTheTouchFromTheBackOne)
+{
+    struct Case {
+        bool consuming;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {true, {"front:began", "front:moved", "front:ended"}},
+        {false, {"front:began", "back:began", "front:moved", "back:moved", "front:ended", "back:ended"}},
+    };
+    for (const auto& c : cases) {
+        ax::Node* back = addNode(scene);
+        ax::Node* front = addNode(scene);
+        dispatcher->addEventListenerWithSceneGraphPriority(touchListener("back", true, false), back);
+        dispatcher->addEventListenerWithSceneGraphPriority(touchListener("front", true, c.consuming), front);
+        ax::Touch* touch = makeTouch(0);
+        calls.clear();
+        sendTouches(ax::EventTouch::EventCode::BEGAN, {touch});
+        sendTouches(ax::EventTouch::EventCode::MOVED, {touch});
+        sendTouches(ax::EventTouch::EventCode::ENDED, {touch});
+        EXPECT_EQ(calls, c.expected) << "consuming " << c.consuming;
+        scene->removeChild(back, true);
+        scene->removeChild(front, true);
+    }
+}
+
+TEST_F(PointerDispatch, UnclaimedTouchBringsNoMovesOrEnds)
+{
+    auto* listener = touchListener("l", false, true);
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    ax::Touch* touch = makeTouch(0);
+    for (const auto code : {ax::EventTouch::EventCode::BEGAN, ax::EventTouch::EventCode::MOVED,
+                            ax::EventTouch::EventCode::CANCELLED})
+        sendTouches(code, {touch});
+    EXPECT_EQ(calls, (Calls{"l:began"}));
+    EXPECT_TRUE(listener->getClaimedTouches().empty());
+}
+
+TEST_F(PointerDispatch, ConsumedTouchesAreMissingFromTheAllAtOnceList)
+{
+    ax::Touch* first = makeTouch(0);
+    ax::Touch* second = makeTouch(1);
+    auto* oneByOne = ax::EventListenerTouchOneByOne::create();
+    bool claimSecond = false;
+    oneByOne->onTouchBegan = [&](ax::Touch* touch, ax::Event*) { return touch == first || claimSecond; };
+    oneByOne->setConsumingTouches(true);
+    dispatcher->addEventListenerWithFixedPriority(oneByOne, -1);
+
+    std::vector<std::vector<ax::Touch*>> heard;
+    auto* allAtOnce = ax::EventListenerTouchAllAtOnce::create();
+    allAtOnce->onTouchesBegan = [&](const std::vector<ax::Touch*>& list, ax::Event*) { heard.push_back(list); };
+    dispatcher->addEventListenerWithFixedPriority(allAtOnce, 1);
+
+    sendTouches(ax::EventTouch::EventCode::BEGAN, {first, second});
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::vector<ax::Touch*>{second});
+
+    claimSecond = true;
+    sendTouches(ax::EventTouch::EventCode::BEGAN, {makeTouch(2), makeTouch(3)});
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(PointerDispatch, StoppedTouchEndsEveryPhase)
+{
+    auto* stopper = ax::EventListenerTouchOneByOne::create();
+    stopper->onTouchBegan = [this](ax::Touch*, ax::Event* event) {
+        calls.push_back("stopper");
+        event->stopPropagation();
+        return false;
+    };
+    dispatcher->addEventListenerWithFixedPriority(stopper, -1);
+    dispatcher->addEventListenerWithSceneGraphPriority(touchListener("node", true, false), addNode(scene));
+    auto* allAtOnce = ax::EventListenerTouchAllAtOnce::create();
+    allAtOnce->onTouchesBegan = [this](const std::vector<ax::Touch*>&, ax::Event*) { calls.push_back("all"); };
+    dispatcher->addEventListenerWithFixedPriority(allAtOnce, 1);
+    sendTouches(ax::EventTouch::EventCode::BEGAN, {makeTouch(0), makeTouch(1)});
+    EXPECT_EQ(calls, (Calls{"stopper"}));
+}
+
+TEST_F(PointerDispatch, EveryVisibleCameraVisitsTheSceneGraphListenersFrontCameraFirst)
+{
+    ax::Camera* defaultCamera = scene->getCameras().front();
+    ax::Camera* second = ax::Camera::create();
+    scene->addChild(second);
+    ASSERT_EQ(scene->getCameras().size(), 2u);
+
+    std::vector<ax::Camera*> visits;
+    auto* listener = ax::EventListenerTouchOneByOne::create();
+    bool consume = false;
+    listener->onTouchBegan = [&](ax::Touch*, ax::Event*) {
+        visits.push_back(ax::Camera::getVisitingCamera());
+        return consume;
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, addNode(scene));
+    listener->setConsumingTouches(true);
+
+    sendTouches(ax::EventTouch::EventCode::BEGAN, {makeTouch(0)});
+    EXPECT_EQ(visits, (std::vector<ax::Camera*>{second, defaultCamera}));
+    EXPECT_EQ(ax::Camera::getVisitingCamera(), nullptr);
+
+    visits.clear();
+    consume = true;
+    sendTouches(ax::EventTouch::EventCode::BEGAN, {makeTouch(1)});
+    EXPECT_EQ(visits, (std::vector<ax::Camera*>{second}));
+
+    visits.clear();
+    second->setVisible(false);
+    sendTouches(ax::EventTouch::EventCode::BEGAN, {makeTouch(2)});
+    EXPECT_EQ(visits, (std::vector<ax::Camera*>{defaultCamera}));
+}
+
+TEST_F(PointerDispatch, ConsumingMouseListenerThatHandlesTheEventEndsDelivery)
+{
+    struct Case {
+        bool consuming;
+        bool handled;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {true, true, {"first"}},
+        {false, true, {"first", "node", "last"}},
+        {true, false, {"first", "node", "last"}},
+    };
+    for (const auto& c : cases) {
+        auto* first = ax::EventListenerMouse::create();
+        first->onMouseDown = [this, &c](ax::EventMouse*) {
+            calls.push_back("first");
+            return c.handled;
+        };
+        first->setConsumingEvents(c.consuming);
+        auto* onNode = ax::EventListenerMouse::create();
+        onNode->onMouseDown = [this](ax::EventMouse*) {
+            calls.push_back("node");
+            return true;
+        };
+        auto* last = ax::EventListenerMouse::create();
+        last->onMouseDown = [this](ax::EventMouse*) {
+            calls.push_back("last");
+            return false;
+        };
+        // A move calls nothing on these listeners.
+        dispatcher->addEventListenerWithFixedPriority(first, -1);
+        dispatcher->addEventListenerWithSceneGraphPriority(onNode, addNode(scene));
+        dispatcher->addEventListenerWithFixedPriority(last, 1);
+        calls.clear();
+        ax::EventMouse move(ax::EventMouse::MouseEventType::MOUSE_MOVE);
+        dispatcher->dispatchEvent(&move);
+        ax::EventMouse down(ax::EventMouse::MouseEventType::MOUSE_DOWN);
+        dispatcher->dispatchEvent(&down);
+        EXPECT_EQ(calls, c.expected) << c.consuming << c.handled;
+        dispatcher->removeListenersWithId("__ax_mouse");
+    }
+}
+
+TEST_F(PointerDispatch, ViewTouchesReachListenersAndLeaveTheClaimedListWhenTheyEnd)
+{
+    auto* listener = touchListener("view", true, false);
+    std::vector<int32_t> ids;
+    listener->onTouchEnded = [&](ax::Touch* touch, ax::Event*) { ids.push_back(touch->getId()); };
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, addNode(scene));
+
+    const intptr_t platformIds[] = {7, 8};
+    const float xs[] = {10.0f, 20.0f};
+    const float ys[] = {30.0f, 40.0f};
+    view->handleTouchesBegin(2, platformIds, xs, ys);
+    EXPECT_EQ(listener->getClaimedTouches().size(), 2u);
+    view->handleTouchesEnd(1, platformIds + 1, xs, ys);
+    EXPECT_EQ(ids, std::vector<int32_t>{1});
+    // The ended touch is destroyed; a cancel for both names it no more.
+    view->handleTouchesCancel(2, platformIds, xs, ys);
+    EXPECT_TRUE(listener->getClaimedTouches().empty());
 }
 
 }
