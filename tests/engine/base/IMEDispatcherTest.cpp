@@ -1,129 +1,129 @@
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "base/IMEDelegate.h"
 #include "base/IMEDispatcher.h"
 
 namespace {
 
-using Calls = std::vector<std::string>;
+using ax::IMEDispatcher;
 
-// Agrees to attach and detach as told and records what it is sent.
-class RecordingDelegate : public ax::IMEDelegate {
+// A delegate whose answers are set by the test and whose notices go to a shared log.
+class Field : public ax::IMEDelegate {
 public:
-    RecordingDelegate(std::string name, Calls& calls) : name(std::move(name)), calls(calls) {}
+    Field(std::string name, std::vector<std::string>& log, bool canAttach = true, bool canDetach = true)
+        : name(std::move(name)), log(log), canAttach(canAttach), canDetach(canDetach)
+    {
+    }
 
     bool canAttachWithInputMethod() override { return canAttach; }
     bool canDetachFromInputMethod() override { return canDetach; }
-    void didAttachWithInputMethod() override { calls.push_back(name + " attached"); }
-    void didDetachFromInputMethod() override { calls.push_back(name + " detached"); }
-    void insertText(const char* text, size_t length) override { calls.push_back(name + " insert " + std::string(text, length)); }
-    void deleteBackward(int64_t count) override { calls.push_back(name + " delete " + std::to_string(count)); }
+    void didAttachWithInputMethod() override { log.push_back(name + " attached"); }
+    void didDetachFromInputMethod() override { log.push_back(name + " detached"); }
+    void insertText(const char* text, size_t length) override { log.push_back(name + " text " + std::string(text, length)); }
+    void deleteBackward(int64_t count) override { log.push_back(name + " delete " + std::to_string(count)); }
     void handleControlKey(ax::EventKeyboard::KeyCode key) override
     {
-        calls.push_back(name + " key " + std::to_string(int32_t(key)));
+        log.push_back(name + " key " + std::to_string(int32_t(key)));
     }
 
-    bool canAttach = true;
-    bool canDetach = true;
-
-private:
     std::string name;
-    Calls& calls;
+    std::vector<std::string>& log;
+    bool canAttach;
+    bool canDetach;
 };
 
-// The text-input widget's stance: declines both questions.
-class DecliningDelegate : public ax::IMEDelegate {};
-
-ax::IMEDispatcher* ime()
+TEST(IMEDispatcher, SwitchingDelegatesDetachesTheOldOneBeforeAttachingTheNew)
 {
-    return ax::IMEDispatcher::getInstance();
-}
-
-TEST(IMEDispatcher, AttachingTheAttachedDelegateAgainCallsNoNotice)
-{
-    Calls calls;
-    RecordingDelegate a("a", calls);
-    EXPECT_TRUE(a.attachWithInputMethod());
-    EXPECT_TRUE(a.attachWithInputMethod());
-    EXPECT_EQ(calls, (Calls{"a attached"}));
-}
-
-TEST(IMEDispatcher, SwitchingDetachesTheOldDelegateBeforeAttachingTheNew)
-{
-    Calls calls;
-    RecordingDelegate a("a", calls);
-    RecordingDelegate b("b", calls);
+    std::vector<std::string> log;
+    Field a("a", log);
+    Field b("b", log);
     ASSERT_TRUE(a.attachWithInputMethod());
+    EXPECT_TRUE(a.attachWithInputMethod());
+    ASSERT_TRUE(b.attachWithInputMethod());
+    IMEDispatcher::getInstance()->dispatchInsertText("x", 1);
+    EXPECT_THAT(log, ::testing::ElementsAre("a attached", "a detached", "b attached", "b text x"));
+}
 
-    a.canDetach = false;
+TEST(IMEDispatcher, ADelegateThatDeclinesToLetGoKeepsTheInput)
+{
+    std::vector<std::string> log;
+    Field a("a", log, true, false);
+    Field b("b", log);
+    ASSERT_TRUE(a.attachWithInputMethod());
     EXPECT_FALSE(b.attachWithInputMethod());
-    a.canDetach = true;
-    b.canAttach = false;
+    EXPECT_FALSE(a.detachFromInputMethod());
+    IMEDispatcher::getInstance()->dispatchDeleteBackward(2);
+    EXPECT_THAT(log, ::testing::ElementsAre("a attached", "a delete 2"));
+}
+
+TEST(IMEDispatcher, NothingIsDeliveredWithoutAnAttachedDelegateOrWithEmptyText)
+{
+    std::vector<std::string> log;
+    auto* gone = new Field("gone", log);
+    ASSERT_TRUE(gone->attachWithInputMethod());
+    delete gone;
+    Field declining("declining", log, false, false);
+    EXPECT_FALSE(declining.attachWithInputMethod());
+    IMEDispatcher::getInstance()->dispatchInsertText("x", 1);
+    IMEDispatcher::getInstance()->dispatchDeleteBackward(1);
+
+    Field field("field", log);
+    ASSERT_TRUE(field.attachWithInputMethod());
+    IMEDispatcher::getInstance()->dispatchInsertText("x", 0);
+    IMEDispatcher::getInstance()->dispatchInsertText(nullptr, 1);
+    EXPECT_THAT(log, ::testing::ElementsAre("gone attached", "field attached"));
+}
+
+// The text-input widget's stance: the base answers, which decline both questions.
+class DecliningField : public ax::IMEDelegate {};
+
+TEST(IMEDispatcher, ANewDelegateThatDeclinesLeavesTheOldOneAttached)
+{
+    std::vector<std::string> log;
+    Field a("a", log);
+    Field b("b", log, false, true);
+    ASSERT_TRUE(a.attachWithInputMethod());
     EXPECT_FALSE(b.attachWithInputMethod());
-    b.canAttach = true;
-    EXPECT_TRUE(b.attachWithInputMethod());
-    EXPECT_EQ(calls, (Calls{"a attached", "a detached", "b attached"}));
+    IMEDispatcher::getInstance()->dispatchInsertText("y", 1);
+    EXPECT_THAT(log, ::testing::ElementsAre("a attached", "a text y"));
 }
 
 TEST(IMEDispatcher, DetachNeedsTheAttachedDelegateToAgree)
 {
-    Calls calls;
-    RecordingDelegate a("a", calls);
-    RecordingDelegate b("b", calls);
+    std::vector<std::string> log;
+    Field a("a", log);
+    Field b("b", log);
     ASSERT_TRUE(a.attachWithInputMethod());
     EXPECT_FALSE(b.detachFromInputMethod());
-    EXPECT_FALSE(ime()->detachDelegate(nullptr));
-    a.canDetach = false;
-    EXPECT_FALSE(a.detachFromInputMethod());
-    a.canDetach = true;
+    EXPECT_FALSE(IMEDispatcher::getInstance()->detachDelegate(nullptr));
+    EXPECT_FALSE(IMEDispatcher::getInstance()->attachDelegate(nullptr));
     EXPECT_TRUE(a.detachFromInputMethod());
-    EXPECT_EQ(calls, (Calls{"a attached", "a detached"}));
-    EXPECT_FALSE(ime()->attachDelegate(nullptr));
+    IMEDispatcher::getInstance()->dispatchInsertText("z", 1);
+    EXPECT_THAT(log, ::testing::ElementsAre("a attached", "a detached"));
 }
 
-TEST(IMEDispatcher, DeliveriesReachTheAttachedDelegateInTheirOrder)
+TEST(IMEDispatcher, TextDeletionsAndControlKeysArriveInTheirOrder)
 {
-    Calls calls;
-    RecordingDelegate a("a", calls);
-    RecordingDelegate idle("idle", calls);
+    std::vector<std::string> log;
+    Field a("a", log);
     ASSERT_TRUE(a.attachWithInputMethod());
-    calls.clear();
-
-    ime()->dispatchInsertText("h\xC3\xA9", 3);
-    ime()->dispatchInsertText("ignored", 0);
-    ime()->dispatchInsertText(nullptr, 4);
-    ime()->dispatchDeleteBackward(1);
-    ime()->dispatchControlKey(ax::EventKeyboard::KeyCode::KEY_HOME);
-    ime()->dispatchControlKey(ax::EventKeyboard::KeyCode::KEY_KP_DELETE);
-    EXPECT_EQ(calls, (Calls{"a insert h\xC3\xA9", "a delete 1", "a key 21", "a key 46"}));
+    IMEDispatcher::getInstance()->dispatchInsertText("h\xC3\xA9", 3);
+    IMEDispatcher::getInstance()->dispatchDeleteBackward(1);
+    IMEDispatcher::getInstance()->dispatchControlKey(ax::EventKeyboard::KeyCode::KEY_HOME);
+    IMEDispatcher::getInstance()->dispatchControlKey(ax::EventKeyboard::KeyCode::KEY_KP_DELETE);
+    EXPECT_THAT(log, ::testing::ElementsAre("a attached", "a text h\xC3\xA9", "a delete 1", "a key 21", "a key 46"));
 }
 
-TEST(IMEDispatcher, DestroyedAttachedDelegateLeavesNoneAttachedWithoutANotice)
+TEST(IMEDispatcher, BaseDelegateDeclinesBothQuestions)
 {
-    Calls calls;
-    auto a = std::make_unique<RecordingDelegate>("a", calls);
-    ASSERT_TRUE(a->attachWithInputMethod());
-    a.reset();
-    RecordingDelegate b("b", calls);
-    ime()->dispatchInsertText("x", 1);
-    EXPECT_EQ(calls, (Calls{"a attached"}));
-    // Nothing attached any more, so b attaches without a detach notice for a.
-    EXPECT_TRUE(b.attachWithInputMethod());
-    EXPECT_EQ(calls, (Calls{"a attached", "b attached"}));
-}
-
-TEST(IMEDispatcher, DecliningDelegatesNeverReceiveText)
-{
-    DecliningDelegate field;
+    DecliningField field;
     EXPECT_FALSE(field.attachWithInputMethod());
     EXPECT_FALSE(field.detachFromInputMethod());
     EXPECT_TRUE(field.getContentText().empty());
-    ime()->dispatchInsertText("typed", 5);
-    ime()->dispatchDeleteBackward(1);
 }
 
 }
