@@ -864,7 +864,8 @@ void Node::setVisible(bool newVisible)
 
 void Node::setRotation(float angle)
 {
-    if (rotationSkewX == angle)
+    // Both angles: after a skewed rotation, a plain one to the same x angle must still take effect.
+    if (rotationSkewX == angle && rotationSkewY == angle)
         return;
     rotationSkewX = rotationSkewY = angle;
     markTransformDirty();

@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/Node.h"
+#include "base/Scene.h"
+#include "base/Scheduler.h"
+#include "renderer/backend/ProgramState.h"
+#include "support/DrawRecorder.h"
+#include "support/SceneGraphFixture.h"
+
+namespace {
+
+using ax::Node;
+using ax::test::DrawRecorder;
+using ax::test::RecordingDrawNode;
+using Names = std::vector<std::string>;
+
+class NodeTree : public ax::test::SceneGraphFixture {
+protected:
+    Node* named(std::string_view name)
+    {
+        Node* node = Node::create();
+        node->setName(name);
+        return node;
+    }
+
+    // A parent that has entered the running scene and finished entering.
+    Node* runningParent()
+    {
+        Node* parent = Node::create();
+        parent->onEnter();
+        parent->afterEnter();
+        return parent;
+    }
+
+    Names childNames(const Node* node)
+    {
+        Names names;
+        for (const Node* child : node->getChildren())
+            names.emplace_back(child->getName());
+        return names;
+    }
+
+    Names visitOrder(Node* root)
+    {
+        recorder.clear();
+        root->visit(director->getRenderer(), ax::Mat4::IDENTITY, 0);
+        return recorder.names();
+    }
+
+    DrawRecorder recorder;
+};
+
+TEST_F(NodeTree, SiblingsDrawByLocalZThenOrderOfArrivalAroundTheirParent)
+{
+    auto* parent = RecordingDrawNode::create(recorder, "parent");
+    parent->addChild(RecordingDrawNode::create(recorder, "first", 0));
+    parent->addChild(RecordingDrawNode::create(recorder, "behind", -1));
+    parent->addChild(RecordingDrawNode::create(recorder, "second", 0));
+
+    EXPECT_EQ(visitOrder(parent), (Names{"behind", "parent", "first", "second"}));
+}
+
+TEST_F(NodeTree, ReorderToTheSameZMovesBehindEqualSiblingsWhileSetLocalZOrderToItChangesNothing)
+{
+    auto* parent = RecordingDrawNode::create(recorder, "parent");
+    auto* a = RecordingDrawNode::create(recorder, "a");
+    auto* b = RecordingDrawNode::create(recorder, "b");
+    parent->addChild(a);
+    parent->addChild(b);
+
+    const uint32_t arrival = a->getOrderOfArrival();
+    a->setLocalZOrder(0);
+    EXPECT_EQ(a->getOrderOfArrival(), arrival);
+    EXPECT_EQ(visitOrder(parent), (Names{"parent", "a", "b"}));
+
+    parent->reorderChild(a, 0);
+    EXPECT_EQ(visitOrder(parent), (Names{"parent", "b", "a"}));
+
+    b->setLocalZOrder(-3);
+    EXPECT_EQ(visitOrder(parent), (Names{"b", "parent", "a"}));
+}
+
+TEST_F(NodeTree, LookupsByTagAndName)
+{
+    Node* parent = Node::create();
+    Node* unnamed = Node::create();
+    Node* x = named("x");
+    Node* tagged = named("x");
+    parent->addChild(x);
+    parent->addChild(unnamed);
+    parent->addChildWithTag(tagged, 0, 5);
+
+    EXPECT_EQ(tagged->getName(), "x");
+    EXPECT_EQ(tagged->getTag(), 5);
+    EXPECT_EQ(parent->getChildByTag(5), tagged);
+    EXPECT_EQ(parent->getChildByTag(-1), x);
+    EXPECT_EQ(parent->getChildByName("x"), x);
+    EXPECT_EQ(parent->getChildByName(""), unnamed);
+    EXPECT_EQ(parent->getChildByName("y"), nullptr);
+
+    x->setName("renamed");
+    EXPECT_EQ(parent->getChildByName("x"), tagged);
+    EXPECT_EQ(parent->getChildByName("renamed"), x);
+    EXPECT_NE(x->getNameHash(), 0u);
+    EXPECT_EQ(unnamed->getNameHash(), 0u);
+
+    parent->removeChildByName("renamed", true);
+    parent->removeChildByTag(5, true);
+    parent->removeChildByTag(77, true);
+    EXPECT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_EQ(x->getParent(), nullptr);
+}
+
+TEST_F(NodeTree, EnumerateChildrenFollowsItsPatterns)
+{
+    // root: a(b, item1), item12(a(b)), c
+    Node* root = named("root");
+    Node* a = named("a");
+    Node* item12 = named("item12");
+    Node* innerA = named("a");
+    root->addChild(a);
+    root->addChild(item12);
+    root->addChild(named("c"));
+    a->addChild(named("b"));
+    a->addChild(named("item1"));
+    item12->addChild(innerA);
+    innerA->addChild(named("b"));
+
+    struct Case {
+        const char* pattern;
+        const Node* start;
+        Names found;
+    };
+    const Case cases[] = {
+        {"a", root, {"a"}},
+        {"a/b", root, {"b"}},
+        {"item[0-9]+", root, {"item12"}},
+        {"//item[0-9]+", root, {"item12", "item1"}},
+        {"//a", root, {"a", "a"}},
+        {"//.*", root, {"a", "item12", "c", "b", "item1", "a", "b"}},
+        {"*/b", root, {}},
+        {"c/..", a, {"c"}},
+        {"a/..", root, {}},
+        {"x", root, {}},
+    };
+    for (const Case& c : cases) {
+        Names found;
+        c.start->enumerateChildren(c.pattern, [&](Node* node) {
+            found.emplace_back(node->getName());
+            return false;
+        });
+        EXPECT_EQ(found, c.found) << c.pattern;
+    }
+    EXPECT_TRUE(capture.contains("[Node] enumerateChildren: invalid pattern"));
+
+    Names untilStopped;
+    root->enumerateChildren("//.*", [&](Node* node) {
+        untilStopped.emplace_back(node->getName());
+        return node->getName() == "c";
+    });
+    EXPECT_EQ(untilStopped, (Names{"a", "item12", "c"}));
+}
+
+TEST_F(NodeTree, CallbackMayRemoveTheChildItWasGiven)
+{
+    Node* root = Node::create();
+    for (const char* name : {"a", "a", "b"})
+        root->addChild(named(name));
+    root->enumerateChildren("a", [&](Node* node) {
+        node->removeFromParent();
+        return false;
+    });
+    EXPECT_EQ(childNames(root), (Names{"a", "b"}));
+}
+
+TEST_F(NodeTree, AddingAChildThatHasAParentOrIsAnAncestorIsRefused)
+{
+    Node* grandparent = Node::create();
+    Node* parent = Node::create();
+    Node* other = Node::create();
+    grandparent->addChild(parent);
+
+    other->addChild(parent);
+    EXPECT_EQ(parent->getParent(), grandparent);
+    EXPECT_EQ(other->getChildrenCount(), 0u);
+    EXPECT_TRUE(capture.contains("[Node] addChild: the child already has a parent"));
+
+    parent->addChild(grandparent);
+    parent->addChild(parent);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(grandparent->getParent(), nullptr);
+    EXPECT_TRUE(capture.contains("[Node] addChild: the child is this node or one of its ancestors"));
+}
+
+TEST_F(NodeTree, RemovalWithCleanupDropsTheChildsTimersAndWithoutKeepsThem)
+{
+    for (const bool cleanup : {true, false}) {
+        Node* parent = runningParent();
+        Node* child = Node::create();
+        child->retain();
+        parent->addChild(child);
+        int fired = 0;
+        child->scheduleCallback([&](float) { ++fired; }, "tick");
+
+        parent->removeChild(child, cleanup);
+        EXPECT_FALSE(child->isRunning());
+        EXPECT_EQ(child->getParent(), nullptr);
+        parent->addChild(child);
+        // A new timer counts its first frame before it fires.
+        director->getScheduler()->update(0.1f);
+        director->getScheduler()->update(0.1f);
+        EXPECT_EQ(fired > 0, !cleanup) << cleanup;
+        child->release();
+    }
+}
+
+TEST_F(NodeTree, ParentDestructionClearsTheLinksOfChildrenKeptElsewhere)
+{
+    Node* parent = new Node();
+    Node* child = Node::create();
+    child->retain();
+    parent->addChild(child);
+    parent->release();
+    EXPECT_EQ(child->getParent(), nullptr);
+    child->release();
+}
+
+TEST_F(NodeTree, SceneIsFoundOnlyWhenTheRootIsOne)
+{
+    Node* root = Node::create();
+    Node* child = Node::create();
+    root->addChild(child);
+    EXPECT_EQ(child->getScene(), nullptr);
+    EXPECT_EQ(root->getScene(), nullptr);
+
+    ax::Scene* scene = ax::Scene::create();
+    Node* leaf = Node::create();
+    child->addChild(leaf);
+    root->removeChild(child, true);
+    scene->addChild(child);
+    EXPECT_EQ(leaf->getScene(), scene);
+    EXPECT_EQ(scene->getScene(), nullptr);
+}
+
+TEST_F(NodeTree, DescriptionsCarryTheTag)
+{
+    Node* node = Node::create();
+    node->setTag(7);
+    EXPECT_EQ(node->getDescription(), "<Node | Tag = 7");
+    ax::Scene* scene = ax::Scene::create();
+    EXPECT_EQ(scene->getDescription(), "<Scene | tag = -1>");
+}
+
+class NodeLifecycle : public NodeTree {};
+
+TEST_F(NodeLifecycle, ChildAddedToARunningParentEntersAtOnceParentCallbackFirst)
+{
+    Node* parent = runningParent();
+    Node* child = Node::create();
+    Node* grandchild = Node::create();
+    child->addChild(grandchild);
+    Names calls;
+    child->setOnEnterCallback([&] { calls.push_back("child onEnter"); });
+    grandchild->setOnEnterCallback([&] { calls.push_back("grandchild onEnter"); });
+    child->setAfterEnterCallback([&] { calls.push_back("child afterEnter"); });
+
+    parent->addChild(child);
+    EXPECT_EQ(calls, (Names{"child onEnter", "grandchild onEnter", "child afterEnter"}));
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_TRUE(grandchild->isRunning());
+
+    Node* notFinished = Node::create();
+    notFinished->onEnter();
+    calls.clear();
+    notFinished->addChild(Node::create());
+    Node* late = Node::create();
+    late->setAfterEnterCallback([&] { calls.push_back("late afterEnter"); });
+    notFinished->addChild(late);
+    EXPECT_TRUE(late->isRunning());
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(NodeLifecycle, EnterResumesAfterTheChildrenEnteredAndExitPausesBeforeTheyExit)
+{
+    ax::Scheduler* scheduler = director->getScheduler();
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    parent->addChild(child);
+    parent->scheduleUpdate();
+    std::vector<bool> parentPausedSeenByChild;
+    child->setOnEnterCallback([&] { parentPausedSeenByChild.push_back(scheduler->isTargetPaused(parent)); });
+    child->setOnExitCallback([&] { parentPausedSeenByChild.push_back(scheduler->isTargetPaused(parent)); });
+
+    EXPECT_TRUE(scheduler->isTargetPaused(parent));
+    parent->onEnter();
+    EXPECT_FALSE(scheduler->isTargetPaused(parent));
+    parent->onExit();
+    EXPECT_TRUE(scheduler->isTargetPaused(parent));
+    EXPECT_EQ(parentPausedSeenByChild, (std::vector<bool>{true, true}));
+}
+
+TEST_F(NodeLifecycle, UpdatesTimersAndCallbacksRunOnlyWhileTheNodeRuns)
+{
+    struct Counting : Node {
+        void update(float) override { ++updates; }
+        void tick(float) { ++ticks; }
+        int updates = 0;
+        int ticks = 0;
+    };
+    auto* node = new Counting();
+    int callbacks = 0;
+    node->scheduleUpdate();
+    node->scheduleSelector(static_cast<ax::SEL_SCHEDULE>(&Counting::tick));
+    node->scheduleCallbackWithInterval([&](float) { ++callbacks; }, 0.0f, "every frame");
+    ax::Scheduler* scheduler = director->getScheduler();
+    scheduler->update(0.1f);
+    EXPECT_EQ(node->updates + node->ticks + callbacks, 0);
+
+    node->onEnter();
+    // A new timer counts its first frame before it fires.
+    scheduler->update(0.1f);
+    scheduler->update(0.1f);
+    EXPECT_EQ(node->updates, 2);
+    EXPECT_EQ(node->ticks, 1);
+    EXPECT_EQ(callbacks, 1);
+
+    node->unscheduleSelector(nullptr);
+    node->unscheduleSelector(static_cast<ax::SEL_SCHEDULE>(&Counting::tick));
+    node->unscheduleKey("every frame");
+    node->unscheduleUpdate();
+    scheduler->update(0.1f);
+    EXPECT_EQ(node->updates + node->ticks + callbacks, 4);
+    node->release();
+}
+
+TEST_F(NodeLifecycle, CleanupReachesEveryDescendant)
+{
+    Node* root = runningParent();
+    Node* child = Node::create();
+    Node* grandchild = Node::create();
+    root->addChild(child);
+    child->addChild(grandchild);
+    int fired = 0;
+    grandchild->scheduleCallback([&](float) { ++fired; }, "tick");
+    root->cleanup();
+    director->getScheduler()->update(0.1f);
+    director->getScheduler()->update(0.1f);
+    EXPECT_EQ(fired, 0);
+}
+
+class NodeAppearance : public NodeTree {};
+
+TEST_F(NodeAppearance, OpacityCascadesOnlyFromInheritingParents)
+{
+    for (const bool inherited : {true, false}) {
+        Node* parent = Node::create();
+        Node* child = Node::create();
+        parent->setOpacity(128);
+        parent->setOpacityInheritedByChildren(inherited);
+        parent->addChild(child);
+        child->setOpacity(128);
+        EXPECT_EQ(child->getEffectiveOpacity(), inherited ? 64 : 128) << inherited;
+        EXPECT_EQ(child->getOpacity(), 128);
+    }
+}
+
+TEST_F(NodeAppearance, ChildAddedToAnInheritingParentTakesItsEffectiveValuesAtOnce)
+{
+    Node* parent = Node::create();
+    parent->setColorInheritedByChildren(true);
+    parent->setOpacityInheritedByChildren(true);
+    parent->setColor(ax::Color3B(255, 128, 0));
+    parent->setOpacity(51);
+    Node* child = Node::create();
+    child->setColor(ax::Color3B(128, 255, 255));
+    parent->addChild(child);
+    EXPECT_EQ(child->getEffectiveColor(), ax::Color3B(128, 128, 0));
+    EXPECT_EQ(child->getEffectiveOpacity(), 51);
+}
+
+TEST_F(NodeAppearance, SwitchingColourInheritanceOffResetsTheChildrenButNotTheParent)
+{
+    Node* grandparent = Node::create();
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    grandparent->setColorInheritedByChildren(true);
+    grandparent->setColor(ax::Color3B(128, 128, 128));
+    grandparent->addChild(parent);
+    parent->addChild(child);
+    parent->setColorInheritedByChildren(true);
+    child->setColor(ax::Color3B(255, 0, 255));
+    EXPECT_EQ(parent->getEffectiveColor(), ax::Color3B(128, 128, 128));
+    EXPECT_EQ(child->getEffectiveColor(), ax::Color3B(128, 0, 128));
+
+    parent->setColorInheritedByChildren(false);
+    EXPECT_EQ(child->getEffectiveColor(), ax::Color3B(255, 0, 255));
+    EXPECT_EQ(parent->getEffectiveColor(), ax::Color3B(128, 128, 128));
+}
+
+TEST_F(NodeAppearance, ProgramStateIsSetOnceAndReleasedWhenReplaced)
+{
+    Node* node = Node::create();
+    auto* kept = new ax::backend::ProgramState(nullptr);
+    EXPECT_TRUE(node->setProgramState(kept, false));
+    EXPECT_EQ(kept->getReferenceCount(), 2u);
+    EXPECT_FALSE(node->setProgramState(kept, false));
+    EXPECT_EQ(kept->getReferenceCount(), 2u);
+
+    auto* handed = new ax::backend::ProgramState(nullptr);
+    handed->retain();
+    EXPECT_TRUE(node->setProgramState(handed, true));
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+    EXPECT_EQ(handed->getReferenceCount(), 2u);
+
+    EXPECT_FALSE(node->setProgramState(nullptr, false));
+    EXPECT_EQ(handed->getReferenceCount(), 1u);
+    EXPECT_EQ(node->getProgramState(), nullptr);
+    EXPECT_EQ(node->setProgramStateForBuiltinProgram(1000), nullptr);
+    kept->release();
+    handed->release();
+}
+
+TEST_F(NodeAppearance, UserObjectIsRetainedWhileSet)
+{
+    Node* node = Node::create();
+    auto* object = new ax::backend::ProgramState(nullptr);
+    node->setUserObject(object);
+    EXPECT_EQ(object->getReferenceCount(), 2u);
+    node->setUserObject(nullptr);
+    EXPECT_EQ(object->getReferenceCount(), 1u);
+    object->release();
+}
+
+}
