@@ -77,13 +77,17 @@ void releaseAll(const std::vector<EventListener*>& listeners)
 }
 
 
-// The visiting camera is cleared however a pointer walk ends.
+// Puts the visiting camera back however a pointer walk ends: null, or the outer walk's camera when a
+// callback dispatched a pointer event of its own.
 class VisitingCameraScope {
 public:
-    VisitingCameraScope() = default;
-    ~VisitingCameraScope() { Camera::setVisitingCamera(nullptr); }
+    VisitingCameraScope() : previous(Camera::getVisitingCamera()) {}
+    ~VisitingCameraScope() { Camera::setVisitingCamera(previous); }
     VisitingCameraScope(const VisitingCameraScope&) = delete;
     VisitingCameraScope& operator=(const VisitingCameraScope&) = delete;
+
+private:
+    Camera* previous;
 };
 
 }

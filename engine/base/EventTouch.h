@@ -27,7 +27,6 @@ public:
     EventCode getEventCode() const { return eventCode; }
     void setEventCode(EventCode code) { eventCode = code; }
     const std::vector<Touch*>& getTouches() const { return touches; }
-    void setTouches(const std::vector<Touch*>& newTouches) { touches = newTouches; }
     void addTouch(Touch* touch) { touches.push_back(touch); }
 
 private:
