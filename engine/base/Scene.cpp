@@ -6,6 +6,8 @@
 
 #include "base/Camera.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
 #include "renderer/Renderer.h"
 
 namespace ax {
@@ -23,6 +25,9 @@ Scene* Scene::create()
 
 Scene::Scene()
 {
+    projectionListener = getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+    projectionListener->retain();
     Node::setCornerPositioning(true);
     Node::setAnchorPoint(Vec2(0.5f, 0.5f));
     Camera::setVisitingCamera(nullptr);
@@ -30,6 +35,8 @@ Scene::Scene()
 
 Scene::~Scene()
 {
+    getEventDispatcher()->removeEventListener(projectionListener);
+    projectionListener->release();
     // Cameras that outlive the scene must not point back at it.
     for (Camera* camera : cameras)
         camera->scene = nullptr;

@@ -9,6 +9,7 @@ namespace ax {
 
 class Camera;
 class EventCustom;
+class EventListenerCustom;
 class Mat4;
 class Renderer;
 
@@ -43,6 +44,7 @@ private:
     std::vector<Camera*> cameras;
     Camera* defaultCamera = nullptr;
     bool camerasOrderDirty = true;
+    EventListenerCustom* projectionListener = nullptr;
 };
 
 }

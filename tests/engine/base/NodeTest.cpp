@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ActionManager.h"
+#include "base/DelayTime.h"
 #include "base/Director.h"
 #include "base/Node.h"
 #include "base/Scene.h"
@@ -350,6 +352,43 @@ TEST_F(NodeLifecycle, CleanupReachesEveryDescendant)
     director->getScheduler()->update(0.1f);
     director->getScheduler()->update(0.1f);
     EXPECT_EQ(fired, 0);
+}
+
+TEST_F(NodeLifecycle, ActionsRunPausedOutsideTheSceneAndGoWithCleanup)
+{
+    Node* node = Node::create();
+    ax::Scheduler* scheduler = director->getScheduler();
+    ax::DelayTime* first = ax::DelayTime::create(10.0f);
+    EXPECT_EQ(node->runAction(first), first);
+    first->setTag(1);
+    node->runAction(ax::DelayTime::create(10.0f))->setTag(2);
+    node->runAction(ax::DelayTime::create(10.0f))->setTag(2);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 3u);
+    EXPECT_EQ(node->getActionByTag(1), first);
+    // An interval action's first step only starts its clock.
+    scheduler->update(1.0f);
+    scheduler->update(1.0f);
+    EXPECT_EQ(first->getElapsed(), 0.0f);
+
+    node->onEnter();
+    scheduler->update(1.0f);
+    scheduler->update(1.0f);
+    EXPECT_GT(first->getElapsed(), 0.0f);
+    node->stopActionByTag(2);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 2u);
+    node->stopAllActionsByTag(2);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+
+    node->onExit();
+    const float elapsed = first->getElapsed();
+    scheduler->update(1.0f);
+    EXPECT_EQ(first->getElapsed(), elapsed);
+    node->stopAction(first);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+
+    node->runAction(ax::DelayTime::create(10.0f));
+    node->cleanup();
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
 class NodeAppearance : public NodeTree {};

@@ -94,11 +94,10 @@ TEST_F(SceneTest, RemoveAllChildrenKeepsTheDefaultCameraInTheRunningScene)
     scene->onExit();
 }
 
-TEST_F(SceneTest, ProjectionChangeResetsTheDefaultCamera)
+TEST_F(SceneTest, ProjectionChangeEventResetsTheDefaultCamera)
 {
     Scene* scene = Scene::create();
     director->setProjection(Projection::_3D);
-    scene->onProjectionChanged(nullptr);
     EXPECT_EQ(scene->getDefaultCamera()->getNearPlane(), 0.5f);
     EXPECT_EQ(scene->getDefaultCamera()->getPositionZ(), director->getZEye());
 }
