@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/AutoreleasePool.h"
@@ -157,6 +159,15 @@ TEST_F(SceneGraphDispatch, WithoutARunningSceneTheSortWaitsForOne)
     EXPECT_TRUE(ping().empty());
     run();
     EXPECT_EQ(ping(), (Calls{"A", "B"}));
+}
+
+TEST_F(SceneGraphDispatch, DirectorFrameEventsReachTheirListeners)
+{
+    run();
+    for (const char* name : {ax::Director::EVENT_BEFORE_UPDATE, ax::Director::EVENT_AFTER_DRAW})
+        dispatcher->addCustomEventListener(name, [this](ax::EventCustom* event) { calls.push_back(event->getEventName()); });
+    director->mainLoop();
+    EXPECT_EQ(calls, (Calls{"director_before_update", "director_after_draw"}));
 }
 
 // Touch and mouse events walk the cameras of the running scene.
@@ -380,6 +391,29 @@ TEST_F(PointerDispatch, ViewTouchesReachListenersAndLeaveTheClaimedListWhenTheyE
     // The ended touch is destroyed; a cancel for both names it no more.
     view->handleTouchesCancel(2, platformIds, xs, ys);
     EXPECT_TRUE(listener->getClaimedTouches().empty());
+}
+
+TEST_F(PointerDispatch, ThrowingPointerCallbackClearsTheVisitingCameraAndAppliesPendingAdds)
+{
+    auto* late = ax::EventListenerMouse::create();
+    late->onMouseMove = [this](ax::EventMouse*) {
+        calls.push_back("late");
+        return false;
+    };
+    auto* thrower = ax::EventListenerMouse::create();
+    bool thrown = false;
+    thrower->onMouseMove = [&](ax::EventMouse*) -> bool {
+        if (std::exchange(thrown, true))
+            return false;
+        dispatcher->addEventListenerWithFixedPriority(late, 1);
+        throw std::runtime_error("hit test failed");
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(thrower, addNode(scene));
+    ax::EventMouse move(ax::EventMouse::MouseEventType::MOUSE_MOVE);
+    EXPECT_THROW(dispatcher->dispatchEvent(&move), std::runtime_error);
+    EXPECT_EQ(ax::Camera::getVisitingCamera(), nullptr);
+    dispatcher->dispatchEvent(&move);
+    EXPECT_EQ(calls, (Calls{"late"}));
 }
 
 }
