@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Clonable.h"
+#include "base/Object.h"
+#include "base/RetainedVector.h"
+
+namespace ax {
+
+class AnimationFrame;
+class SpriteFrame;
+
+// A timed sequence of sprite frames: each frame lasts its delay units times the delay per unit.
+class Animation : public Object, public Clonable {
+public:
+    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& spriteFrames, float delayPerUnit,
+                                             uint32_t loops);
+    static Animation* createWithAnimationFrames(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
+                                                uint32_t loops);
+
+    // Shares the frame objects.
+    Animation* clone() const override;
+
+    bool initWithAnimationFrames(const std::vector<AnimationFrame*>& newFrames, float delayPerUnit,
+                                 uint32_t loopCount);
+
+    // One loop, in seconds.
+    float getDuration() const { return unitDelay * totalUnits; }
+    const RetainedVector<AnimationFrame>& getFrames() const { return frames; }
+    float getDelayPerUnit() const { return unitDelay; }
+    float getTotalDelayUnits() const { return totalUnits; }
+    uint32_t getLoops() const { return loops; }
+    bool getRestoreOriginalFrame() const { return restoreFrame; }
+    void setRestoreOriginalFrame(bool restore) { restoreFrame = restore; }
+
+private:
+    Animation() = default;
+
+    float totalUnits = 0.0f;
+    float unitDelay = 0.0f;
+    RetainedVector<AnimationFrame> frames;
+    bool restoreFrame = false;
+    uint32_t loops = 0;
+};
+
+}
