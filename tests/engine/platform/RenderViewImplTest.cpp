@@ -16,6 +16,8 @@
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventKeyboard.h"
+#include "base/EventListenerCustom.h"
+#include "base/EventListenerKeyboard.h"
 #include "base/EventMouse.h"
 #include "base/EventTouch.h"
 #include "base/IMEDelegate.h"
@@ -60,7 +62,7 @@ public:
         case ax::Event::Type::CUSTOM: record(static_cast<const ax::EventCustom&>(event), seen); break;
         case ax::Event::Type::TOUCH: seen.code = int32_t(static_cast<const ax::EventTouch&>(event).getEventCode()); break;
         case ax::Event::Type::MOUSE: record(static_cast<const ax::EventMouse&>(event), seen); break;
-        case ax::Event::Type::KEYBOARD: record(const_cast<ax::EventKeyboard&>(static_cast<const ax::EventKeyboard&>(event)), seen); break;
+        case ax::Event::Type::KEYBOARD: record(static_cast<const ax::EventKeyboard&>(event), seen); break;
         default: break;
         }
         events.push_back(seen);
@@ -92,15 +94,11 @@ public:
     }
 
     std::vector<Seen> events;
-    bool keepWindowOpen = false;
-    bool stopKeys = false;
 
 private:
     void record(const ax::EventCustom& event, Seen& seen)
     {
         seen.name = event.getEventName();
-        if (seen.name == "glview_window_close" && keepWindowOpen)
-            *static_cast<bool*>(event.getUserData()) = false;
         if (seen.name == "glview_window_resized" || seen.name == "glview_window_positioned")
             seen.vector = *static_cast<const ax::Vec2*>(event.getUserData());
     }
@@ -112,13 +110,11 @@ private:
         seen.scrollX = event.getScrollX();
         seen.scrollY = event.getScrollY();
     }
-    void record(ax::EventKeyboard& event, Seen& seen)
+    static void record(const ax::EventKeyboard& event, Seen& seen)
     {
         seen.code = int32_t(event.getKeyCode());
         seen.pressed = event.isPressed();
         seen.repeat = event.isRepeat();
-        if (stopKeys)
-            event.stopPropagation();
     }
 };
 
@@ -239,13 +235,14 @@ TEST_F(RenderViewImplTest, CloseRequestEndsTheLoopUnlessAListenerKeepsTheWindowO
 {
     open();
     GLFWwindow* window = view->getWindow();
-    eventLog.keepWindowOpen = true;
+    auto* keeper = dispatcher()->addCustomEventListener(
+        "glview_window_close", [](ax::EventCustom* event) { *static_cast<bool*>(event->getUserData()) = false; });
     glfwSetWindowShouldClose(window, GLFW_TRUE);
     RenderViewImpl::onGLFWWindowCloseCallback(window);
     EXPECT_NE(eventLog.find("glview_window_close"), nullptr);
     EXPECT_FALSE(view->windowShouldClose());
 
-    eventLog.keepWindowOpen = false;
+    dispatcher()->removeEventListener(keeper);
     glfwSetWindowShouldClose(window, GLFW_TRUE);
     RenderViewImpl::onGLFWWindowCloseCallback(window);
     EXPECT_TRUE(view->windowShouldClose());
@@ -375,9 +372,12 @@ TEST_F(RenderViewImplTest, EditingKeysReachTheInputMethodUnlessAListenerStopsThe
         RenderViewImpl::onGLFWKeyCallback(window, key, 0, GLFW_PRESS, 0);
     EXPECT_THAT(sink.controlKeys, ::testing::ElementsAre(6, 21, 23, 24, 26, 27));
 
-    eventLog.stopKeys = true;
+    auto* stopper = ax::EventListenerKeyboard::create();
+    stopper->onKeyPressed = [](ax::EventKeyboard::KeyCode, ax::Event* event) { event->stopPropagation(); };
+    dispatcher()->addEventListenerWithFixedPriority(stopper, 1);
     RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
-    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_REPEAT, 0);
+    dispatcher()->removeEventListener(stopper);
     EXPECT_EQ(sink.controlKeys.size(), 6u);
     EXPECT_TRUE(sink.deletions.empty());
 }
