@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Node.h"
@@ -39,11 +40,14 @@ void visitTree(benchmark::State& state, bool dirtyRoot)
     // The null renderer: nothing draws, so the walk and the matrix work are what is measured.
     root->visit(nullptr, ax::Mat4::IDENTITY, 0);
     float x = 0.0f;
+    const uint64_t allocationsBefore = ax::bench::allocationCount();
     for (auto _ : state) {
         if (dirtyRoot)
             root->setPositionX(x += 1.0f);
         root->visit(nullptr, ax::Mat4::IDENTITY, 0);
     }
+    state.counters["allocations_per_visit"] = benchmark::Counter(
+        double(ax::bench::allocationCount() - allocationsBefore) / double(state.iterations()));
     state.counters["ns_per_node"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     root->release();

@@ -3,6 +3,7 @@
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Node.h"
+#include "base/Touch.h"
 #include "base/Vec3.h"
 #include "support/SceneGraphFixture.h"
 
@@ -207,6 +208,15 @@ TEST_F(NodeTransform, ScreenPointHitTestCastsARayThroughTheCamera)
     EXPECT_FALSE(Node::hitTestScreenPoint(Vec2(750, 425), nullptr, node->getTransformFromWorld(), rect, nullptr));
     EXPECT_FALSE(
         Node::hitTestScreenPoint(Vec2(750, 425), camera, node->getTransformFromWorld(), ax::Rect(0, 0, 0, 5), nullptr));
+}
+
+TEST_F(NodeTransform, WithoutARenderViewWindowPointsAndTouchLocationsStayAsTheyAre)
+{
+    EXPECT_EQ(director->convertToGL(Vec2(100, 150)), Vec2(100, 150));
+    auto* touch = new ax::Touch();
+    touch->setTouchInfo(0, 30, 40);
+    EXPECT_EQ(touch->getLocation(), Vec2(30, 40));
+    touch->release();
 }
 
 }
