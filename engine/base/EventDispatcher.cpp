@@ -196,9 +196,12 @@ void EventDispatcher::registerListener(EventListener* listener)
         listener->paused = true;
 }
 
-void EventDispatcher::markDirty(const std::string& listenerId, uint32_t flags)
+void EventDispatcher::markDirty(std::string_view listenerId, uint32_t flags)
 {
-    dirtyFlags[listenerId] |= flags;
+    if (const auto found = dirtyFlags.find(listenerId); found != dirtyFlags.end())
+        found.value() |= flags;
+    else
+        dirtyFlags.emplace(std::string(listenerId), flags);
 }
 
 bool EventDispatcher::isPendingRemoval(const EventListener* listener) const
@@ -415,7 +418,7 @@ void EventDispatcher::refreshDirtyNodes()
     dirtyNodes.clear();
 }
 
-void EventDispatcher::sortListeners(const std::string& listenerId)
+void EventDispatcher::sortListeners(std::string_view listenerId)
 {
     const auto flags = dirtyFlags.find(listenerId);
     if (flags == dirtyFlags.end() || flags->second == NONE)
@@ -527,7 +530,7 @@ void EventDispatcher::deliver(Event* event)
         dispatchMouseEvent(static_cast<EventMouse*>(event));
         return;
     }
-    const std::string listenerId(listenerIdOf(event));
+    const std::string_view listenerId = listenerIdOf(event);
     sortListeners(listenerId);
     if (ListenerLists* lists = find(listenerId)) {
         deliverToListeners(*lists, [event](EventListener* listener) {
@@ -613,12 +616,10 @@ void EventDispatcher::deliverByCamera(ListenerLists& lists, const Delivery& deli
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 {
-    const std::string oneByOneId(listenerIds::touchOneByOne);
-    const std::string allAtOnceId(listenerIds::touchAllAtOnce);
-    sortListeners(oneByOneId);
-    sortListeners(allAtOnceId);
-    ListenerLists* oneByOne = find(oneByOneId);
-    ListenerLists* allAtOnce = find(allAtOnceId);
+    sortListeners(listenerIds::touchOneByOne);
+    sortListeners(listenerIds::touchAllAtOnce);
+    ListenerLists* oneByOne = find(listenerIds::touchOneByOne);
+    ListenerLists* allAtOnce = find(listenerIds::touchAllAtOnce);
     if (!oneByOne && !allAtOnce)
         return;
 
@@ -716,9 +717,8 @@ bool EventDispatcher::deliverTouchAllAtOnce(EventListener* base, EventTouch* eve
 
 void EventDispatcher::dispatchMouseEvent(EventMouse* event)
 {
-    const std::string listenerId(listenerIds::mouse);
-    sortListeners(listenerId);
-    ListenerLists* lists = find(listenerId);
+    sortListeners(listenerIds::mouse);
+    ListenerLists* lists = find(listenerIds::mouse);
     if (!lists)
         return;
     deliverByCamera(*lists, [&](EventListener* listener) { return deliverMouse(listener, event); });
@@ -754,26 +754,21 @@ void EventDispatcher::applyPendingChanges(Event* event)
         return;
     ListenerVector released;
     if (event->getType() == Event::Type::TOUCH) {
-        dropUnregistered(std::string(listenerIds::touchOneByOne), released);
-        dropUnregistered(std::string(listenerIds::touchAllAtOnce), released);
+        dropUnregistered(listenerIds::touchOneByOne, released);
+        dropUnregistered(listenerIds::touchAllAtOnce, released);
     } else {
-        dropUnregistered(std::string(listenerIdOf(event)), released);
+        dropUnregistered(listenerIdOf(event), released);
     }
     eraseEmptyRecords();
 
-    ListenerVector adds;
-    adds.reserve(kPendingCapacity);
-    adds.swap(pendingAdds);
-    for (EventListener* listener : adds)
-        registerListener(listener);
-
+    registerPendingAdds();
     applyPendingRemovals(released);
     eraseEmptyRecords();
     // Last: a listener's destruction may reach back into the dispatcher.
     releaseAll(released);
 }
 
-void EventDispatcher::dropUnregistered(const std::string& listenerId, ListenerVector& released)
+void EventDispatcher::dropUnregistered(std::string_view listenerId, ListenerVector& released)
 {
     ListenerLists* lists = find(listenerId);
     if (!lists)
@@ -792,8 +787,21 @@ void EventDispatcher::dropUnregistered(const std::string& listenerId, ListenerVe
     }
 }
 
+void EventDispatcher::registerPendingAdds()
+{
+    if (pendingAdds.empty())
+        return;
+    ListenerVector adds;
+    adds.reserve(kPendingCapacity);
+    adds.swap(pendingAdds);
+    for (EventListener* listener : adds)
+        registerListener(listener);
+}
+
 void EventDispatcher::applyPendingRemovals(ListenerVector& released)
 {
+    if (pendingRemovals.empty())
+        return;
     ListenerVector removals;
     removals.reserve(kPendingCapacity);
     removals.swap(pendingRemovals);

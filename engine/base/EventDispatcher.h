@@ -101,14 +101,14 @@ private:
     bool admit(EventListener* listener);
     void addListener(EventListener* listener);
     void registerListener(EventListener* listener);
-    void markDirty(const std::string& listenerId, uint32_t flags);
+    void markDirty(std::string_view listenerId, uint32_t flags);
     void refreshDirtyNodes();
     void unbindListenerFromNode(Node* node, EventListener* listener);
     bool takeOutOfList(ListenerVector* list, EventListener* listener);
     void eraseRecordIfEmpty(const std::string& listenerId);
     bool isPendingRemoval(const EventListener* listener) const;
 
-    void sortListeners(const std::string& listenerId);
+    void sortListeners(std::string_view listenerId);
     void sortFixedPriorityListeners(ListenerLists& lists);
     void sortSceneGraphListeners(ListenerLists& lists, Scene* scene);
     void rankNodes(Node* node, bool isRoot);
@@ -123,7 +123,8 @@ private:
     bool deliverMouse(EventListener* listener, EventMouse* event);
 
     void applyPendingChanges(Event* event);
-    void dropUnregistered(const std::string& listenerId, ListenerVector& released);
+    void dropUnregistered(std::string_view listenerId, ListenerVector& released);
+    void registerPendingAdds();
     void applyPendingRemovals(ListenerVector& released);
     void eraseEmptyRecords();
     ListenerLists* find(std::string_view listenerId);
