@@ -1,0 +1,17 @@
+# Calls `callback(target subsystem sources)` for each subsystem folder below base_dir
+# (base_dir/engine/base -> engine_base_<suffix>) that holds sources.
+function(kelvor_for_each_subsystem base_dir suffix callback)
+  foreach(area engine game)
+    file(GLOB subsystems LIST_DIRECTORIES true ${base_dir}/${area}/*)
+    foreach(dir ${subsystems})
+      if(NOT IS_DIRECTORY ${dir})
+        continue()
+      endif()
+      get_filename_component(subsystem ${dir} NAME)
+      file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+      if(sources)
+        cmake_language(CALL ${callback} ${area}_${subsystem}_${suffix} ${subsystem} "${sources}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
