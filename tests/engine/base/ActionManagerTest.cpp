@@ -3,11 +3,20 @@
 #include "base/ActionManager.h"
 #include "base/CallFunc.h"
 #include "base/DelayTime.h"
+#include "base/Director.h"
+#include "base/FadeTo.h"
+#include "base/MoveBy.h"
 #include "base/Node.h"
 #include "base/RepeatForever.h"
+#include "base/RotateBy.h"
+#include "base/ScaleTo.h"
 #include "base/Sequence.h"
+#include "base/Spawn.h"
+#include "base/TintTo.h"
 #include "support/ActionFrames.h"
+#include "support/FakeClock.h"
 #include "support/LogCapture.h"
+#include "support/RecordingRenderView.h"
 
 namespace {
 
@@ -251,6 +260,53 @@ TEST(ActionManager, DestructionReleasesNodesAndActions)
         manager->release();
     }
     EXPECT_TRUE(freed);
+}
+
+TEST(ActionManager, NodeInTheRunningSceneMovesTurnsScalesFadesAndTintsFrameByFrame)
+{
+    constexpr int64_t kQuarterSecond = 250'000'000;
+    ax::test::FakeClock clock;
+    ax::test::CallLog calls;
+    ax::Director* director = ax::Director::getInstance();
+    director->setClock(&clock);
+    auto* view = new ax::test::RecordingRenderView(calls, 640.0f, 480.0f);
+    director->setRenderView(view);
+    view->release();
+    auto* scene = new ax::test::RecordingScene(calls);
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    ax::Node* node = ax::Node::create();
+    node->runAction(ax::Spawn::create({ax::MoveBy::create(1.0f, {100.0f, 40.0f}), ax::RotateBy::create(1.0f, 90.0f),
+                                       ax::ScaleTo::create(1.0f, 3.0f), ax::FadeTo::create(1.0f, 55),
+                                       ax::TintTo::create(1.0f, {55, 155, 255})}));
+    auto advance = [&](int quarters) {
+        clock.advance(kQuarterSecond * quarters);
+        director->mainLoop();
+    };
+    // Outside the running scene the node's actions wait.
+    advance(2);
+    EXPECT_EQ(node->getPosition(), ax::Vec2(0.0f, 0.0f));
+
+    scene->addChild(node);
+    advance(1);
+    EXPECT_EQ(node->getPosition(), ax::Vec2(0.0f, 0.0f));
+    advance(2);
+    EXPECT_EQ(node->getPosition(), ax::Vec2(50.0f, 20.0f));
+    EXPECT_FLOAT_EQ(node->getRotation(), 45.0f);
+    EXPECT_FLOAT_EQ(node->getScaleX(), 2.0f);
+    EXPECT_EQ(node->getOpacity(), 155);
+    EXPECT_EQ(node->getColor(), ax::Color3B(155, 205, 255));
+    advance(2);
+    EXPECT_EQ(node->getPosition(), ax::Vec2(100.0f, 40.0f));
+    EXPECT_FLOAT_EQ(node->getRotation(), 90.0f);
+    EXPECT_FLOAT_EQ(node->getScaleY(), 3.0f);
+    EXPECT_EQ(node->getOpacity(), 55);
+    EXPECT_EQ(node->getColor(), ax::Color3B(55, 155, 255));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+
+    scene->release();
+    ax::Director::destroyInstance();
 }
 
 }
