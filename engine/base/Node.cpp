@@ -437,6 +437,17 @@ void Node::setUserObject(Object* object)
 
 // ---- Lifecycle ----
 
+void Node::forEachChild(void (Node::*operation)())
+{
+    // A child's callbacks may take it or its siblings out of the list; each lives through its own call.
+    for (size_t i = 0; i < children.size(); ++i) {
+        Node* child = children[i];
+        child->retain();
+        (child->*operation)();
+        child->release();
+    }
+}
+
 void Node::sendNodeEvent(int32_t kind)
 {
     ExternalEventHook::sendNodeEvent(this, kind);
@@ -449,8 +460,7 @@ void Node::onEnter()
     if (components && !components->isEmpty())
         components->onEnter();
     enterFinished = false;
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->onEnter();
+    forEachChild(&Node::onEnter);
     resume();
     running = true;
     sendNodeEvent(kEntered);
@@ -461,8 +471,7 @@ void Node::afterEnter()
     if (afterEnterCallback)
         afterEnterCallback();
     enterFinished = true;
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->afterEnter();
+    forEachChild(&Node::afterEnter);
     sendNodeEvent(kEnterFinished);
 }
 
@@ -470,8 +479,7 @@ void Node::beforeExit()
 {
     if (beforeExitCallback)
         beforeExitCallback();
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->beforeExit();
+    forEachChild(&Node::beforeExit);
     sendNodeEvent(kExitStarted);
 }
 
@@ -483,8 +491,7 @@ void Node::onExit()
         components->onExit();
     pause();
     running = false;
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->onExit();
+    forEachChild(&Node::onExit);
     sendNodeEvent(kExited);
 }
 
@@ -493,8 +500,7 @@ void Node::cleanup()
     sendNodeEvent(kCleanedUp);
     actionManager->removeTargetActions(this);
     scheduler->unscheduleAllForTarget(this);
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->cleanup();
+    forEachChild(&Node::cleanup);
 }
 
 void Node::pause()

@@ -289,6 +289,7 @@ private:
     void computeTransformToParent() const;
     void applyAdditionalTransform() const;
     void visitChildren(Renderer* renderer, uint32_t flags, bool seen);
+    void forEachChild(void (Node::*operation)());
     void sendNodeEvent(int32_t kind);
     void detachFromManagers();
 

@@ -286,6 +286,27 @@ TEST_F(NodeLifecycle, ChildAddedToARunningParentEntersAtOnceParentCallbackFirst)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(NodeLifecycle, ChildMayLeaveItsParentFromItsOwnCallbacks)
+{
+    Node* parent = Node::create();
+    for (const char* name : {"enter", "stays", "exit"}) {
+        Node* child = new Node();
+        child->setName(name);
+        parent->addChild(child);
+        child->release();
+    }
+    Node* enter = parent->getChildByName("enter");
+    Node* exit = parent->getChildByName("exit");
+    enter->setOnEnterCallback([enter] { enter->removeFromParent(); });
+    exit->setOnExitCallback([exit] { exit->removeFromParent(); });
+
+    parent->onEnter();
+    EXPECT_EQ(parent->getChildrenCount(), 2u);
+    parent->onExit();
+    EXPECT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_EQ(parent->getChildren()[0]->getName(), "stays");
+}
+
 TEST_F(NodeLifecycle, EnterResumesAfterTheChildrenEnteredAndExitPausesBeforeTheyExit)
 {
     ax::Scheduler* scheduler = director->getScheduler();
