@@ -8,6 +8,8 @@
 #include "base/EaseExponentialOut.h"
 #include "base/EaseIn.h"
 #include "base/Easing.h"
+#include "base/MoveBy.h"
+#include "base/Node.h"
 #include "support/ActionFrames.h"
 #include "support/LogCapture.h"
 
@@ -116,6 +118,28 @@ TEST(ActionEase, NullInnerActionGivesNullAndAMissingTargetIsLogged)
     ease->startWithTarget(nullptr);
     EXPECT_TRUE(capture.contains("ActionEase::startWithTarget error: target or _inner is nullptr!"));
     EXPECT_TRUE(harness.log.empty());
+}
+
+TEST(ActionEase, EasedMovesCoverTheirDistanceAlongTheCurveAndBounceNeverOvershoots)
+{
+    ActionFrames harness;
+    harness.run(ax::EaseExponentialOut::create(ax::MoveBy::create(1.0f, {100.0f, 0.0f})));
+    harness.frames({0.0f, 0.5f});
+    EXPECT_FLOAT_EQ(harness.node->getPositionX(), 96.875f);
+    harness.frames({0.5f});
+    EXPECT_FLOAT_EQ(harness.node->getPositionX(), 100.0f);
+
+    harness.node->setPositionX(0.0f);
+    harness.run(ax::EaseBounceOut::create(ax::MoveBy::create(1.0f, {100.0f, 0.0f})));
+    harness.frames({0.0f});
+    for (int frame = 0; frame < 100; ++frame) {
+        harness.frames({0.01f});
+        ASSERT_LE(harness.node->getPositionX(), 100.0f + 1e-4f) << frame;
+    }
+    // A hundred float steps of 0.01 may fall just short of 1.
+    harness.frames({0.01f});
+    EXPECT_FLOAT_EQ(harness.node->getPositionX(), 100.0f);
+    EXPECT_EQ(harness.manager.countAllActions(), 0u);
 }
 
 }
