@@ -417,13 +417,15 @@ void Director::reset()
 
 void Director::initMatrixStack()
 {
-    for (std::deque<Mat4>* stack : {&modelViewStack, &projectionStack, &textureStack})
+    // Vectors keep their storage, so a visit deeper than any before allocates once, not every frame.
+    for (std::vector<Mat4>* stack : {&modelViewStack, &projectionStack, &textureStack}) {
         stack->clear();
-    for (std::deque<Mat4>* stack : {&modelViewStack, &projectionStack, &textureStack})
+        stack->reserve(kReservedMatrixDepth);
         stack->push_back(Mat4::IDENTITY);
+    }
 }
 
-std::deque<Mat4>* Director::stackFor(MatrixStackType type)
+std::vector<Mat4>* Director::stackFor(MatrixStackType type)
 {
     switch (type) {
     case MatrixStackType::MODELVIEW:
@@ -438,27 +440,27 @@ std::deque<Mat4>* Director::stackFor(MatrixStackType type)
 
 void Director::pushMatrix(MatrixStackType type)
 {
-    if (std::deque<Mat4>* stack = stackFor(type))
+    if (std::vector<Mat4>* stack = stackFor(type))
         stack->push_back(stack->back());
 }
 
 void Director::popMatrix(MatrixStackType type)
 {
     // The base identity stays: every pop answers a push of the caller's own.
-    std::deque<Mat4>* stack = stackFor(type);
+    std::vector<Mat4>* stack = stackFor(type);
     if (stack && stack->size() > 1)
         stack->pop_back();
 }
 
 void Director::loadMatrix(MatrixStackType type, const Mat4& matrix)
 {
-    if (std::deque<Mat4>* stack = stackFor(type))
+    if (std::vector<Mat4>* stack = stackFor(type))
         stack->back() = matrix;
 }
 
 void Director::multiplyMatrix(MatrixStackType type, const Mat4& matrix)
 {
-    if (std::deque<Mat4>* stack = stackFor(type))
+    if (std::vector<Mat4>* stack = stackFor(type))
         stack->back() *= matrix;
 }
 

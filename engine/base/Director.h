@@ -5,7 +5,6 @@
 // later subsystems' services (renderer, caches, audio, fonts) happens here and nowhere else.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -135,12 +134,13 @@ private:
     void purge();
     void dispatch(EventCustom* event);
     void updateDesignResolution(const Size& designSize);
-    std::deque<Mat4>* stackFor(MatrixStackType type);
+    std::vector<Mat4>* stackFor(MatrixStackType type);
 
     bool purgeRequested = false;
-    std::deque<Mat4> modelViewStack;
-    std::deque<Mat4> textureStack;
-    std::deque<Mat4> projectionStack;
+    static constexpr size_t kReservedMatrixDepth = 32;
+    std::vector<Mat4> modelViewStack;
+    std::vector<Mat4> textureStack;
+    std::vector<Mat4> projectionStack;
     Scheduler* scheduler = nullptr;
     ActionManager* actionManager = nullptr;
     EventDispatcher* eventDispatcher = nullptr;
