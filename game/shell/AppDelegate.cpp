@@ -50,7 +50,8 @@ bool AppDelegate::onLaunch()
     if (!gameManager)
         return false;
     gameManager->retain();
-    // The game manager becomes the scene's only child once the node tree can hold children.
-    director->runWithScene(ax::Scene::create());
+    ax::Scene* scene = ax::Scene::create();
+    scene->addChild(gameManager);
+    director->runWithScene(scene);
     return true;
 }

@@ -5,9 +5,23 @@
 
 namespace kelvor {
 
+namespace {
+GameManager* instance = nullptr;
+}
+
 GameManager* GameManager::getInstance()
 {
-    static GameManager* instance = new GameManager();
+    if (instance)
+        return instance;
+    // Registered before init runs, so what init builds can reach the manager.
+    instance = new GameManager();
+    if (!instance->init()) {
+        delete instance;
+        instance = nullptr;
+        return nullptr;
+    }
+    instance->autorelease();
+    instance->retain();
     return instance;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Object.h"
+#include "base/Node.h"
 
 namespace kelvor {
 
@@ -19,7 +19,7 @@ struct User {
     std::string token;
 };
 
-class GameManager : public ax::Object {
+class GameManager : public ax::Node {
 public:
     static GameManager* getInstance();
 

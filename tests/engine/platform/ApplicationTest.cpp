@@ -12,7 +12,9 @@
 #include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
 #include "renderer/backend/GL.h"
+#include "base/Scene.h"
 #include "shell/AppDelegate.h"
+#include "shell/GameManager.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"
@@ -230,6 +232,25 @@ TEST(Application, GameLaunchReusesAnInstalledView)
     EXPECT_EQ(view->getResolutionPolicy(), ax::ResolutionPolicy::NO_BORDER);
     EXPECT_FLOAT_EQ(view->getScaleX(), 1.25f);
     EXPECT_EQ(log.back(), "view end");
+    view->release();
+}
+
+TEST(Application, GameLaunchRunsAFirstSceneWhoseOnlyChildIsTheGameManager)
+{
+    CallLog log;
+    AppDelegate application;
+    ax::Director* director = ax::Director::getInstance();
+    auto* view = new ax::test::RecordingRenderView(log, 1536.0f, 864.0f); // ours to release
+    director->setRenderView(view);
+
+    ASSERT_TRUE(application.onLaunch());
+    kelvor::GameManager* manager = kelvor::GameManager::getInstance();
+    ax::Node* scene = manager->getParent();
+    ASSERT_NE(dynamic_cast<ax::Scene*>(scene), nullptr);
+    const auto isGameManager = [manager](ax::Node* child) { return child == manager; };
+    EXPECT_EQ(std::count_if(scene->getChildren().begin(), scene->getChildren().end(), isGameManager), 1);
+    director->end();
+    director->mainLoop();
     view->release();
 }
 
