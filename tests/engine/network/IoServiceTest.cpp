@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include <asio/write.hpp>
 
 #include "network/kit/io_service.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -103,27 +103,10 @@ private:
 template <typename Predicate>
 bool pumpUntil(io_service& service, Predicate done, int maxCount = 128)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+    return ax::test::waitUntil(done, [&] {
         if (service.dispatch(maxCount) == 0)
             std::this_thread::yield();
-    }
-    return true;
-}
-
-// For conditions that other threads bring about; false after a generous deadline.
-template <typename Predicate>
-bool waitFor(Predicate done)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    });
 }
 
 std::unique_ptr<io_service> startDeferred(std::string_view host, uint16_t port, EventRecorder& recorder)
@@ -228,9 +211,8 @@ TEST(IoService, DispatchHandsAtMostMaxCountEvents)
         server.accept();
 
     int mostInOneCall = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (recorder.snapshot().size() < 2 * kChannels && std::chrono::steady_clock::now() < deadline)
-        mostInOneCall = std::max(mostInOneCall, service.dispatch(3));
+    ax::test::waitUntil([&] { return recorder.snapshot().size() >= 2 * kChannels; },
+                        [&] { mostInOneCall = std::max(mostInOneCall, service.dispatch(3)); });
     EXPECT_EQ(recorder.snapshot().size(), size_t(2 * kChannels));
     EXPECT_LE(mostInOneCall, 3);
     EXPECT_EQ(service.dispatch(3), 0);
@@ -289,7 +271,7 @@ TEST(IoService, WithoutDeferralEventsRunOnTheServiceThread)
     service.start(recorder.callback());
     service.open(0);
     server.accept();
-    ASSERT_TRUE(waitFor([&] { return recorder.has(io_event_kind::connection_lost); }));
+    ASSERT_TRUE(ax::test::waitUntil([&] { return recorder.has(io_event_kind::connection_lost); }));
     EXPECT_EQ(service.dispatch(128), 0);
     for (const auto& event : recorder.snapshot())
         EXPECT_NE(event.thread, std::this_thread::get_id());
@@ -323,7 +305,7 @@ TEST(IoService, FloodIsDeliveredWhole)
         }
     });
     // Let the queue fill up to its limit before draining; reading pauses there.
-    bool filled = waitFor([&] { return written >= (8u << 20); });
+    bool filled = ax::test::waitUntil([&] { return written >= (8u << 20); });
 
     bool done = pumpUntil(service, [&] { return lost; });
     sender.join();

@@ -3,10 +3,10 @@
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "support/TempDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -18,14 +18,10 @@ namespace {
 // Runs scheduler updates on this thread until the condition holds or a generous deadline passes.
 bool updateUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+    return ax::test::waitUntil(condition, [] {
         ax::Director::getInstance()->getScheduler()->update(0.0f);
         std::this_thread::yield();
-    }
-    return true;
+    });
 }
 
 // Collects one callback's result and where it ran.

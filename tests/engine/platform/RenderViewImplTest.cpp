@@ -28,6 +28,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateXServer.h"
 #include "support/TestGLContext.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -161,13 +162,7 @@ protected:
     // Polls the window library until the condition holds; false after two seconds.
     bool pollUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            glfwWaitEventsTimeout(0.02);
-        }
-        return true;
+        return ax::test::waitUntil(condition, [] { glfwWaitEventsTimeout(0.02); }, std::chrono::seconds(2));
     }
 
     static ax::EventDispatcher* dispatcher() { return ax::Director::getInstance()->getEventDispatcher(); }

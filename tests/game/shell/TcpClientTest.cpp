@@ -15,6 +15,7 @@
 #include "shell/TcpClient.h"
 #include "support/GameServerFixture.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -187,14 +188,10 @@ protected:
     // Runs frames until done() holds; false after a generous deadline.
     bool runFramesUntil(const std::function<bool()>& done)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+        return ax::test::waitUntil(done, [this] {
             client.update();
             endFrame();
-        }
-        return true;
+        }, std::chrono::seconds(20));
     }
 
     std::string ask(const std::string& line)
@@ -255,9 +252,7 @@ TEST_F(TcpClientLoopback, BurstQueuedWhileNotUpdatingArrivesWholeAndInOrder)
     server.request("numbered 18 300");
     // No update while the server sends, so the packets pile up in the deferred queue.
     std::optional<std::string> reply;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(reply = server.pollReply()) && std::chrono::steady_clock::now() < deadline) {
-    }
+    ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); }, std::chrono::seconds(20));
     ASSERT_EQ(reply.value_or("none"), "ok");
     ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == 300; }));
     std::vector<int> expected;
