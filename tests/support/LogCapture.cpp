@@ -24,6 +24,28 @@ std::vector<LogCapture::Line> LogCapture::lines() const
     return captured;
 }
 
+std::vector<std::string> LogCapture::texts() const
+{
+    std::lock_guard lock(mutex);
+    std::vector<std::string> result;
+    result.reserve(captured.size());
+    for (const Line& line : captured)
+        result.push_back(line.text);
+    return result;
+}
+
+bool LogCapture::empty() const
+{
+    std::lock_guard lock(mutex);
+    return captured.empty();
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard lock(mutex);
+    captured.clear();
+}
+
 bool LogCapture::contains(std::string_view fragment) const
 {
     std::lock_guard lock(mutex);

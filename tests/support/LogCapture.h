@@ -21,6 +21,10 @@ public:
 
     void write(const LogItem& item, std::string_view tag) override;
     std::vector<Line> lines() const;
+    // Only the texts, for tests that do not care about the level.
+    std::vector<std::string> texts() const;
+    bool empty() const;
+    void clear();
     bool contains(std::string_view fragment) const;
 
 private:

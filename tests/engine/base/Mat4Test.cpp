@@ -15,17 +15,9 @@
 #include "base/Quaternion.h"
 #include "base/Vec3.h"
 #include "base/Vec4.h"
+#include "support/LogCapture.h"
 
 namespace {
-
-class RecordingSink : public ax::LogSink {
-public:
-    RecordingSink() { ax::setLogSink(this); }
-    ~RecordingSink() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem& item, std::string_view) override { lines.push_back(item.text); }
-
-    std::vector<std::string> lines;
-};
 
 // Random matrices and vectors from a fixed seed, so that a failure reproduces.
 class RandomMath {
@@ -186,21 +178,21 @@ TEST(Mat4, PerspectiveAndOrthographicGiveTheKnownElements)
 TEST(Mat4, PerspectiveWithAFieldOfViewWhoseTangentIsUndefinedLogsAndLeavesDestination)
 {
     for (float fieldOfView : {0.0f, 180.0f, -180.0f, 360.0f}) {
-        RecordingSink sink;
+        ax::test::LogCapture sink;
         ax::Mat4 m;
         m.m[3] = 7;
         const ax::Mat4 before = m;
         ax::Mat4::createPerspective(fieldOfView, 1, 10, 1000, &m);
         EXPECT_EQ(m, before) << fieldOfView;
-        ASSERT_EQ(sink.lines.size(), 1u) << fieldOfView;
-        EXPECT_NE(sink.lines[0].find("Invalid field of view value ("), std::string::npos);
-        EXPECT_NE(sink.lines[0].find("which is undefined.\n"), std::string::npos);
+        ASSERT_EQ(sink.texts().size(), 1u) << fieldOfView;
+        EXPECT_NE(sink.texts()[0].find("Invalid field of view value ("), std::string::npos);
+        EXPECT_NE(sink.texts()[0].find("which is undefined.\n"), std::string::npos);
     }
-    RecordingSink sink;
+    ax::test::LogCapture sink;
     ax::Mat4 m;
     ax::Mat4::createPerspective(0, 1, 10, 1000, &m);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_EQ(sink.lines[0], "Invalid field of view value (0) causes attempted calculation tan(0), which is undefined.\n");
+    ASSERT_EQ(sink.texts().size(), 1u);
+    EXPECT_EQ(sink.texts()[0], "Invalid field of view value (0) causes attempted calculation tan(0), which is undefined.\n");
 }
 
 TEST(Mat4, LookAtMatchesGlm)

@@ -10,19 +10,11 @@
 
 #include "base/Log.h"
 #include "base/Utils.h"
+#include "support/LogCapture.h"
 
 namespace utils = ax::utils;
 
 namespace {
-
-class LineRecorder : public ax::LogSink {
-public:
-    LineRecorder() { ax::setLogSink(this); }
-    ~LineRecorder() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem& item, std::string_view) override { lines.push_back(item.text); }
-
-    std::vector<std::string> lines;
-};
 
 }
 
@@ -72,31 +64,31 @@ TEST(Utils, ParseIntegersReadsUpToTheFirstNonNumber)
         {"  +4\t5  ", {4, 5}},
         {"2147483647 -2147483648", {INT_MAX, INT_MIN}},
     };
-    LineRecorder recorder;
+    ax::test::LogCapture recorder;
     for (const auto& c : cases)
         EXPECT_EQ(utils::parseIntegers(c.text), c.expected) << c.text;
-    EXPECT_TRUE(recorder.lines.empty());
+    EXPECT_TRUE(recorder.empty());
 }
 
 TEST(Utils, ParseIntegersClampsOutOfRangeValuesAndWarnsOncePerValue)
 {
-    LineRecorder recorder;
+    ax::test::LogCapture recorder;
     EXPECT_EQ(utils::parseIntegers("99999999999 1"), (std::vector<int>{INT_MAX, 1}));
     EXPECT_EQ(utils::parseIntegers("-99999999999"), (std::vector<int>{INT_MIN}));
-    ASSERT_EQ(recorder.lines.size(), 2u);
-    EXPECT_EQ(recorder.lines[0], "99999999999 1 contains out of range integers\n");
+    ASSERT_EQ(recorder.texts().size(), 2u);
+    EXPECT_EQ(recorder.texts()[0], "99999999999 1 contains out of range integers\n");
     EXPECT_EQ(errno, 0);
 }
 
 TEST(Utils, ParseIntegersLogsTheInputAsTextNotAsAFormat)
 {
-    LineRecorder recorder;
+    ax::test::LogCapture recorder;
     const std::string longTail(1000, 'z');
     EXPECT_EQ(utils::parseIntegers("99999999999 {} {:>9999}" + longTail), (std::vector<int>{INT_MAX}));
-    ASSERT_EQ(recorder.lines.size(), 1u);
-    EXPECT_THAT(recorder.lines[0], testing::StartsWith("99999999999 {} {:>9999}z"));
-    EXPECT_THAT(recorder.lines[0], testing::EndsWith(" contains out of range integers\n"));
-    EXPECT_LT(recorder.lines[0].size(), 400u);
+    ASSERT_EQ(recorder.texts().size(), 1u);
+    EXPECT_THAT(recorder.texts()[0], testing::StartsWith("99999999999 {} {:>9999}z"));
+    EXPECT_THAT(recorder.texts()[0], testing::EndsWith(" contains out of range integers\n"));
+    EXPECT_LT(recorder.texts()[0].size(), 400u);
 }
 
 TEST(Utils, NextPowerOfTwoRoundsUpAndWrapsAboveTwoToThe31)

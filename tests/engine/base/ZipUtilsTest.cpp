@@ -12,21 +12,13 @@
 
 #include "base/Log.h"
 #include "base/ZipUtils.h"
+#include "support/LogCapture.h"
 
 using ax::ZipUtils;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class LogCapture : public ax::LogSink {
-public:
-    LogCapture() { ax::setLogSink(this); }
-    ~LogCapture() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem& item, std::string_view) override { lines.push_back(item.text); }
-
-    std::vector<std::string> lines;
-};
 
 Bytes textBytes(size_t length, uint32_t seed = 1)
 {
@@ -125,13 +117,13 @@ TEST(ZipUtils, InputOfSevenBytesOrLessIsRefusedWithTheGzipWarning)
     const Bytes packed = gzipBytes({});
     ASSERT_GT(packed.size(), 7u);
     for (int64_t length : {0, 1, 7}) {
-        LogCapture capture;
+        ax::test::LogCapture capture;
         EXPECT_TRUE(ZipUtils::inflateMemoryWithHint(packed.data(), length, 0).isNull());
-        EXPECT_EQ(capture.lines, std::vector<std::string>{"ZipUtils: Invalid gz compress data!\n"}) << length;
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{"ZipUtils: Invalid gz compress data!\n"}) << length;
     }
-    LogCapture capture;
+    ax::test::LogCapture capture;
     EXPECT_TRUE(ZipUtils::inflateMemoryWithHint(nullptr, 100, 0).isNull());
-    EXPECT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.texts().size(), 1u);
 }
 
 TEST(ZipUtils, StreamCutShortGivesNothingAndTheBufferError)
@@ -139,11 +131,11 @@ TEST(ZipUtils, StreamCutShortGivesNothingAndTheBufferError)
     const Bytes plain = textBytes(20000);
     for (const Bytes& packed : {zlibBytes(plain), gzipBytes(plain)}) {
         for (size_t cut : {size_t(8), packed.size() / 2, packed.size() - 1}) {
-            LogCapture capture;
+            ax::test::LogCapture capture;
             const ax::Data inflated = ZipUtils::inflateMemoryWithHint(packed.data(), int64_t(cut), 0);
             EXPECT_TRUE(inflated.isNull()) << cut;
             EXPECT_EQ(inflated.getBytes(), nullptr) << cut;
-            EXPECT_EQ(capture.lines, std::vector<std::string>{"ZipUtils: Decompress data fail, err:-5\n"}) << cut;
+            EXPECT_EQ(capture.texts(), std::vector<std::string>{"ZipUtils: Decompress data fail, err:-5\n"}) << cut;
         }
     }
 }
@@ -152,9 +144,9 @@ TEST(ZipUtils, CorruptStreamGivesNothingAndTheDataError)
 {
     Bytes packed = gzipBytes(textBytes(4000));
     packed[0] = 0x42;
-    LogCapture capture;
+    ax::test::LogCapture capture;
     EXPECT_TRUE(ZipUtils::inflateMemoryWithHint(packed.data(), int64_t(packed.size()), 0).isNull());
-    EXPECT_EQ(capture.lines, std::vector<std::string>{"ZipUtils: Incorrect zlib compressed data!\n"});
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"ZipUtils: Incorrect zlib compressed data!\n"});
 }
 
 TEST(ZipUtils, OutputBeyondTheLimitFailsAndUpToItSucceeds)
@@ -162,9 +154,9 @@ TEST(ZipUtils, OutputBeyondTheLimitFailsAndUpToItSucceeds)
     const Bytes plain(100000, 'a');
     const Bytes packed = gzipBytes(plain);
     EXPECT_EQ(ZipUtils::inflateMemoryWithHint(packed.data(), int64_t(packed.size()), 0, 100000).getSize(), 100000);
-    LogCapture capture;
+    ax::test::LogCapture capture;
     EXPECT_TRUE(ZipUtils::inflateMemoryWithHint(packed.data(), int64_t(packed.size()), 0, 99999).isNull());
-    EXPECT_EQ(capture.lines, std::vector<std::string>{"ZipUtils: Inflated data exceeds the limit of 99999 bytes!\n"});
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"ZipUtils: Inflated data exceeds the limit of 99999 bytes!\n"});
 }
 
 TEST(ZipUtils, InflateMemoryHandsOutTheBlockOrFreesItWithoutAnOutPointer)
@@ -177,7 +169,7 @@ TEST(ZipUtils, InflateMemoryHandsOutTheBlockOrFreesItWithoutAnOutPointer)
     std::free(block);
     EXPECT_EQ(ZipUtils::inflateMemory(packed.data(), int64_t(packed.size()), nullptr), 3000);
 
-    LogCapture capture;
+    ax::test::LogCapture capture;
     block = reinterpret_cast<uint8_t*>(&block);
     EXPECT_EQ(ZipUtils::inflateMemory(packed.data(), int64_t(packed.size()) - 3, &block), 0);
     EXPECT_EQ(block, nullptr);
@@ -205,10 +197,10 @@ TEST(ZipUtils, InflateIntoReportsBrokenStreamsAsFailure)
 {
     const Bytes packed = zlibBytes(textBytes(50000));
     Bytes out(60000);
-    LogCapture capture;
+    ax::test::LogCapture capture;
     EXPECT_EQ(ZipUtils::inflateMemoryInto(packed.data(), int64_t(packed.size()) - 1, out.data(), 60000), -1);
     EXPECT_EQ(ZipUtils::inflateMemoryInto(packed.data(), 5, out.data(), 60000), -1);
-    EXPECT_EQ(capture.lines, (std::vector<std::string>{"ZipUtils: Decompress data fail, err:-5\n",
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"ZipUtils: Decompress data fail, err:-5\n",
                                                         "ZipUtils: Invalid gz compress data!\n"}));
 }
 
@@ -332,9 +324,9 @@ int unpack(Bytes& ccz, Bytes* plain = nullptr)
 TEST(ZipUtilsCCZ, ProtectedBufferWithoutAKeyIsRefused)
 {
     Bytes ccz = protectedCczOf(textBytes(100));
-    LogCapture capture;
+    ax::test::LogCapture capture;
     EXPECT_EQ(unpack(ccz), -1);
-    EXPECT_EQ(capture.lines, std::vector<std::string>{"CCZ: No key set for protected data\n"});
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"CCZ: No key set for protected data\n"});
 }
 
 TEST(ZipUtilsCCZ, PlainContainerUnpacksToTheDeclaredLength)
@@ -374,9 +366,9 @@ TEST(ZipUtilsCCZ, BadHeadersAndStreamsAreRefusedWithTheirWarning)
         {"no stream", cczBytes({.unpackedLength = 1000}, {}), "CCZ: Failed to uncompress data\n"},
     };
     for (auto c : cases) {
-        LogCapture capture;
+        ax::test::LogCapture capture;
         EXPECT_EQ(unpack(c.ccz), -1) << c.name;
-        EXPECT_EQ(capture.lines, std::vector<std::string>{c.line}) << c.name;
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{c.line}) << c.name;
     }
 }
 
@@ -402,7 +394,7 @@ TEST(ZipUtilsCCZ, ProtectedContainerOf18BytesUnscramblesOneWordOnly)
     Bytes ccz = clear;
     protect(ccz);
     EXPECT_EQ(ccz[16], 0xAB);
-    LogCapture capture;
+    ax::test::LogCapture capture;
     EXPECT_EQ(unpack(ccz), -1);
     EXPECT_EQ(ccz, clear);
 }

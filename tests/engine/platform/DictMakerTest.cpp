@@ -9,6 +9,7 @@
 #include "base/Value.h"
 #include "platform/DictMaker.h"
 #include "platform/SAXParser.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -20,15 +21,8 @@ using Type = ax::Value::Type;
 
 DictMaker read(const std::string& document, DictMaker::ResultKind kind, bool* ok = nullptr)
 {
-    saxtest::CapturedLog log;
-    DictMaker maker;
-    maker.resultKind = kind;
-    ax::SAXParser parser;
-    parser.setDelegator(&maker);
-    const bool parsed = parser.parse(document.data(), document.size(), ax::SAXParser::TextMode::VERBATIM);
-    if (ok != nullptr)
-        *ok = parsed;
-    return maker;
+    ax::test::LogCapture log;
+    return saxtest::readPlist(document, kind, ok);
 }
 
 ValueMap readDict(const std::string& body)

@@ -6,6 +6,7 @@
 #include "SaxTestSupport.h"
 #include "platform/DictMaker.h"
 #include "platform/SAXParser.h"
+#include "support/LogCapture.h"
 
 // Damaged property lists must end in a result or a logged failure, never in a crash; run under
 // AddressSanitizer this also catches reads and writes outside the buffer.
@@ -89,21 +90,18 @@ private:
 
 TEST(PlistMutation, DamagedDocumentsNeverCrashTheReader)
 {
-    saxtest::CapturedLog log;
+    ax::test::LogCapture log;
     Mutator mutator(1221);
     int failures = 0;
     constexpr int kDocuments = 10000;
     for (int i = 0; i < kDocuments; ++i) {
         const std::string document = mutator.mutate(kSeed);
         for (const auto kind : {ax::DictMaker::ResultKind::DICTIONARY, ax::DictMaker::ResultKind::ARRAY}) {
-            ax::DictMaker maker;
-            maker.resultKind = kind;
-            ax::SAXParser parser;
-            parser.setDelegator(&maker);
-            const size_t linesBefore = log.lines.size();
-            const bool ok = parser.parse(document.data(), document.size(), ax::SAXParser::TextMode::VERBATIM);
+            const size_t linesBefore = log.lines().size();
+            bool ok = false;
+            saxtest::readPlist(document, kind, &ok);
             // An empty document fails without a line; every other failure logs one.
-            ASSERT_EQ(log.lines.size(), linesBefore + (ok || document.empty() ? 0 : 1));
+            ASSERT_EQ(log.lines().size(), linesBefore + (ok || document.empty() ? 0 : 1));
             failures += ok ? 0 : 1;
         }
         saxtest::RecordingDelegator recorder;
@@ -111,7 +109,7 @@ TEST(PlistMutation, DamagedDocumentsNeverCrashTheReader)
         parser.setDelegator(&recorder);
         parser.parse(document.data(), document.size(), ax::SAXParser::TextMode(i % 3));
         EXPECT_TRUE(recorder.terminated);
-        log.lines.clear();
+        log.clear();
     }
     // Both outcomes must have been reached for the run to mean anything.
     EXPECT_GT(failures, kDocuments / 10);

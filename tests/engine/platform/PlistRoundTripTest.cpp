@@ -19,6 +19,7 @@
 #include "platform/PlistWriter.h"
 #include "platform/SAXParser.h"
 #include "support/ChildProcess.h"
+#include "support/LogCapture.h"
 #include "support/TempDirectory.h"
 
 // Round trips against Python's plistlib as an independent reader and writer. Both sides print a
@@ -300,13 +301,13 @@ protected:
 
     DictMaker read(const std::string& name, DictMaker::ResultKind kind)
     {
-        saxtest::CapturedLog log;
+        ax::test::LogCapture log;
         DictMaker maker;
         maker.resultKind = kind;
         ax::SAXParser parser;
         parser.setDelegator(&maker);
         EXPECT_TRUE(parser.parse(folder / name, ax::SAXParser::TextMode::VERBATIM)) << folder.readFile(name);
-        EXPECT_TRUE(log.lines.empty());
+        EXPECT_TRUE(log.empty());
         return maker;
     }
 

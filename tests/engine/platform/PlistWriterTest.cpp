@@ -13,6 +13,7 @@
 #include "platform/FileUtils.h"
 #include "platform/PlistWriter.h"
 #include "platform/SAXParser.h"
+#include "support/LogCapture.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -29,13 +30,11 @@ const std::string kHeader =
 
 DictMaker readBack(const std::string& xml, DictMaker::ResultKind kind)
 {
-    saxtest::CapturedLog log;
-    DictMaker maker;
-    maker.resultKind = kind;
-    ax::SAXParser parser;
-    parser.setDelegator(&maker);
-    EXPECT_TRUE(parser.parse(xml.data(), xml.size(), ax::SAXParser::TextMode::VERBATIM)) << xml;
-    EXPECT_TRUE(log.lines.empty());
+    ax::test::LogCapture log;
+    bool parsed = false;
+    DictMaker maker = saxtest::readPlist(xml, kind, &parsed);
+    EXPECT_TRUE(parsed) << xml;
+    EXPECT_TRUE(log.empty());
     return maker;
 }
 

@@ -6,6 +6,7 @@
 #include "SaxTestSupport.h"
 #include "support/TempDirectory.h"
 #include "platform/SAXParser.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct ParseOutcome {
 
 ParseOutcome parseDocument(const std::string& document, Mode mode = Mode::VERBATIM)
 {
-    saxtest::CapturedLog log;
+    ax::test::LogCapture log;
     saxtest::RecordingDelegator delegator;
     ax::SAXParser parser;
     parser.setDelegator(&delegator);
@@ -28,7 +29,7 @@ ParseOutcome parseDocument(const std::string& document, Mode mode = Mode::VERBAT
     outcome.ok = parser.parse(document.data(), document.size(), mode);
     EXPECT_TRUE(delegator.terminated) << document;
     outcome.events = delegator.events;
-    outcome.log = log.lines;
+    outcome.log = log.texts();
     return outcome;
 }
 
@@ -216,13 +217,13 @@ TEST(SAXParser, NestingIsCappedWithItsOwnError)
 
 TEST(SAXParser, ParseWithoutBytesFailsWithoutLogging)
 {
-    saxtest::CapturedLog log;
+    ax::test::LogCapture log;
     saxtest::RecordingDelegator delegator;
     ax::SAXParser parser;
     parser.setDelegator(&delegator);
     EXPECT_FALSE(parser.parse(nullptr, 10, Mode::VERBATIM));
     EXPECT_FALSE(parser.parse("<a/>", 0, Mode::VERBATIM));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.empty());
     EXPECT_TRUE(delegator.events.empty());
 }
 
@@ -236,7 +237,7 @@ TEST(SAXParser, ParseOfBytesLeavesTheCallersBytesUntouched)
 
 TEST(SAXParser, ParserCanBeReusedAfterAFailure)
 {
-    saxtest::CapturedLog log;
+    ax::test::LogCapture log;
     saxtest::RecordingDelegator delegator;
     ax::SAXParser parser;
     parser.setDelegator(&delegator);
@@ -253,20 +254,20 @@ TEST(SAXParser, ParsesAWholeFileInPlace)
     folder.writeFile("empty.xml", "");
     folder.writeFile("bad.xml", "<a>text");
 
-    saxtest::CapturedLog log;
+    ax::test::LogCapture log;
     saxtest::RecordingDelegator delegator;
     ax::SAXParser parser;
     parser.setDelegator(&delegator);
     EXPECT_TRUE(parser.parse(folder / "doc.xml", Mode::VERBATIM));
     EXPECT_EQ(delegator.events, (Events{"start a x=1", "text |t&|", "end a"}));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.empty());
 
     EXPECT_FALSE(parser.parse(folder / "empty.xml", Mode::VERBATIM));
     EXPECT_FALSE(parser.parse(folder / "missing.xml", Mode::VERBATIM));
-    const size_t linesBefore = log.lines.size();
+    const size_t linesBefore = log.lines().size();
     EXPECT_FALSE(parser.parse(folder / "bad.xml", Mode::VERBATIM));
-    ASSERT_EQ(log.lines.size(), linesBefore + 1);
-    EXPECT_NE(log.lines.back().find("SAXParser: Error parsing xml: unexpected end of data"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), linesBefore + 1);
+    EXPECT_NE(log.texts().back().find("SAXParser: Error parsing xml: unexpected end of data"), std::string::npos);
 }
 
 }

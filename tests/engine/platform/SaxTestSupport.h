@@ -1,13 +1,13 @@
 #pragma once
 
 // Shared by the XML and property-list tests: a delegator that records every event as text, and a
-// log sink that keeps the lines written while it is installed.
+// property-list read from memory.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/Log.h"
+#include "platform/DictMaker.h"
 #include "platform/SAXParser.h"
 
 namespace saxtest {
@@ -33,16 +33,17 @@ public:
     bool terminated = true;
 };
 
-class CapturedLog : public ax::LogSink {
-public:
-    CapturedLog() { ax::setLogSink(this); }
-    ~CapturedLog() override { ax::setLogSink(nullptr); }
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
-
-    void write(const ax::LogItem& item, std::string_view) override { lines.push_back(item.text); }
-
-    std::vector<std::string> lines;
-};
+// Reads the document into a maker of the given kind; parsed, when given, takes the parser's result.
+inline ax::DictMaker readPlist(std::string_view document, ax::DictMaker::ResultKind kind, bool* parsed = nullptr)
+{
+    ax::DictMaker maker;
+    maker.resultKind = kind;
+    ax::SAXParser parser;
+    parser.setDelegator(&maker);
+    const bool ok = parser.parse(document.data(), document.size(), ax::SAXParser::TextMode::VERBATIM);
+    if (parsed != nullptr)
+        *parsed = ok;
+    return maker;
+}
 
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "LogCapture.h"
 #include "renderer/PixelFormatUtils.h"
+#include "support/LogCapture.h"
 
 using ax::backend::PixelFormat;
 namespace PixelFormatUtils = ax::backend::PixelFormatUtils;
@@ -175,13 +175,13 @@ TEST(PixelFormatUtils, UnsupportedPairsLogTheirMessageAndKeepTheData)
         {PixelFormat::RGBA32F, PixelFormat::RGBA8, "unsupported conversion from format 35 to format 27\n"},
     };
     for (const auto& c : cases) {
-        LogCapture log;
+        ax::test::LogCapture log;
         Converted out = convert(std::vector<uint8_t>(16, 7), c.from, c.to);
         EXPECT_EQ(out.format, c.from) << c.line;
         EXPECT_FALSE(out.copied) << c.line;
         EXPECT_EQ(out.bytes.size(), 16u) << c.line;
-        ASSERT_EQ(log.lines.size(), 1u) << c.line;
-        EXPECT_EQ(log.lines[0], c.line);
-        EXPECT_EQ(log.levels[0], ax::LogLevel::Warn);
+        ASSERT_EQ(log.lines().size(), 1u) << c.line;
+        EXPECT_EQ(log.lines()[0].text, c.line);
+        EXPECT_EQ(log.lines()[0].level, ax::LogLevel::Warn);
     }
 }

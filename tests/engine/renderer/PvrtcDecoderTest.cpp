@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DecoderTestSupport.h"
-#include "LogCapture.h"
 #include "renderer/PvrtcDecoder.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -140,13 +140,13 @@ TEST(PvrtcDecoder, TwoBppModesChooseStoredOrAveragedWeights)
 
 TEST(PvrtcDecoder, SizesThatAreNotPowersOfTwoAreRefused)
 {
-    LogCapture log;
+    ax::test::LogCapture log;
     std::vector<uint8_t> data(1024);
     std::vector<uint8_t> out(12 * 8 * 4, 0xCD);
     EXPECT_EQ(ax::decode_pvrtc_image(data.data(), 12, 8, out.data(), false), 0);
     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("[PvrtcDecoder]"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].text.find("[PvrtcDecoder]"), std::string::npos);
 }
 
 TEST(PvrtcDecoder, RandomLevelsOfEverySizeReadOnlyTheirBlocks)
