@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using ax::test::TempDirectory;
 namespace fs = std::filesystem;
@@ -32,14 +31,12 @@ const bool probeRan = [] {
 
 std::string probeSearchPaths(const std::string& program, const std::string& workingDirectory, const TempDirectory& dir)
 {
-    const std::string output = dir / "probe.txt";
+    constexpr std::string_view kOutputName = "probe.txt";
+    const std::string output = dir / kOutputName;
     fs::remove(output);
     const int status = ax::test::runChildProcess(program, {}, workingDirectory, {{kProbeVariable, output}});
     EXPECT_EQ(status, 0);
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dir.readFile(kOutputName);
 }
 
 }

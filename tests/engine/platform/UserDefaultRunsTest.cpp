@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 using ax::test::TempDirectory;
 
@@ -36,14 +35,12 @@ const bool probeRan = [] {
 
 std::string runProgram(const TempDirectory& dir, const char* action)
 {
-    const std::string output = dir / "out.txt";
+    constexpr std::string_view kOutputName = "out.txt";
+    const std::string output = dir / kOutputName;
     const int status = ax::test::runChildProcess(ax::test::currentExecutable(), {}, dir.path(),
         {{kProbeVariable, action}, {kOutputVariable, output}, {"XDG_DATA_HOME", dir / "data"}});
     EXPECT_EQ(status, 0);
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return dir.readFile(kOutputName);
 }
 
 }
