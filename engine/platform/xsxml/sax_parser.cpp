@@ -176,15 +176,15 @@ void sax_parser::parse(char* buffer, int32_t length)
 void sax_parser::parse_node()
 {
     if (startsWith(pos_, "!--"))
-        skip_comment();
+        skip_past(3, "-->");
     else if (startsWith(pos_, "![CDATA["))
-        skip_cdata();
+        skip_past(8, "]]>");
     else if (startsWith(pos_, "!DOCTYPE") && isWhitespace(pos_[8]))
         skip_doctype();
     else if (*pos_ == '!')
-        skip_bang();
+        skip_past(1, ">");
     else if (*pos_ == '?')
-        skip_declaration();
+        skip_past(1, "?>");
     else
         parse_element();
 }
@@ -198,29 +198,18 @@ bool sax_parser::ends_at_final_byte(const char* closer, size_t closerLength, con
     return std::memcmp(pos_ - closerLength, closer, closerLength) == 0;
 }
 
-void sax_parser::skip_comment()
+// The closer ends in '>'; the body starts openerLength bytes in.
+void sax_parser::skip_past(size_t openerLength, const char* closer)
 {
-    char* body = pos_ + 3;
+    const size_t closerLength = std::strlen(closer);
+    char* body = pos_ + openerLength;
     for (pos_ = body; *pos_ != 0; ++pos_) {
-        if (pos_[0] == '-' && pos_[1] == '-' && pos_[2] == '>') {
-            pos_ += 3;
+        if (startsWith(pos_, closer)) {
+            pos_ += closerLength;
             return;
         }
     }
-    if (!ends_at_final_byte("--", 2, body))
-        throw parse_error("unexpected end of data", pos_);
-}
-
-void sax_parser::skip_cdata()
-{
-    char* body = pos_ + 8;
-    for (pos_ = body; *pos_ != 0; ++pos_) {
-        if (pos_[0] == ']' && pos_[1] == ']' && pos_[2] == '>') {
-            pos_ += 3;
-            return;
-        }
-    }
-    if (!ends_at_final_byte("]]", 2, body))
+    if (!ends_at_final_byte(closer, closerLength - 1, body))
         throw parse_error("unexpected end of data", pos_);
 }
 
@@ -238,31 +227,6 @@ void sax_parser::skip_doctype()
         }
     }
     if (brackets != 0 || !ends_at_final_byte("", 0, pos_))
-        throw parse_error("unexpected end of data", pos_);
-}
-
-void sax_parser::skip_bang()
-{
-    for (++pos_; *pos_ != 0; ++pos_) {
-        if (*pos_ == '>') {
-            ++pos_;
-            return;
-        }
-    }
-    if (!ends_at_final_byte("", 0, pos_))
-        throw parse_error("unexpected end of data", pos_);
-}
-
-void sax_parser::skip_declaration()
-{
-    char* body = pos_ + 1;
-    for (pos_ = body; *pos_ != 0; ++pos_) {
-        if (pos_[0] == '?' && pos_[1] == '>') {
-            pos_ += 2;
-            return;
-        }
-    }
-    if (!ends_at_final_byte("?", 1, body))
         throw parse_error("unexpected end of data", pos_);
 }
 

@@ -57,11 +57,8 @@ private:
     void parse_attributes();
     void parse_content();
     void parse_closing_tag();
-    void skip_comment();
-    void skip_cdata();
+    void skip_past(size_t openerLength, const char* closer);
     void skip_doctype();
-    void skip_bang();
-    void skip_declaration();
     void read_text(char*& text, size_t& length);
     char* expand(char* in, char*& out, char terminator, bool condense);
     char* expand_reference(char* in, char*& out);
