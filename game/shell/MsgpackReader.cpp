@@ -30,6 +30,17 @@ private:
     Reader& reader;
 };
 
+// msgpack numbers are big-endian.
+uint64_t readBigEndian(Reader& reader, uint32_t count)
+{
+    reader.require(count);
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        value = value << 8 | reader.data[reader.position + i];
+    reader.position += count;
+    return value;
+}
+
 uint32_t readContainerCount(Reader& reader, uint8_t type, uint8_t fixBase, uint8_t type16, uint8_t type32, const char* name)
 {
     if (type >= fixBase && type <= fixBase + 0x0f)
@@ -63,30 +74,17 @@ uint8_t Reader::readUInt8()
 
 uint16_t Reader::readUInt16()
 {
-    require(2);
-    uint16_t value = uint16_t(data[position] << 8 | data[position + 1]);
-    position += 2;
-    return value;
+    return uint16_t(readBigEndian(*this, 2));
 }
 
 uint32_t Reader::readUInt32()
 {
-    require(4);
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = value << 8 | data[position + uint64_t(i)];
-    position += 4;
-    return value;
+    return uint32_t(readBigEndian(*this, 4));
 }
 
 uint64_t Reader::readUInt64()
 {
-    require(8);
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = value << 8 | data[position + uint64_t(i)];
-    position += 8;
-    return value;
+    return readBigEndian(*this, 8);
 }
 
 ax::ValueVector unpackArray(Reader& reader)
