@@ -225,17 +225,7 @@ std::string FileUtils::fullPathForFilename(std::string_view filename) const
         return {};
     if (isAbsolutePath(filename))
         return std::string(filename);
-    {
-        std::shared_lock lock(pathMutex);
-        if (auto cached = fullPathCache.find(filename); cached != fullPathCache.end())
-            return cached->second;
-    }
-    std::string found = searchedPath(filename);
-    if (!found.empty()) {
-        std::unique_lock lock(pathMutex);
-        fullPathCache.emplace(std::string(filename), found);
-    }
-    return found;
+    return cachedSearch(fullPathCache, filename, &FileUtils::searchedPath);
 }
 
 std::string FileUtils::searchedPath(std::string_view filename) const
@@ -263,15 +253,21 @@ std::string FileUtils::fullPathForDirectory(std::string_view dirPath) const
         return {};
     if (isAbsolutePath(dirPath))
         return withTrailingSlash(std::string(dirPath));
+    return cachedSearch(directoryPathCache, dirPath, &FileUtils::searchedDirectory);
+}
+
+std::string FileUtils::cachedSearch(PathCache& cache, std::string_view name,
+                                    std::string (FileUtils::*search)(std::string_view) const) const
+{
     {
         std::shared_lock lock(pathMutex);
-        if (auto cached = directoryPathCache.find(dirPath); cached != directoryPathCache.end())
+        if (auto cached = cache.find(name); cached != cache.end())
             return cached->second;
     }
-    std::string found = searchedDirectory(dirPath);
+    std::string found = (this->*search)(name);
     if (!found.empty()) {
         std::unique_lock lock(pathMutex);
-        directoryPathCache.emplace(std::string(dirPath), found);
+        cache.emplace(std::string(name), found);
     }
     return found;
 }

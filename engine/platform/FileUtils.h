@@ -141,6 +141,9 @@ private:
     static PathCache makeCache();
     std::string searchedPath(std::string_view filename) const;
     std::string searchedDirectory(std::string_view dirPath) const;
+    // The remembered result for the name, else the search's, remembered when something was found.
+    std::string cachedSearch(PathCache& cache, std::string_view name,
+                             std::string (FileUtils::*search)(std::string_view) const) const;
 
     // Guards the caches, the search paths and the chosen writable folder.
     mutable std::shared_mutex pathMutex;
