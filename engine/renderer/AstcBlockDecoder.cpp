@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "renderer/AstcIntegerSequence.h"
+#include "renderer/LittleEndian.h"
 
 namespace ax {
 
@@ -41,7 +42,7 @@ void decodeVoidExtent(const uint8_t block[16], AstcSymbolicBlock& symbolic)
     if (!noExtent && (sLow >= sHigh || tLow >= tHigh))
         return;
     for (int c = 0; c < 4; ++c)
-        symbolic.constantColour[c] = uint16_t(block[8 + 2 * c] | block[9 + 2 * c] << 8);
+        symbolic.constantColour[c] = littleendian::load16(block + 8 + 2 * c);
     symbolic.blockType = readBits(block, 9, 1) ? AstcBlockType::ConstantHalfFloat : AstcBlockType::ConstantUnorm16;
 }
 

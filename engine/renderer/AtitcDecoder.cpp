@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "renderer/LittleEndian.h"
+
 namespace ax {
 
 namespace {
@@ -63,12 +65,12 @@ void decode_atc_block(const uint8_t* block, int32_t kind, uint8_t texels[64])
 {
     uint8_t alpha[16]{};
     if (kind != kBlockAlphaNone) {
-        blockalpha::decodeAlphaBlock(blockalpha::load64(block), kind, alpha);
+        blockalpha::decodeAlphaBlock(littleendian::load64(block), kind, alpha);
         block += 8;
     }
     uint32_t palette[4];
-    buildPalette(blockalpha::load16(block), blockalpha::load16(block + 2), kind, palette);
-    const uint32_t indices = blockalpha::load32(block + 4);
+    buildPalette(littleendian::load16(block), littleendian::load16(block + 2), kind, palette);
+    const uint32_t indices = littleendian::load32(block + 4);
     for (int i = 0; i < 16; ++i) {
         const uint32_t entry = palette[(indices >> (2 * i)) & 3];
         uint8_t* texel = texels + i * 4;

@@ -17,21 +17,6 @@ enum BlockAlphaKind : int32_t {
 
 namespace blockalpha {
 
-inline uint32_t load16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-inline uint32_t load32(const uint8_t* p)
-{
-    return load16(p) | load16(p + 2) << 16;
-}
-
-inline uint64_t load64(const uint8_t* p)
-{
-    return uint64_t(load32(p)) | uint64_t(load32(p + 4)) << 32;
-}
-
 inline bool isKnownKind(int32_t kind)
 {
     return kind == kBlockAlphaNone || kind == kBlockAlphaExplicit || kind == kBlockAlphaInterpolated;

@@ -10,6 +10,7 @@
 #endif
 
 #include "base/Log.h"
+#include "renderer/LittleEndian.h"
 
 namespace ax::backend::PixelFormatUtils {
 
@@ -75,11 +76,6 @@ void store16(uint8_t* dst, uint32_t value)
 {
     dst[0] = uint8_t(value);
     dst[1] = uint8_t(value >> 8);
-}
-
-uint32_t load16(const uint8_t* src)
-{
-    return uint32_t(src[0]) | uint32_t(src[1]) << 8;
 }
 
 uint32_t pack565(uint32_t r, uint32_t g, uint32_t b)
@@ -165,14 +161,14 @@ void rgb8ToRg8(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n)
 void r5g6b5ToRgba8(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n)
 {
     convertEach<2, 4>(s, d, n, [](const uint8_t* p, uint8_t* o) {
-        uint32_t v = load16(p);
+        uint32_t v = littleendian::load16(p);
         o[0] = uint8_t((v >> 8) & 0xF8), o[1] = uint8_t((v >> 3) & 0xFC), o[2] = uint8_t(v << 3), o[3] = 255;
     });
 }
 void rgba4ToRgba8(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n)
 {
     convertEach<2, 4>(s, d, n, [](const uint8_t* p, uint8_t* o) {
-        uint32_t v = load16(p);
+        uint32_t v = littleendian::load16(p);
         o[0] = uint8_t((v >> 12) * 17), o[1] = uint8_t(((v >> 8) & 15) * 17);
         o[2] = uint8_t(((v >> 4) & 15) * 17), o[3] = uint8_t((v & 15) * 17);
     });
@@ -180,7 +176,7 @@ void rgba4ToRgba8(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n)
 void rgb5a1ToRgba8(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n)
 {
     convertEach<2, 4>(s, d, n, [](const uint8_t* p, uint8_t* o) {
-        uint32_t v = load16(p);
+        uint32_t v = littleendian::load16(p);
         o[0] = uint8_t((v >> 8) & 0xF8), o[1] = uint8_t((v >> 3) & 0xF8), o[2] = uint8_t((v & 0xFE) << 2);
         o[3] = (v & 1) ? 255 : 0;
     });

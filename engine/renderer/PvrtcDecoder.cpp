@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "base/Log.h"
+#include "renderer/LittleEndian.h"
 
 namespace ax {
 
 namespace {
+
+using littleendian::load32;
 
 // Red, green and blue in 5 bits, alpha in 4.
 struct PvrtcColour {
@@ -38,11 +41,6 @@ struct PvrtcLayout {
 
 constexpr int32_t kStoredWeights[4]{0, 3, 5, 8};
 constexpr int32_t kPunchThroughWeights[4]{0, 4, 4, 8};
-
-uint32_t load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 int32_t widen4To5(uint32_t c)
 {

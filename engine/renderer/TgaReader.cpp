@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "renderer/LittleEndian.h"
+
 namespace ax {
 
 namespace {
+
+using littleendian::load16;
 
 constexpr uint32_t kHeaderSize = 18;
 constexpr uint8_t kTypeColourMapped = 1;
@@ -28,11 +32,6 @@ struct TgaHeader {
     uint8_t pixelDepth;
     uint8_t descriptor;
 };
-
-uint16_t load16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 TgaHeader readHeader(const uint8_t* b)
 {
