@@ -297,6 +297,14 @@ Vec2 RenderViewImpl::cursorInDesignPoints() const
     return {(mouseX - viewPortRect.origin.x) / scaleX, (mouseY - viewPortRect.origin.y) / scaleY};
 }
 
+void RenderViewImpl::dispatchMouseEvent(EventMouse& event, int32_t button) const
+{
+    const Vec2 cursor = cursorInDesignPoints();
+    event.setMouseButton(button);
+    event.setCursorPosition(cursor.x, cursor.y);
+    eventDispatcher()->dispatchEvent(&event);
+}
+
 // A viewport that was never set (all zero) takes every press.
 bool RenderViewImpl::cursorInViewport() const
 {
@@ -348,10 +356,7 @@ void RenderViewImpl::handleMouseButton(int button, int action)
     if (action != GLFW_PRESS && action != GLFW_RELEASE)
         return;
     EventMouse event(action == GLFW_PRESS ? EventMouse::MouseEventType::MOUSE_DOWN : EventMouse::MouseEventType::MOUSE_UP);
-    const Vec2 cursor = cursorInDesignPoints();
-    event.setMouseButton(button);
-    event.setCursorPosition(cursor.x, cursor.y);
-    eventDispatcher()->dispatchEvent(&event);
+    dispatchMouseEvent(event, button);
 }
 
 void RenderViewImpl::onGLFWMouseMoveCallBack(GLFWwindow*, double x, double y)
@@ -369,10 +374,7 @@ void RenderViewImpl::handleMouseMove(double x, double y)
         handleTouchesMove(1, &touchId, &mouseX, &mouseY);
     }
     EventMouse event(EventMouse::MouseEventType::MOUSE_MOVE);
-    const Vec2 cursor = cursorInDesignPoints();
-    event.setMouseButton(window ? getPressedMouseButton(window) : -1);
-    event.setCursorPosition(cursor.x, cursor.y);
-    eventDispatcher()->dispatchEvent(&event);
+    dispatchMouseEvent(event, window ? getPressedMouseButton(window) : -1);
 }
 
 void RenderViewImpl::onGLFWMouseScrollCallback(GLFWwindow*, double x, double y)
@@ -385,11 +387,8 @@ void RenderViewImpl::onGLFWMouseScrollCallback(GLFWwindow*, double x, double y)
 void RenderViewImpl::handleMouseScroll(double x, double y)
 {
     EventMouse event(EventMouse::MouseEventType::MOUSE_SCROLL);
-    const Vec2 cursor = cursorInDesignPoints();
     event.setScrollData(float(x), -float(y));
-    event.setMouseButton(window ? getPressedMouseButton(window) : -1);
-    event.setCursorPosition(cursor.x, cursor.y);
-    eventDispatcher()->dispatchEvent(&event);
+    dispatchMouseEvent(event, window ? getPressedMouseButton(window) : -1);
 }
 
 void RenderViewImpl::onGLFWCharCallback(GLFWwindow*, unsigned int codePoint)

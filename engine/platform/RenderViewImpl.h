@@ -12,6 +12,8 @@ struct GLFWmonitor;
 
 namespace ax {
 
+class EventMouse;
+
 // The desktop render view: one GLFW window with an OpenGL ES 3.0 context made through EGL. It keeps
 // the frame size and HiDPI factor in step with the window and turns the window library's
 // notifications and input into engine events. The callbacks find the view through one process-wide
@@ -71,6 +73,7 @@ private:
     void updateFrameSize();
     Vec2 cursorInDesignPoints() const;
     bool cursorInViewport() const;
+    void dispatchMouseEvent(EventMouse& event, int32_t button) const;
 
     void handleError(int errorCode, const char* description);
     void handleMouseButton(int button, int action);
