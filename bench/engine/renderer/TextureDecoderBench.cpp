@@ -57,16 +57,31 @@ void reportMegapixels(benchmark::State& state)
     state.counters["Mpixel/s"] = benchmark::Counter(kPixels / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void S3tcDecode(benchmark::State& state)
+// Bytes of an image of 4x4 blocks.
+size_t fourByFourBlocks(size_t bytesPerBlock)
 {
-    const int kind = int(state.range(0));
-    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == 1 ? 8 : 16));
+    return size_t(kSize / 4) * (kSize / 4) * bytesPerBlock;
+}
+
+// Times decode(blocks, rgba) over random blocks into the RGBA image.
+template <typename Decode>
+void timeDecoding(benchmark::State& state, size_t blockBytes, Decode decode)
+{
+    const auto data = randomBlocks(blockBytes);
     std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
     for (auto _ : state) {
-        ax::decode_s3tc_image(data.data(), out.data(), kSize, kSize, kind);
+        decode(data.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
     reportMegapixels(state);
+}
+
+void S3tcDecode(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    timeDecoding(state, fourByFourBlocks(kind == 1 ? 8 : 16), [kind](const uint8_t* blocks, uint8_t* rgba) {
+        ax::decode_s3tc_image(blocks, rgba, kSize, kSize, kind);
+    });
 }
 BENCHMARK(S3tcDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
@@ -74,52 +89,37 @@ void LibsquishDecode(benchmark::State& state)
 {
     const int kind = int(state.range(0));
     const int flags = kind == 1 ? squish::kDxt1 : kind == 3 ? squish::kDxt3 : squish::kDxt5;
-    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == 1 ? 8 : 16));
-    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
-    for (auto _ : state) {
-        squish::DecompressImage(out.data(), kSize, kSize, data.data(), flags);
-        benchmark::DoNotOptimize(out.data());
-    }
-    reportMegapixels(state);
+    timeDecoding(state, fourByFourBlocks(kind == 1 ? 8 : 16), [flags](const uint8_t* blocks, uint8_t* rgba) {
+        squish::DecompressImage(rgba, kSize, kSize, blocks, flags);
+    });
 }
 BENCHMARK(LibsquishDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void AtcDecode(benchmark::State& state)
 {
     const int kind = int(state.range(0));
-    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == 1 ? 8 : 16));
-    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
-    for (auto _ : state) {
-        ax::decode_atc_image(data.data(), out.data(), kSize, kSize, kind);
-        benchmark::DoNotOptimize(out.data());
-    }
-    reportMegapixels(state);
+    timeDecoding(state, fourByFourBlocks(kind == 1 ? 8 : 16), [kind](const uint8_t* blocks, uint8_t* rgba) {
+        ax::decode_atc_image(blocks, rgba, kSize, kSize, kind);
+    });
 }
 BENCHMARK(AtcDecode)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void PvrtcDecode(benchmark::State& state)
 {
     const bool twoBpp = state.range(0) == 2;
-    auto data = randomBlocks(size_t(kSize / (twoBpp ? 8 : 4)) * (kSize / 4) * 8);
-    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
-    for (auto _ : state) {
-        ax::decode_pvrtc_image(data.data(), kSize, kSize, out.data(), twoBpp);
-        benchmark::DoNotOptimize(out.data());
-    }
-    reportMegapixels(state);
+    const size_t blockBytes = size_t(kSize / (twoBpp ? 8 : 4)) * (kSize / 4) * 8;
+    timeDecoding(state, blockBytes, [twoBpp](const uint8_t* blocks, uint8_t* rgba) {
+        ax::decode_pvrtc_image(blocks, kSize, kSize, rgba, twoBpp);
+    });
 }
 BENCHMARK(PvrtcDecode)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void EtcDecode(benchmark::State& state)
 {
     const int kind = int(state.range(0));
-    auto data = randomBlocks(size_t(kSize / 4) * (kSize / 4) * (kind == ax::kEtcRgb8 ? 8 : 16));
-    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
-    for (auto _ : state) {
-        ax::decode_etc_image(kind, data.data(), out.data(), kSize, kSize);
-        benchmark::DoNotOptimize(out.data());
-    }
-    reportMegapixels(state);
+    timeDecoding(state, fourByFourBlocks(kind == ax::kEtcRgb8 ? 8 : 16), [kind](const uint8_t* blocks, uint8_t* rgba) {
+        ax::decode_etc_image(kind, blocks, rgba, kSize, kSize);
+    });
 }
 BENCHMARK(EtcDecode)->Arg(ax::kEtcRgb8)->Arg(ax::kEtcRgba8)->Unit(benchmark::kMillisecond);
 
