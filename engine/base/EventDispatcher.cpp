@@ -14,6 +14,7 @@
 #include "base/EventTouch.h"
 #include "base/Log.h"
 #include "base/Node.h"
+#include "base/RetainedVector.h"
 #include "base/Scene.h"
 #include "base/StartupConstants.h"
 
@@ -593,13 +594,18 @@ void EventDispatcher::deliverByCamera(ListenerLists& lists, const Delivery& deli
         sceneGraph.reserve(lists.sceneGraphListeners->size());
         std::copy_if(lists.sceneGraphListeners->begin(), lists.sceneGraphListeners->end(),
                      std::back_inserter(sceneGraph), isEligible);
-        const std::vector<Camera*> cameras = scene->getCameras();
+        // Held for the walk: a callback may take a camera out of the scene and destroy it.
+        RetainedVector<Camera> cameras;
+        cameras.reserve(scene->getCameras().size());
+        for (Camera* camera : scene->getCameras())
+            cameras.pushBack(camera);
         VisitingCameraScope visiting;
-        for (auto camera = cameras.rbegin(); camera != cameras.rend(); ++camera) {
-            if (!(*camera)->isVisible())
+        for (size_t c = cameras.size(); c-- > 0;) {
+            Camera* camera = cameras.at(c);
+            if (!camera->isVisible())
                 continue;
-            Camera::setVisitingCamera(*camera);
-            const uint16_t flag = (*camera)->getCameraFlag();
+            Camera::setVisitingCamera(camera);
+            const uint16_t flag = camera->getCameraFlag();
             for (EventListener* listener : sceneGraph) {
                 if (listener->node && (listener->node->getCameraVisibilityBits() & flag) && delivery(listener))
                     return;

@@ -331,6 +331,37 @@ TEST_F(PointerDispatch, EveryVisibleCameraVisitsTheSceneGraphListenersFrontCamer
     EXPECT_EQ(visits, (std::vector<ax::Camera*>{defaultCamera}));
 }
 
+TEST_F(PointerDispatch, CameraRemovedByACallbackLivesUntilTheWalkEnds)
+{
+    ax::Camera* defaultCamera = scene->getCameras().front();
+    ax::Camera* middle = ax::Camera::create();
+    scene->addChild(middle);
+    ax::Camera* front = ax::Camera::create();
+    scene->addChild(front);
+    ASSERT_EQ(scene->getCameras().size(), 3u);
+
+    std::vector<ax::Camera*> visits;
+    bool removed = false;
+    auto* listener = ax::EventListenerMouse::create();
+    listener->onMouseMove = [&](ax::EventMouse*) {
+        visits.push_back(ax::Camera::getVisitingCamera());
+        if (!std::exchange(removed, true)) {
+            // The walk has not reached this camera yet; nothing else holds it once the pool drains.
+            scene->removeChild(middle, true);
+            ax::PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+        return false;
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, addNode(scene));
+    ax::EventMouse move(ax::EventMouse::MouseEventType::MOUSE_MOVE);
+    dispatcher->dispatchEvent(&move);
+    EXPECT_EQ(visits, (std::vector<ax::Camera*>{front, middle, defaultCamera}));
+
+    visits.clear();
+    dispatcher->dispatchEvent(&move);
+    EXPECT_EQ(visits, (std::vector<ax::Camera*>{front, defaultCamera}));
+}
+
 TEST_F(PointerDispatch, ConsumingMouseListenerThatHandlesTheEventEndsDelivery)
 {
     struct Case {
