@@ -6,10 +6,7 @@
 
 #include "base/ActionInterval.h"
 #include "base/ActionManager.h"
-
-namespace ax {
-class Node;
-}
+#include "base/Node.h"
 
 namespace ax::test {
 
@@ -35,6 +32,16 @@ private:
 };
 
 std::string progressText(float t);
+
+// A node that tells the test when it is freed.
+class TrackedNode : public Node {
+public:
+    explicit TrackedNode(bool& freed) : freed(freed) {}
+    ~TrackedNode() override { freed = true; }
+
+private:
+    bool& freed;
+};
 
 // A standalone action manager and one node to run actions on, fed with frame times. The director the
 // node needs is made with the harness and destroyed with it, after the autorelease pool is drained, so

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/ActionManager.h"
 #include "base/CallFunc.h"
 #include "base/DelayTime.h"
@@ -9,6 +11,7 @@
 #include "base/Node.h"
 #include "base/RepeatForever.h"
 #include "base/RotateBy.h"
+#include "base/Scheduler.h"
 #include "base/ScaleTo.h"
 #include "base/Sequence.h"
 #include "base/Spawn.h"
@@ -26,16 +29,7 @@ using ax::Sequence;
 using ax::test::ActionFrames;
 using ax::test::EventLog;
 using ax::test::RecordingAction;
-
-// Tells the test when it is freed.
-class TrackedNode : public ax::Node {
-public:
-    explicit TrackedNode(bool& freed) : freed(freed) {}
-    ~TrackedNode() override { freed = true; }
-
-private:
-    bool& freed;
-};
+using ax::test::TrackedNode;
 
 Action* tagged(Action* action, int32_t tag, uint32_t flags = 0)
 {
@@ -260,6 +254,21 @@ TEST(ActionManager, DestructionReleasesNodesAndActions)
         manager->release();
     }
     EXPECT_TRUE(freed);
+}
+
+TEST(ActionManager, DirectorStepsActionsBeforeEveryOtherPerFrameUpdate)
+{
+    ActionFrames harness;
+    ax::Director* director = ax::Director::getInstance();
+    director->getActionManager()->addAction(ax::MoveBy::create(1.0f, {100.0f, 0.0f}), harness.node, false);
+    std::vector<float> seen;
+    int key = 0;
+    director->getScheduler()->scheduleFrameUpdate([&](float) { seen.push_back(harness.node->getPositionX()); }, &key,
+                                                  ax::Scheduler::PRIORITY_SYSTEM + 1, false);
+    for (float dt : {0.0f, 0.5f, 0.5f})
+        director->getScheduler()->update(dt);
+    EXPECT_EQ(seen, (std::vector<float>{0.0f, 50.0f, 100.0f}));
+    director->getScheduler()->unscheduleFrameUpdate(&key);
 }
 
 TEST(ActionManager, NodeInTheRunningSceneMovesTurnsScalesFadesAndTintsFrameByFrame)

@@ -2,7 +2,10 @@
 
 #include "base/CallFunc.h"
 #include "base/CallFuncN.h"
+#include "base/Director.h"
+#include "base/FadeOut.h"
 #include "base/Node.h"
+#include "base/Sequence.h"
 #include "support/ActionFrames.h"
 
 namespace {
@@ -10,6 +13,7 @@ namespace {
 using ax::CallFunc;
 using ax::CallFuncN;
 using ax::test::ActionFrames;
+using ax::test::TrackedNode;
 
 TEST(CallFunc, RunAloneCallsItsFunctionExactlyOnceAndAgainWhenRestarted)
 {
@@ -58,6 +62,38 @@ TEST(CallFuncN, ReceivesTheNodeItRunsOn)
     harness.run(CallFuncN::create([&](ax::Node* node) { seen = node; })->clone());
     harness.frames({0.016f});
     EXPECT_EQ(seen, harness.node);
+}
+
+TEST(CallFuncN, SequenceEndingInItsNodesRemovalFreesTheNodeOnlyAfterTheStep)
+{
+    ActionFrames harness;
+    // The node's own manager: its cleanup on removal stops its actions there.
+    ax::ActionManager* manager = ax::Director::getInstance()->getActionManager();
+    bool freed = false;
+    auto* node = new TrackedNode(freed);
+    harness.node->addChild(node);
+    node->release();
+    int calls = 0;
+    uint8_t opacityAtRemoval = 255;
+    CallFuncN* removal = CallFuncN::create([&](ax::Node* self) {
+        ++calls;
+        EXPECT_EQ(self, node);
+        opacityAtRemoval = self->getOpacity();
+        self->removeFromParent();
+        EXPECT_FALSE(freed);
+    });
+    manager->addAction(ax::Sequence::createWithTwoActions(ax::FadeOut::create(0.5f), removal), node, false);
+    harness.drainPool();
+
+    manager->update(0.0f);
+    manager->update(0.25f);
+    EXPECT_EQ(calls, 0);
+    manager->update(0.25f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(opacityAtRemoval, 0);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(harness.node->getChildrenCount(), 0u);
+    EXPECT_EQ(manager->countAllActions(), 0u);
 }
 
 }
