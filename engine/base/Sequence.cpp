@@ -40,13 +40,13 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* sec
     initWithDuration(first->getDuration() + second->getDuration());
     first->retain();
     second->retain();
-    actions = {first, second};
+    _actions = {first, second};
     return true;
 }
 
 Sequence::~Sequence()
 {
-    for (FiniteTimeAction* action : actions) {
+    for (FiniteTimeAction* action : _actions) {
         if (action)
             action->release();
     }
@@ -54,23 +54,23 @@ Sequence::~Sequence()
 
 Sequence* Sequence::clone() const
 {
-    if (!actions[0] || !actions[1])
+    if (!_actions[0] || !_actions[1])
         return nullptr;
-    return createWithTwoActions(actions[0]->clone(), actions[1]->clone());
+    return createWithTwoActions(_actions[0]->clone(), _actions[1]->clone());
 }
 
 Sequence* Sequence::reverse()
 {
-    if (!actions[0] || !actions[1])
+    if (!_actions[0] || !_actions[1])
         return nullptr;
-    return createWithTwoActions(actions[1]->reverse(), actions[0]->reverse());
+    return createWithTwoActions(_actions[1]->reverse(), _actions[0]->reverse());
 }
 
 bool Sequence::isDone() const
 {
     // An instant last part must have run before the sequence counts as done.
-    if (dynamic_cast<ActionInstant*>(actions[1]))
-        return done && actions[1]->isDone();
+    if (dynamic_cast<ActionInstant*>(_actions[1]))
+        return done && _actions[1]->isDone();
     return done;
 }
 
@@ -80,13 +80,13 @@ void Sequence::startWithTarget(Node* newTarget)
         logError("{}Sequence::startWithTarget error: target is nullptr!\n");
         return;
     }
-    if (!actions[0] || !actions[1]) {
+    if (!_actions[0] || !_actions[1]) {
         logError("{}Sequence::startWithTarget error: _actions[0] or _actions[1] is nullptr!\n");
         return;
     }
     constexpr float epsilon = std::numeric_limits<float>::epsilon();
     if (duration > epsilon)
-        splitPoint = actions[0]->getDuration() > epsilon ? actions[0]->getDuration() / duration : 0.0f;
+        splitPoint = _actions[0]->getDuration() > epsilon ? _actions[0]->getDuration() / duration : 0.0f;
     ActionInterval::startWithTarget(newTarget);
     lastIndex = -1;
 }
@@ -94,7 +94,7 @@ void Sequence::startWithTarget(Node* newTarget)
 void Sequence::stop()
 {
     if (lastIndex != -1)
-        actions[lastIndex]->stop();
+        _actions[lastIndex]->stop();
     ActionInterval::stop();
 }
 
@@ -102,9 +102,9 @@ void Sequence::finishFirstPart()
 {
     // A frame that jumps past the split point, or skips the first part, still ends it at progress 1.
     if (lastIndex == -1)
-        actions[0]->startWithTarget(target);
-    actions[0]->update(1.0f);
-    actions[0]->stop();
+        _actions[0]->startWithTarget(target);
+    _actions[0]->update(1.0f);
+    _actions[0]->stop();
 }
 
 void Sequence::update(float t)
@@ -115,8 +115,8 @@ void Sequence::update(float t)
         if (splitPoint != 0.0f)
             local = t / splitPoint;
         if (lastIndex == 1) {
-            actions[1]->update(0.0f);
-            actions[1]->stop();
+            _actions[1]->update(0.0f);
+            _actions[1]->stop();
         }
     } else {
         found = 1;
@@ -126,11 +126,11 @@ void Sequence::update(float t)
             finishFirstPart();
     }
     // A finished instant part is not run twice.
-    if (found == lastIndex && actions[found]->isDone())
+    if (found == lastIndex && _actions[found]->isDone())
         return;
     if (found != lastIndex)
-        actions[found]->startWithTarget(target);
-    actions[found]->update(local);
+        _actions[found]->startWithTarget(target);
+    _actions[found]->update(local);
     lastIndex = found;
 }
 

@@ -24,14 +24,14 @@ public:
     void update(float t) override;
 
     bool initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second);
-    FiniteTimeAction* getAction(size_t index) const { return actions[index]; }
+    FiniteTimeAction* getAction(size_t index) const { return _actions[index]; }
 
 private:
     Sequence() = default;
 
     void finishFirstPart();
 
-    std::array<FiniteTimeAction*, 2> actions{};
+    std::array<FiniteTimeAction*, 2> _actions{};
     // Progress at which the first action ends.
     float splitPoint = 0.0f;
     // The part updated last; -1 before the first update.

@@ -51,33 +51,33 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second
     }
     const float length = std::max(first->getDuration(), second->getDuration());
     initWithDuration(length);
-    one = padTo(first, length);
-    two = padTo(second, length);
-    one->retain();
-    two->retain();
+    _one = padTo(first, length);
+    _two = padTo(second, length);
+    _one->retain();
+    _two->retain();
     return true;
 }
 
 Spawn::~Spawn()
 {
-    if (one)
-        one->release();
-    if (two)
-        two->release();
+    if (_one)
+        _one->release();
+    if (_two)
+        _two->release();
 }
 
 Spawn* Spawn::clone() const
 {
-    if (!one || !two)
+    if (!_one || !_two)
         return nullptr;
-    return createWithTwoActions(one->clone(), two->clone());
+    return createWithTwoActions(_one->clone(), _two->clone());
 }
 
 Spawn* Spawn::reverse()
 {
-    if (!one || !two)
+    if (!_one || !_two)
         return nullptr;
-    return createWithTwoActions(one->reverse(), two->reverse());
+    return createWithTwoActions(_one->reverse(), _two->reverse());
 }
 
 void Spawn::startWithTarget(Node* newTarget)
@@ -86,30 +86,30 @@ void Spawn::startWithTarget(Node* newTarget)
         logError("{}Spawn::startWithTarget error: target is nullptr!\n");
         return;
     }
-    if (!one || !two) {
+    if (!_one || !_two) {
         logError("{}Spawn::startWithTarget error: _one or _two is nullptr!\n");
         return;
     }
     ActionInterval::startWithTarget(newTarget);
-    one->startWithTarget(newTarget);
-    two->startWithTarget(newTarget);
+    _one->startWithTarget(newTarget);
+    _two->startWithTarget(newTarget);
 }
 
 void Spawn::stop()
 {
-    if (one)
-        one->stop();
-    if (two)
-        two->stop();
+    if (_one)
+        _one->stop();
+    if (_two)
+        _two->stop();
     ActionInterval::stop();
 }
 
 void Spawn::update(float t)
 {
-    if (one)
-        one->update(t);
-    if (two)
-        two->update(t);
+    if (_one)
+        _one->update(t);
+    if (_two)
+        _two->update(t);
 }
 
 }

@@ -25,8 +25,8 @@ public:
 private:
     Spawn() = default;
 
-    FiniteTimeAction* one = nullptr;
-    FiniteTimeAction* two = nullptr;
+    FiniteTimeAction* _one = nullptr;
+    FiniteTimeAction* _two = nullptr;
 };
 
 }
