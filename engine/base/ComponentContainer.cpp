@@ -75,6 +75,12 @@ bool ComponentContainer::removeByName(std::string_view name)
     return detach(components.find(name));
 }
 
+// One removed by an earlier component of the same walk has no owner any more and is skipped.
+bool ComponentContainer::isHeld(const Component* component) const
+{
+    return component->getOwner() == owner;
+}
+
 bool ComponentContainer::detach(hlookup::string_map<Component*>::iterator entry)
 {
     if (entry == components.end())
@@ -101,14 +107,18 @@ void ComponentContainer::removeAll()
 
 void ComponentContainer::onEnter()
 {
-    for (Component* component : snapshot(components))
-        component->onEnter();
+    for (Component* component : snapshot(components)) {
+        if (isHeld(component))
+            component->onEnter();
+    }
 }
 
 void ComponentContainer::onExit()
 {
-    for (Component* component : snapshot(components))
-        component->onExit();
+    for (Component* component : snapshot(components)) {
+        if (isHeld(component))
+            component->onExit();
+    }
 }
 
 void ComponentContainer::update(float dt)
@@ -116,8 +126,10 @@ void ComponentContainer::update(float dt)
     if (components.empty())
         return;
     owner->retain();
-    for (Component* component : snapshot(components))
-        component->update(dt);
+    for (Component* component : snapshot(components)) {
+        if (isHeld(component))
+            component->update(dt);
+    }
     owner->release();
 }
 

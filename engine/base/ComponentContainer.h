@@ -34,6 +34,7 @@ public:
     size_t size() const { return components.size(); }
 
 private:
+    bool isHeld(const Component* component) const;
     bool detach(hlookup::string_map<Component*>::iterator entry);
 
     hlookup::string_map<Component*> components;

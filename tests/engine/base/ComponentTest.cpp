@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,10 @@ TEST_F(Components, ComponentMayAddAndRemoveComponentsDuringItsUpdate)
     };
     a->onUpdate = churn;
     b->onUpdate = churn;
+    calls.clear();
     frame();
+    // Whichever runs first takes the other out; the removed one is not updated, the added ones wait a frame.
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.ends_with(" update"); }), 1);
     EXPECT_EQ(node->getComponent("a"), nullptr);
     EXPECT_NE(node->getComponent("added 15"), nullptr);
     node->removeAllComponents();
