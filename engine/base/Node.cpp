@@ -355,6 +355,9 @@ void Node::removeAllChildrenWithCleanup(bool cleanupChildren)
     // Exit callbacks may change the list; walk what it held when the removal began.
     const RetainedVector<Node> removed = children;
     for (Node* child : removed) {
+        // A sibling's callback may already have taken it out, exit and all.
+        if (child->parent != this)
+            continue;
         if (running) {
             child->beforeExit();
             child->onExit();

@@ -307,6 +307,23 @@ TEST_F(NodeLifecycle, ChildMayLeaveItsParentFromItsOwnCallbacks)
     EXPECT_EQ(parent->getChildren()[0]->getName(), "stays");
 }
 
+TEST_F(NodeLifecycle, SiblingTakenOutDuringRemoveAllChildrenExitsOnce)
+{
+    Node* parent = runningParent();
+    Node* first = Node::create();
+    Node* second = Node::create();
+    parent->addChild(first);
+    parent->addChild(second);
+    int secondExits = 0;
+    first->setOnExitCallback([second] { second->removeFromParent(); });
+    second->setOnExitCallback([&] { ++secondExits; });
+
+    parent->removeAllChildren();
+    EXPECT_EQ(secondExits, 1);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(second->getParent(), nullptr);
+}
+
 TEST_F(NodeLifecycle, EnterResumesAfterTheChildrenEnteredAndExitPausesBeforeTheyExit)
 {
     ax::Scheduler* scheduler = director->getScheduler();
