@@ -30,7 +30,7 @@ float rateEaseIn(float t, float rate)
 
 float expoEaseIn(float t)
 {
-    // The 0.001 makes the curve start at 0 just above t = 0 too; it ends at 0.999, not 1.
+    // The 0.001 pulls the curve to just below 0 right after t = 0; it ends at 0.999, not 1.
     return t == 0.0f ? 0.0f : exp2f(10.0f * (t - 1.0f)) - 0.001f;
 }
 
