@@ -115,7 +115,7 @@ bool EventDispatcher::admit(EventListener* listener)
 {
     if (!listener->isAvailable())
         return false;
-    if (listener->isRegistered() || isPendingRemoval(listener)) {
+    if (listener->isRegistered() || contains(pendingAdds, listener)) {
         logError("{}[EventDispatcher] Listener for {} is already registered\n", listener->getListenerId());
         return false;
     }
@@ -132,7 +132,6 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
         return;
     listener->node = node;
     listener->fixedPriority = 0;
-    listener->registered = true;
     addListener(listener);
 }
 
@@ -150,7 +149,6 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listener->node = nullptr;
     listener->fixedPriority = fixedPriority;
     listener->paused = false;
-    listener->registered = true;
     addListener(listener);
 }
 
@@ -165,6 +163,9 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(std::string_view ev
 
 void EventDispatcher::addListener(EventListener* listener)
 {
+    // Removed earlier in this dispatch and added again: it stays unregistered until the removal is
+    // applied, so the rest of the dispatch skips its old place in the list.
+    listener->registered = !isPendingRemoval(listener);
     if (dispatchDepth != 0)
         pendingAdds.push_back(listener);
     else
@@ -258,7 +259,16 @@ void EventDispatcher::eraseRecordIfEmpty(const std::string& listenerId)
 
 void EventDispatcher::removeEventListener(EventListener* listener)
 {
-    if (!listener || isPendingRemoval(listener))
+    if (!listener)
+        return;
+    // First: a listener added again after its removal in this dispatch is also still in its list.
+    if (eraseFirst(pendingAdds, listener)) {
+        listener->registered = false;
+        listener->node = nullptr;
+        listener->release();
+        return;
+    }
+    if (isPendingRemoval(listener))
         return;
     const std::string listenerId = listener->getListenerId();
     if (ListenerLists* lists = find(listenerId)) {
@@ -270,11 +280,6 @@ void EventDispatcher::removeEventListener(EventListener* listener)
                 listener->release();
             return;
         }
-    }
-    if (eraseFirst(pendingAdds, listener)) {
-        listener->registered = false;
-        listener->node = nullptr;
-        listener->release();
     }
 }
 
@@ -767,8 +772,9 @@ void EventDispatcher::applyPendingChanges(Event* event)
     }
     eraseEmptyRecords();
 
-    registerPendingAdds();
+    // Removals first, so a listener removed and added again leaves its old place before taking the new.
     applyPendingRemovals(released);
+    registerPendingAdds();
     eraseEmptyRecords();
     // Last: a listener's destruction may reach back into the dispatcher.
     releaseAll(released);
@@ -800,8 +806,10 @@ void EventDispatcher::registerPendingAdds()
     ListenerVector adds;
     adds.reserve(kPendingCapacity);
     adds.swap(pendingAdds);
-    for (EventListener* listener : adds)
+    for (EventListener* listener : adds) {
+        listener->registered = true;
         registerListener(listener);
+    }
 }
 
 void EventDispatcher::applyPendingRemovals(ListenerVector& released)

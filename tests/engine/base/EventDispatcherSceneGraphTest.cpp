@@ -116,6 +116,35 @@ TEST_F(SceneGraphDispatch, ChildrenBehindTheirParentRankBelowIt)
     EXPECT_EQ(ping(), (Calls{"above", "parent", "behind"}));
 }
 
+TEST_F(SceneGraphDispatch, ListenerMovedFromItsNodeToAFixedPriorityDuringDispatchIsListedOnce)
+{
+    run();
+    ax::Node* node = addNode(scene);
+    auto* moved = ax::EventListenerCustom::create("ping", [this](ax::EventCustom*) { calls.push_back("moved"); });
+    moved->retain();
+    dispatcher->addEventListenerWithSceneGraphPriority(moved, node);
+    bool done = false;
+    auto* mover = ax::EventListenerCustom::create("ping", [&](ax::EventCustom*) {
+        calls.push_back("mover");
+        if (std::exchange(done, true))
+            return;
+        dispatcher->removeEventListener(moved);
+        dispatcher->addEventListenerWithFixedPriority(moved, -1);
+    });
+    dispatcher->addEventListenerWithFixedPriority(mover, -2);
+    EXPECT_EQ(ping(), (Calls{"mover"}));
+    EXPECT_EQ(ping(), (Calls{"mover", "moved"}));
+    EXPECT_EQ(moved->getAssociatedNode(), nullptr);
+
+    // Its old node no longer takes it along.
+    scene->removeChild(node, true);
+    EXPECT_EQ(ping(), (Calls{"mover", "moved"}));
+    dispatcher->removeEventListener(moved);
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(moved->getReferenceCount(), 1u);
+    moved->release();
+}
+
 TEST_F(SceneGraphDispatch, NodesOutsideTheRunningSceneHearNothingUntilTheyEnter)
 {
     run();

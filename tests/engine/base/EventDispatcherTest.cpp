@@ -123,6 +123,49 @@ TEST_F(EventDispatcher, ListenerRemovedDuringDispatchIsSkippedAndReleasedAtTheEn
     victim->release();
 }
 
+TEST_F(EventDispatcher, ListenerRemovedAndAddedAgainDuringDispatchHearsTheNextEventOnce)
+{
+    struct Case {
+        int32_t firstPriority;
+        int32_t secondPriority;
+        bool removedAgain;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {2, 3, false, {"remover", "moved"}},
+        {2, -1, false, {"moved", "remover"}},
+        {2, 3, true, {"remover"}},
+    };
+    for (const auto& c : cases) {
+        auto* moved = recorder("moved");
+        moved->retain();
+        bool done = false;
+        auto* remover = recorder("remover", [&](ax::EventCustom*) {
+            if (std::exchange(done, true))
+                return;
+            dispatcher->removeEventListener(moved);
+            dispatcher->addEventListenerWithFixedPriority(moved, c.secondPriority);
+            dispatcher->addEventListenerWithFixedPriority(moved, c.secondPriority);
+            if (c.removedAgain)
+                dispatcher->removeEventListener(moved);
+        });
+        dispatcher->addEventListenerWithFixedPriority(remover, 1);
+        dispatcher->addEventListenerWithFixedPriority(moved, c.firstPriority);
+        calls.clear();
+        ping();
+        EXPECT_EQ(calls, Calls{"remover"}) << c.secondPriority;
+        EXPECT_EQ(moved->isRegistered(), !c.removedAgain);
+        calls.clear();
+        ping();
+        EXPECT_EQ(calls, c.expected) << c.secondPriority;
+
+        dispatcher->removeListenersWithId("ping");
+        ax::PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(moved->getReferenceCount(), 1u);
+        moved->release();
+    }
+}
+
 TEST_F(EventDispatcher, StoppedEventReachesNoLaterListener)
 {
     dispatcher->addEventListenerWithFixedPriority(recorder("-2"), -2);
