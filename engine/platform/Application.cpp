@@ -66,16 +66,18 @@ int Application::run()
 {
     platform::writeStartupRegistryValue();
     const uint32_t timerPeriod = platform::beginTimerPeriod();
+    // Taken before the launch hooks: a launch that outlasts the interval starts its first frame at once.
+    const int64_t lastFrame = clock->now();
     initGraphicsContextAttributes();
     const int result = onLaunch() ? 0 : 1;
     if (result == 0)
-        runLoop();
+        runLoop(lastFrame);
     if (timerPeriod != 0)
         platform::endTimerPeriod(timerPeriod);
     return result;
 }
 
-void Application::runLoop()
+void Application::runLoop(int64_t lastFrame)
 {
     Director* director = Director::getInstance();
     RenderView* view = director->getRenderView();
@@ -84,7 +86,6 @@ void Application::runLoop()
         return;
     }
     view->retain();
-    int64_t lastFrame = clock->now();
     while (!view->windowShouldClose()) {
         const int64_t now = clock->now();
         const int64_t elapsed = now - lastFrame;

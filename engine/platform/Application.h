@@ -39,7 +39,7 @@ public:
     static int32_t millisecondsToSleep(int64_t remainingTicks, int64_t frequency);
 
 private:
-    void runLoop();
+    void runLoop(int64_t lastFrame);
     void waitForNextFrame(int64_t elapsed);
 
     int64_t animationInterval = 0;

@@ -36,6 +36,7 @@ public:
     bool onLaunch() override
     {
         log.push_back("onLaunch");
+        clock.advance(launchTakes);
         if (!launches)
             return false;
         ax::Director* director = ax::Director::getInstance();
@@ -57,6 +58,7 @@ public:
     void initGraphicsContextAttributes() override { log.push_back("initGraphicsContextAttributes"); }
 
     ax::test::FakeClock clock;
+    int64_t launchTakes = 0;
 
 private:
     CallLog& log;
@@ -125,6 +127,18 @@ TEST(Application, ZeroIntervalRunsAFrameOnEveryTurnWithoutSleeping)
     EXPECT_EQ(application.getAnimationIntervalTicks(), 0);
     EXPECT_TRUE(application.clock.sleeps.empty());
     EXPECT_EQ(std::count(log.begin(), log.end(), "view swapBuffers"), 5);
+}
+
+TEST(Application, LaunchLongerThanAFrameStartsTheFirstFrameAtOnce)
+{
+    ax::test::LogCapture capture;
+    CallLog log;
+    HeadlessApplication application(log, 1);
+    application.clock.autoStep = 100'000;
+    application.launchTakes = 10'000'000;
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_TRUE(application.clock.sleeps.empty());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "view swapBuffers"), 1);
 }
 
 TEST(Application, SleepStopsShortOfTheFrameAndSpinsTheLastStretch)
