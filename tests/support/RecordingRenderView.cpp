@@ -2,6 +2,7 @@
 
 #include "base/EventCustom.h"
 #include "base/EventTouch.h"
+#include "base/Touch.h"
 
 namespace ax::test {
 
@@ -52,6 +53,12 @@ void EventRecorder::eventDispatched(const Event& event)
         ++touchEvents;
         touchCounts.push_back(touch.getTouches().size());
         touchCodes.push_back(int(touch.getEventCode()));
+        lastTouchIds.clear();
+        lastTouchPoints.clear();
+        for (const Touch* one : touch.getTouches()) {
+            lastTouchIds.push_back(one->getId());
+            lastTouchPoints.push_back(one->getLocationInView());
+        }
     }
 }
 

@@ -58,6 +58,9 @@ public:
     int touchEvents = 0;
     std::vector<size_t> touchCounts;
     std::vector<int> touchCodes;
+    // Slot ids and view locations of the touches of the latest touch event.
+    std::vector<int32_t> lastTouchIds;
+    std::vector<Vec2> lastTouchPoints;
 
 private:
     CallLog& log;

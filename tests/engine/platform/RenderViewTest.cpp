@@ -168,6 +168,21 @@ TEST_F(TouchSlots, SixteenthTouchIsIgnoredAndFreedSlotsAreReusedLowestFirst)
     liveIds.push_back(200);
     EXPECT_EQ(recorder.touchCodes.back(), 0);
     EXPECT_EQ(recorder.touchEvents, 3);
+    EXPECT_EQ(recorder.lastTouchIds, (std::vector<int32_t>{3}));
+}
+
+TEST_F(TouchSlots, TouchesAreConvertedFromFrameUnitsIntoDesignPoints)
+{
+    view->setFrameSize(1920.0f, 1200.0f);
+    view->setDesignResolutionSize(1536.0f, 864.0f, ResolutionPolicy::NO_BORDER);
+    const intptr_t id = 1;
+    const float x = 960.0f;
+    const float y = 600.0f;
+    view->handleTouchesBegin(1, &id, &x, &y);
+    liveIds.push_back(id);
+    ASSERT_EQ(recorder.lastTouchPoints.size(), 1u);
+    EXPECT_NEAR(recorder.lastTouchPoints[0].x, 768.0f, 1e-3f);
+    EXPECT_NEAR(recorder.lastTouchPoints[0].y, 432.0f, 1e-3f);
 }
 
 TEST_F(TouchSlots, BeginForALiveIdIsIgnored)
