@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "base/Configuration.h"
@@ -164,6 +165,49 @@ TEST_F(Director, EndPurgesOnTheNextTurnAndLaterTurnsDrawNothing)
     director->mainLoop();
     EXPECT_TRUE(log.empty());
     scene->release();
+}
+
+// A recording scene that also notes its destruction.
+class DyingScene : public ax::test::RecordingScene {
+public:
+    DyingScene(CallLog& log, const char* name) : RecordingScene(log), log(log), name(name) {}
+    ~DyingScene() override { log.push_back(std::string(name) + " destroyed"); }
+
+private:
+    CallLog& log;
+    const char* name;
+};
+
+TEST_F(Director, ResetTellsItsListenersBeforeTakingTimersListenersAndScenesAway)
+{
+    installView();
+    auto* first = new DyingScene(log, "first");
+    director->runWithScene(first);
+    director->mainLoop();
+    auto* second = new DyingScene(log, "second");
+    director->runWithScene(second); // never switched to: it only waits on the scene stack
+    first->release();
+    second->release();
+
+    int fired = 0;
+    int marker = 0;
+    director->getScheduler()->scheduleCallbackForever([&](float) { ++fired; }, &marker, 0.0f, false, "timer");
+    director->getEventDispatcher()->addCustomEventListener(ax::Director::EVENT_RESET, [&](ax::EventCustom*) {
+        log.push_back(director->getTextureCache() ? "listener, cache alive" : "listener, cache gone");
+    });
+    log.clear();
+
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(log, (CallLog{"scene onExit", "scene cleanup", "director_reset", "listener, cache alive",
+                            "second destroyed", "first destroyed", "view end"}));
+
+    log.clear();
+    director->getScheduler()->update(0.0f);
+    director->getScheduler()->update(0.5f);
+    director->getEventDispatcher()->dispatchCustomEvent(ax::Director::EVENT_RESET);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(log, (CallLog{"director_reset"})); // the dispatcher sees it, but nobody listens any more
 }
 
 TEST_F(Director, OperationsQueuedFromAnyThreadRunAtTheStartOfTheNextTurn)
