@@ -11,6 +11,7 @@
 #include "base/JobSystem.h"
 #include "base/Scheduler.h"
 #include "renderer/Image.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
@@ -336,6 +337,8 @@ TEST_F(Director, InstallingTheViewAppliesTheProjectionOnceAndOnlyOnce)
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
     EXPECT_EQ(director->getWindowSize(), ax::Size(1536.0f, 864.0f));
     EXPECT_TRUE(capture.contains("supports_NPOT: true"));
+    EXPECT_FALSE(director->getRenderer()->getDepthTest());
+    EXPECT_EQ(director->getRenderer()->getDepthCompareFunction(), 2); // less or equal
 
     const size_t linesBefore = capture.lines().size();
     director->setRenderView(view);
