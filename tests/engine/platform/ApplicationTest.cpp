@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #define GLFW_INCLUDE_NONE
@@ -15,6 +17,7 @@
 #include "base/Scene.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameManager.h"
+#include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"
@@ -187,6 +190,24 @@ TEST(Application, OnlyWebUrlsAreOpened)
         EXPECT_FALSE(application.openURL(url)) << url;
 }
 
+// The game manager is a process-wide node bound to the director that made it, as in the game, where
+// there is one director per run. So every test that launches the game runs again in a process of its own.
+constexpr const char* kOwnProcessVariable = "KELVOR_GAME_LAUNCH_TEST";
+
+bool inOwnProcess()
+{
+    return std::getenv(kOwnProcessVariable) != nullptr;
+}
+
+void runInOwnProcess()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    EXPECT_EQ(ax::test::runChildProcess(ax::test::currentExecutable(), {filter}, std::filesystem::current_path(),
+                                        {{kOwnProcessVariable, "1"}}),
+              0);
+}
+
 // Closes the game's window after a few drawn frames, reading back the centre pixel of the last one.
 class WindowCloser : public ax::EventDispatcher::Observer {
 public:
@@ -220,6 +241,8 @@ public:
 
 TEST(Application, GameEntryPointDrawsIntoItsWindowUntilTheWindowCloses)
 {
+    if (!inOwnProcess())
+        return runInOwnProcess();
     ax::test::keepGLLibrariesLoaded();
     ax::test::LogCapture capture;
     ClosingGame application;
@@ -233,6 +256,8 @@ TEST(Application, GameEntryPointDrawsIntoItsWindowUntilTheWindowCloses)
 
 TEST(Application, GameLaunchReusesAnInstalledView)
 {
+    if (!inOwnProcess())
+        return runInOwnProcess();
     ax::test::LogCapture capture;
     CallLog log;
     AppDelegate application;
@@ -251,6 +276,8 @@ TEST(Application, GameLaunchReusesAnInstalledView)
 
 TEST(Application, GameLaunchRunsAFirstSceneWhoseOnlyChildIsTheGameManager)
 {
+    if (!inOwnProcess())
+        return runInOwnProcess();
     CallLog log;
     AppDelegate application;
     ax::Director* director = ax::Director::getInstance();
