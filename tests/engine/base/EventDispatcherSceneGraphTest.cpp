@@ -91,6 +91,22 @@ TEST_F(SceneGraphDispatch, NegativeFixedThenFrontToBackThenPositiveFixed)
     EXPECT_EQ(ping(), (Calls{"-5", "-1", "A", "B", "3"}));
 }
 
+TEST_F(SceneGraphDispatch, FrontNodeThatStopsTheEventSilencesTheBackNodeAndPositiveFixed)
+{
+    run();
+    ax::Node* back = addNode(scene);
+    ax::Node* front = addNode(scene);
+    listenOn(back, "B");
+    auto* stopper = ax::EventListenerCustom::create("ping", [this](ax::EventCustom* event) {
+        calls.push_back("A");
+        event->stopPropagation();
+    });
+    dispatcher->addEventListenerWithSceneGraphPriority(stopper, front);
+    dispatcher->addEventListenerWithFixedPriority(
+        ax::EventListenerCustom::create("ping", [this](ax::EventCustom*) { calls.push_back("3"); }), 3);
+    EXPECT_EQ(ping(), (Calls{"A"}));
+}
+
 TEST_F(SceneGraphDispatch, RaisingGlobalZMovesANodeAheadAtTheNextDispatch)
 {
     run();
