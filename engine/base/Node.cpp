@@ -155,8 +155,11 @@ Node::Node()
 
 Node::~Node()
 {
-    if (externalUpdateHandler != 0)
+    // Cleared, so that removing the components below does not unregister it a second time.
+    if (externalUpdateHandler != 0) {
         unregisterExternalHandler(externalUpdateHandler);
+        externalUpdateHandler = 0;
+    }
     if (userObject)
         userObject->release();
     for (Node* child : children)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ActionManager.h"
+#include "base/Component.h"
 #include "base/DelayTime.h"
 #include "base/Director.h"
+#include "base/ExternalEventHook.h"
 #include "base/Node.h"
 #include "base/Scene.h"
 #include "base/Scheduler.h"
@@ -322,6 +325,69 @@ TEST_F(NodeLifecycle, SiblingTakenOutDuringRemoveAllChildrenExitsOnce)
     EXPECT_EQ(secondExits, 1);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     EXPECT_EQ(second->getParent(), nullptr);
+}
+
+// Sees what nodes report to the outside handler; the records' layouts are the hook's interface.
+class RecordingExternalHandler : public ax::ExternalEventHandler {
+public:
+    struct NodeEvent {
+        Node* node;
+        int32_t kind;
+    };
+    struct UpdateEvent {
+        int32_t handler;
+        float dt;
+    };
+
+    void releaseExternal(ax::Object*) override {}
+    void unregisterHandler(int32_t handler) override { unregistered.push_back(handler); }
+    int handleEvent(const ax::ExternalEvent& event) override
+    {
+        if (event.kind == ax::ExternalEventHook::kNodeEventKind) {
+            const auto* data = static_cast<const NodeEvent*>(event.data);
+            nodeEvents.emplace_back(data->node, data->kind);
+        } else if (event.kind == ax::ExternalEventHook::kNodeUpdateKind) {
+            const auto* data = static_cast<const UpdateEvent*>(event.data);
+            updates.emplace_back(data->handler, data->dt);
+        }
+        return 0;
+    }
+
+    std::vector<std::pair<Node*, int32_t>> nodeEvents;
+    std::vector<std::pair<int32_t, float>> updates;
+    std::vector<int32_t> unregistered;
+};
+
+TEST_F(NodeLifecycle, LifecycleAndUpdatesAreReportedToAnInstalledExternalHandler)
+{
+    // The hook owns the handler and deletes it with the director.
+    auto* handler = new RecordingExternalHandler();
+    ax::ExternalEventHook::getInstance()->setHandler(handler);
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    parent->addChild(child);
+
+    parent->onEnter();
+    parent->afterEnter();
+    parent->beforeExit();
+    parent->onExit();
+    parent->cleanup();
+    using Event = std::pair<Node*, int32_t>;
+    EXPECT_EQ(handler->nodeEvents, (std::vector<Event>{{child, 0}, {parent, 0}, {child, 2}, {parent, 2}, {child, 3},
+                                                       {parent, 3}, {child, 1}, {parent, 1}, {parent, 4}, {child, 4}}));
+
+    parent->setExternalUpdateHandler(7);
+    parent->update(0.5f);
+    parent->unscheduleUpdate();
+    parent->update(0.5f);
+    EXPECT_EQ(handler->updates, (std::vector<std::pair<int32_t, float>>{{7, 0.5f}}));
+    EXPECT_EQ(parent->getExternalUpdateHandler(), 0);
+
+    auto* withComponent = new Node();
+    withComponent->addComponent(ax::Component::create());
+    withComponent->setExternalUpdateHandler(9);
+    withComponent->release();
+    EXPECT_EQ(handler->unregistered, (std::vector<int32_t>{7, 9}));
 }
 
 TEST_F(NodeLifecycle, EnterResumesAfterTheChildrenEnteredAndExitPausesBeforeTheyExit)
