@@ -21,6 +21,17 @@ void Timer::fireOnce(float dt)
     trigger(dt);
 }
 
+// A callback that unscheduled its own timer has already removed it; an exhausted one is removed here.
+bool Timer::stoppedAfterFiring()
+{
+    if (cancelledWhileRunning)
+        return true;
+    if (!isExhausted())
+        return false;
+    cancel();
+    return true;
+}
+
 void Timer::update(float dt)
 {
     // The first frame after arming only starts the clock.
@@ -36,24 +47,15 @@ void Timer::update(float dt)
         fireOnce(delay);
         elapsed -= delay;
         delayPending = false;
-        if (cancelledWhileRunning)
+        if (stoppedAfterFiring())
             return;
-        if (isExhausted()) {
-            cancel();
-            return;
-        }
     }
     const float step = interval > 0.0f ? interval : elapsed;
     while (elapsed >= step && !cancelledWhileRunning) {
         fireOnce(step);
         elapsed -= step;
-        // A callback that unscheduled its own timer has already removed it.
-        if (cancelledWhileRunning)
+        if (stoppedAfterFiring())
             return;
-        if (isExhausted()) {
-            cancel();
-            return;
-        }
         if (elapsed <= 0.0f)
             return;
     }

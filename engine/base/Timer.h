@@ -34,6 +34,8 @@ protected:
 
 private:
     void fireOnce(float dt);
+    // Whether the timer is done after a call; true means it may no longer be touched in this update.
+    bool stoppedAfterFiring();
 
     float elapsed = -1.0f;
     bool forever = false;
