@@ -25,13 +25,6 @@ namespace {
 constexpr float kCacheLoadFactor = 0.5f;
 constexpr uint64_t kMaxReadableSize = 0xFFFF'FFFFull;
 
-std::string withTrailingSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
 char lowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -71,6 +64,13 @@ const std::string& FileUtils::getExecutableDirectory()
 }
 
 FileUtils::~FileUtils() = default;
+
+std::string FileUtils::withTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
 
 FileUtils::PathCache FileUtils::makeCache()
 {

@@ -127,6 +127,8 @@ protected:
 
     std::string userWritablePath() const;
     void appendListing(const std::string& folder, std::vector<std::string>& files, bool recursive) const;
+    // The path with one '/' at its end; empty stays empty.
+    static std::string withTrailingSlash(std::string path);
 
     static std::string executableDirectory;
 

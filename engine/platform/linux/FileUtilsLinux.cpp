@@ -20,13 +20,6 @@ std::string withForwardSlashes(std::string_view path)
     return result;
 }
 
-std::string withTrailingSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
 std::string folderOfExecutable()
 {
     const std::string path = platform::executablePath();
