@@ -14,15 +14,7 @@ namespace {
 
 constexpr uint32_t kVoidExtentPattern = 0x1FC;
 
-uint32_t readBits(const uint8_t block[16], int start, int count)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int position = start + i;
-        value |= uint32_t((block[position >> 3] >> (position & 7)) & 1) << i;
-    }
-    return value;
-}
+using astc::readBits;
 
 uint8_t reverseByte(uint8_t byte)
 {

@@ -228,17 +228,6 @@ constexpr std::array<std::array<int8_t, 128>, 10> makeColourLevelTable()
 
 constexpr auto kColourLevels = makeColourLevelTable();
 
-uint32_t readBits(const uint8_t block[16], int start, int count)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int position = start + i;
-        if (position < 128)
-            value |= uint32_t((block[position >> 3] >> (position & 7)) & 1) << i;
-    }
-    return value;
-}
-
 // Trit blocks interleave their 8 packed bits after each value's low bits in runs of 2, 2, 1, 2, 1;
 // quint blocks their 7 bits in runs of 3, 2, 2.
 constexpr int kTritRuns[5]{2, 2, 1, 2, 1};

@@ -12,6 +12,18 @@ constexpr int kQuantLevelCount = 21;
 constexpr int kQuant6 = 4;
 constexpr int kMaxWeightLevel = 11;
 
+// count bits (at most 32) from bit position start of a 16-byte block, lowest first; bits beyond 128 read as 0.
+inline uint32_t readBits(const uint8_t block[16], int start, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int position = start + i;
+        if (position < 128)
+            value |= uint32_t((block[position >> 3] >> (position & 7)) & 1) << i;
+    }
+    return value;
+}
+
 // Bits that count values take at a level.
 int iseBitCount(int level, int count);
 
