@@ -15,6 +15,7 @@
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -24,11 +25,10 @@ using ax::JobSystem;
 template <typename Condition>
 bool pumpUntil(ax::Scheduler& scheduler, Condition condition)
 {
-    for (int i = 0; i < 200000 && !condition(); ++i) {
+    return ax::test::waitUntil(condition, [&] {
         scheduler.update(0.0f);
         std::this_thread::yield();
-    }
-    return condition();
+    });
 }
 
 TEST(JobSystem, WorkerCountFollowsTheRequestOrTheHardware)
