@@ -32,8 +32,9 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 
 void EventListenerTouchOneByOne::forgetTouch(Touch* touch)
 {
+    // Every copy: a listener seen by two cameras claims a touch once per camera.
     for (EventListenerTouchOneByOne* listener : liveListeners())
-        listener->releaseTouch(touch);
+        std::erase(listener->claimedTouches, touch);
 }
 
 EventListenerTouchOneByOne::EventListenerTouchOneByOne()

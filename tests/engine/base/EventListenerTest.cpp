@@ -122,6 +122,7 @@ TEST_F(EventListener, DestroyedTouchLeavesEveryClaimedList)
     first->claimTouch(kept);
     first->claimTouch(ended);
     second->claimTouch(ended);
+    second->claimTouch(ended);
 
     ended->release();
     EXPECT_EQ(first->getClaimedTouches(), std::vector<ax::Touch*>{kept});
