@@ -326,19 +326,27 @@ void Node::removeFromParentAndCleanup(bool cleanupChild)
 
 void Node::removeChild(Node* child, bool cleanupChild)
 {
-    if (children.empty() || !child || !children.contains(child))
+    if (children.empty() || !child || child->leavingParent || !children.contains(child))
         return;
     // Exit callbacks may drop other references; the child lives until it is off the list.
     child->retain();
+    exitAndCleanUp(child, cleanupChild);
+    child->setParent(nullptr);
+    children.eraseObject(child);
+    child->release();
+}
+
+void Node::exitAndCleanUp(Node* child, bool cleanupChild)
+{
+    // Its exit callbacks may ask it to leave this parent; the removal under way already does that.
+    child->leavingParent = true;
     if (running) {
         child->beforeExit();
         child->onExit();
     }
     if (cleanupChild)
         child->cleanup();
-    child->setParent(nullptr);
-    children.eraseObject(child);
-    child->release();
+    child->leavingParent = false;
 }
 
 void Node::removeChildByTag(int32_t childTag, bool cleanupChild)
@@ -361,12 +369,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanupChildren)
         // A sibling's callback may already have taken it out, exit and all.
         if (child->parent != this)
             continue;
-        if (running) {
-            child->beforeExit();
-            child->onExit();
-        }
-        if (cleanupChildren)
-            child->cleanup();
+        exitAndCleanUp(child, cleanupChildren);
         child->setParent(nullptr);
     }
     children.clear();

@@ -284,6 +284,7 @@ protected:
 
 private:
     void addChildCommon(Node* child, int32_t z, int32_t tag, std::string_view name, bool useTag);
+    void exitAndCleanUp(Node* child, bool cleanupChild);
     void assignOrderOfArrival();
     void updateRotationQuat();
     void computeTransformToParent() const;
@@ -347,6 +348,8 @@ private:
     bool usingNormalizedPosition = false;
     bool normalizedPositionDirty = false;
     bool inheritsCameraBits = false;
+    // Set while the parent runs this node's exit and cleanup on its way out.
+    bool leavingParent = false;
     uint16_t cameraVisibilityBits = 1;
     int32_t externalUpdateHandler = 0;
     std::unique_ptr<ComponentContainer> components;

@@ -390,6 +390,28 @@ TEST_F(NodeLifecycle, LifecycleAndUpdatesAreReportedToAnInstalledExternalHandler
     EXPECT_EQ(handler->unregistered, (std::vector<int32_t>{7, 9}));
 }
 
+TEST_F(NodeLifecycle, ChildThatLeavesFromItsExitCallbackWhileItsParentRemovesItExitsOnce)
+{
+    for (const bool all : {false, true}) {
+        Node* parent = runningParent();
+        Node* child = Node::create();
+        parent->addChild(child);
+        int exits = 0;
+        child->setOnExitCallback([child, &exits] {
+            ++exits;
+            child->removeFromParent();
+        });
+        if (all)
+            parent->removeAllChildren();
+        else
+            parent->removeChild(child, true);
+        EXPECT_EQ(exits, 1) << all;
+        EXPECT_EQ(parent->getChildrenCount(), 0u);
+        EXPECT_EQ(child->getParent(), nullptr);
+        EXPECT_FALSE(child->isRunning());
+    }
+}
+
 TEST_F(NodeLifecycle, EnterResumesAfterTheChildrenEnteredAndExitPausesBeforeTheyExit)
 {
     ax::Scheduler* scheduler = director->getScheduler();
