@@ -119,7 +119,12 @@ public:
             return true;
         const RetainedVector<Node>& children = node->getChildren();
         for (size_t i = 0; i < children.size(); ++i) {
-            if (searchRecursively(children[i], callback))
+            // As in searchLevel: a callback may take this subtree out of the tree while it is searched.
+            Node* child = children[i];
+            child->retain();
+            const bool stop = searchRecursively(child, callback);
+            child->release();
+            if (stop)
                 return true;
         }
         return false;

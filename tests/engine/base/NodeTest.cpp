@@ -180,6 +180,22 @@ TEST_F(NodeTree, CallbackMayRemoveTheChildItWasGiven)
         return false;
     });
     EXPECT_EQ(childNames(root), (Names{"a", "b"}));
+
+    // Held by the tree alone, so taking it out frees it unless the search holds it.
+    auto* holder = new Node();
+    holder->setName("holder");
+    root->addChild(holder);
+    holder->release();
+    holder->addChild(named("x"));
+    holder->addChild(named("x"));
+    Names found;
+    root->enumerateChildren("//x", [&](Node* node) {
+        found.emplace_back(node->getName());
+        node->getParent()->removeFromParent();
+        return false;
+    });
+    EXPECT_EQ(found, (Names{"x", "x"}));
+    EXPECT_EQ(childNames(root), (Names{"a", "b"}));
 }
 
 TEST_F(NodeTree, AddingAChildThatHasAParentOrIsAnAncestorIsRefused)
