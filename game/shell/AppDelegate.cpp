@@ -46,10 +46,10 @@ bool AppDelegate::onLaunch()
     director->setAnimationInterval(kFrameInterval);
     director->getRenderView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, ax::ResolutionPolicy::NO_BORDER);
 
+    // The delegate keeps the singleton's own reference and releases it when it is destroyed.
     gameManager = kelvor::GameManager::getInstance();
     if (!gameManager)
         return false;
-    gameManager->retain();
     ax::Scene* scene = ax::Scene::create();
     scene->addChild(gameManager);
     director->runWithScene(scene);

@@ -27,6 +27,7 @@ GameManager* GameManager::getInstance()
 
 GameManager::~GameManager()
 {
+    instance = nullptr;
     releaseCommands();
 }
 
