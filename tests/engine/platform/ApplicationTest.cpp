@@ -11,6 +11,7 @@
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
 #include "renderer/backend/GL.h"
@@ -110,6 +111,37 @@ TEST(Application, HeadlessRunDrawsUntilTheViewClosesThenTearsDownInOrder)
     for (const char* call : {"onShutdownRequested", "scene onExit", "scene cleanup", "director_reset", "view end"})
         expected.push_back(call);
     EXPECT_EQ(log, expected);
+}
+
+// Asks the director to end from a timer in its second frame, as the game's quit does.
+class QuittingApplication : public HeadlessApplication {
+public:
+    explicit QuittingApplication(CallLog& log) : HeadlessApplication(log, -1) {}
+
+    bool onLaunch() override
+    {
+        HeadlessApplication::onLaunch();
+        ax::Director::getInstance()->getScheduler()->scheduleCallback(
+            [](float) { ax::Director::getInstance()->end(); }, this, 0.0f, 0, 0.0f, false, "quit");
+        return true;
+    }
+};
+
+TEST(Application, EndRequestedByTheGameStopsTheLoopWithoutASecondTeardown)
+{
+    ax::test::LogCapture capture;
+    CallLog log;
+    QuittingApplication application(log);
+    application.clock.autoStep = 100'000;
+    EXPECT_EQ(application.run(), 0);
+
+    EXPECT_EQ(std::count(log.begin(), log.end(), "view swapBuffers"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "onShutdownRequested"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "director_reset"), 1);
+    const CallLog tail{"view swapBuffers", "view pollEvents", "scene onExit", "scene cleanup", "director_reset",
+                       "view end", "view pollEvents"};
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(CallLog(log.end() - std::ptrdiff_t(tail.size()), log.end()), tail);
 }
 
 TEST(Application, FailedLaunchEndsWithOneAndRunsNoFrame)
