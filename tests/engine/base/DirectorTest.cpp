@@ -10,6 +10,7 @@
 #include "base/EventDispatcher.h"
 #include "base/JobSystem.h"
 #include "base/Scheduler.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -260,6 +261,17 @@ TEST_F(Director, AutoreleasedObjectsWaitForTheNextDrawnFrame)
     director->startAnimation();
     director->mainLoop();
     EXPECT_EQ(guard.use_count(), 1);
+}
+
+TEST_F(Director, TheThreadThatStartsTheAnimationIsTheMainThread)
+{
+    EXPECT_EQ(director->getMainThreadId(), 0u);
+    std::thread starter([this] { director->startAnimation(); });
+    starter.join();
+    EXPECT_NE(director->getMainThreadId(), 0u);
+    EXPECT_NE(director->getMainThreadId(), uint32_t(ax::platform::currentThreadId()));
+    director->startAnimation();
+    EXPECT_EQ(director->getMainThreadId(), uint32_t(ax::platform::currentThreadId()));
 }
 
 TEST_F(Director, DefaultsComeFromTheConfigurationsBuiltInValues)
