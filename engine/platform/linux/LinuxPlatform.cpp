@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <pthread.h>
 #include <string>
@@ -12,6 +13,54 @@ namespace ax::platform {
 namespace {
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 constexpr size_t kMaxThreadNameBytes = 15;
+
+bool writeAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text.remove_prefix(size_t(written));
+    }
+    return true;
+}
+
+// A console whose reader has gone (a closed pipe) must lose the line, not end the process with
+// SIGPIPE: the signal is held back for the write and a SIGPIPE the write raised is taken back.
+class HeldBrokenPipeSignal {
+public:
+    HeldBrokenPipeSignal()
+    {
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, &previousMask);
+    }
+    ~HeldBrokenPipeSignal()
+    {
+        if (raised && !alreadyPending) {
+            const timespec noWait{0, 0};
+            while (sigtimedwait(&brokenPipe, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    }
+    HeldBrokenPipeSignal(const HeldBrokenPipeSignal&) = delete;
+    HeldBrokenPipeSignal& operator=(const HeldBrokenPipeSignal&) = delete;
+
+    void noteFailure() { raised = errno == EPIPE; }
+
+private:
+    sigset_t brokenPipe;
+    sigset_t previousMask;
+    bool alreadyPending = false;
+    bool raised = false;
+};
+
 }
 
 int64_t monotonicTicks()
@@ -59,15 +108,11 @@ void exitProcess(int code)
 bool writeConsole(std::string_view text, bool toError)
 {
     const int fd = toError ? STDERR_FILENO : STDOUT_FILENO;
-    while (!text.empty()) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        text.remove_prefix(size_t(written));
-    }
-    return true;
+    HeldBrokenPipeSignal held;
+    const bool written = writeAll(fd, text);
+    if (!written)
+        held.noteFailure();
+    return written;
 }
 
 }

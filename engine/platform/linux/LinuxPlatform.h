@@ -23,7 +23,8 @@ uint64_t currentThreadId();
 [[noreturn]] void exitProcess(int code);
 
 // Writes the whole text in one write (looping only on short writes and EINTR);
-// to standard error when toError, otherwise standard output. False when nothing could be written.
+// to standard error when toError, otherwise standard output. False when the line could not be written
+// whole; a reader that has gone (a closed pipe) loses the line instead of raising SIGPIPE.
 bool writeConsole(std::string_view text, bool toError);
 
 }

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "base/Log.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace platform = ax::platform;
+
+namespace {
+
+// Points fd at a pipe whose reading end is already closed, as when the reader of the console went away.
+void pointAtABrokenPipe(int fd)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        _exit(3);
+    close(pipeFds[0]);
+    dup2(pipeFds[1], fd);
+    close(pipeFds[1]);
+}
+
+bool brokenPipeSignalPending()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+}
+
+TEST(LinuxPlatformDeathTest, ConsoleWriteToAClosedPipeLosesTheLineWithoutEndingTheProcess)
+{
+    for (const bool toError : {false, true}) {
+        EXPECT_EXIT(
+            {
+                pointAtABrokenPipe(toError ? STDERR_FILENO : STDOUT_FILENO);
+                const bool written = platform::writeConsole("line\n", toError);
+                ax::log(toError ? ax::LogLevel::Error : ax::LogLevel::Info, "{}another line\n");
+                _exit(!written && !brokenPipeSignalPending() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (toError ? "stderr" : "stdout");
+    }
+}
+
+TEST(LinuxPlatform, ConsoleWriteLeavesTheThreadsSignalMaskAsItWas)
+{
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    EXPECT_TRUE(platform::writeConsole("", false));
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+}
+
+TEST(LinuxPlatform, ThreadNameIsCutToTheFifteenBytesTheKernelKeeps)
+{
+    struct Case {
+        std::string name;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"ax-worker", "ax-worker"},
+        {"exactly15bytes!", "exactly15bytes!"},
+        {"a-name-longer-than-fifteen", "a-name-longer-t"},
+    };
+    for (const Case& c : cases) {
+        std::string seen;
+        std::thread named([&] {
+            platform::setCurrentThreadName(c.name);
+            char buffer[16] = {};
+            pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+            seen = buffer;
+        });
+        named.join();
+        EXPECT_EQ(seen, c.kept);
+    }
+}
+
+TEST(LinuxPlatform, MonotonicClockCountsNanosecondsAndSleepWaitsAtLeastTheTicks)
+{
+    EXPECT_EQ(platform::monotonicFrequency(), 1'000'000'000);
+    const int64_t before = platform::monotonicTicks();
+    platform::sleepTicks(2'000'000);
+    const int64_t after = platform::monotonicTicks();
+    EXPECT_GE(after - before, 2'000'000);
+    platform::sleepTicks(-5);
+    EXPECT_GE(platform::monotonicTicks(), after);
+}
