@@ -1,6 +1,7 @@
 #include "platform/UserDefault.h"
 
 #include "base/Log.h"
+#include "base/StartupConstants.h"
 #include "base/Utils.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/LinuxFile.h"
@@ -18,7 +19,6 @@ namespace ax {
 
 namespace {
 
-constexpr const char* kFileName = "UserDefault.bin";
 constexpr size_t kCountBytes = 4;
 constexpr size_t kCipherBlockBytes = 16;
 constexpr size_t kMaxLengthBytes = 5;
@@ -142,7 +142,7 @@ void UserDefault::init()
     FileUtils* files = FileUtils::getInstance();
     if (!files)
         return;
-    filePath = files->getWritablePath() + kFileName;
+    filePath = files->getWritablePath() + std::string(settingsFileName);
     if (!openStorage())
         return;
     const int64_t fileSize = fileStream.size();

@@ -14,10 +14,6 @@
 
 namespace utils = ax::utils;
 
-namespace {
-
-}
-
 TEST(Utils, AtofKeepsSevenCharactersAfterThePoint)
 {
     struct Case {
