@@ -24,10 +24,15 @@ void AutoreleasePool::addObject(Object* object)
 
 void AutoreleasePool::clear()
 {
-    std::vector<Object*> releasing = std::move(managedObjects);
-    managedObjects = {};
+    std::vector<Object*> releasing;
+    releasing.swap(managedObjects);
     for (Object* object : releasing)
         object->release();
+    // The emptied block goes back, so the next frame's appends find their reserved room.
+    if (managedObjects.empty()) {
+        releasing.clear();
+        managedObjects.swap(releasing);
+    }
 }
 
 }
