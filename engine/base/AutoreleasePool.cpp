@@ -13,7 +13,9 @@ AutoreleasePool::AutoreleasePool(std::string name) : name(std::move(name))
 
 AutoreleasePool::~AutoreleasePool()
 {
-    clear();
+    // What the released objects' destructors autorelease lands here too; no later clear would take it.
+    while (!managedObjects.empty())
+        clear();
     PoolManager::getInstance()->pop();
 }
 

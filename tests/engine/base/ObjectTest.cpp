@@ -101,6 +101,16 @@ TEST(Object, PoolIsNamedAndDestroyingTheManagerReleasesItsObjects)
     EXPECT_EQ(ax::PoolManager::getInstance()->getCurrentPool()->getObjectCount(), 0u);
 }
 
+TEST(Object, DestroyingTheManagerAlsoReleasesWhatDestructorsAutoreleaseMeanwhile)
+{
+    int outerDestroyed = 0;
+    int innerDestroyed = 0;
+    (new Probe(&outerDestroyed, [&] { (new Probe(&innerDestroyed))->autorelease(); }))->autorelease();
+    ax::PoolManager::destroyInstance();
+    EXPECT_EQ(outerDestroyed, 1);
+    EXPECT_EQ(innerDestroyed, 1);
+}
+
 TEST(Object, ExternalEventsWithoutAHandlerHaveNoEffect)
 {
     EXPECT_EQ(ax::ExternalEventHook::sendEvent({3, nullptr}), 0);
