@@ -82,6 +82,7 @@ bool GLLoader::ensureFramebufferFunctions(ProcLookup lookup, const ExtensionQuer
         resolveFramebufferFunctions(lookup, {"OES", false});
     } else {
         logError("{}OpenGL: No framebuffers extension is supported\n");
+        logError("{}OpenGL: Any call to Fbo will crash!\n");
     }
     return ::ax::gl::glGenFramebuffers != nullptr;
 }

@@ -109,6 +109,7 @@ TEST_F(GLLoaderTest, ReportsMissingFramebuffersWhenNoExtensionHelps)
     ax::test::LogCapture log;
     EXPECT_FALSE(GLLoader::ensureFramebufferFunctions(lookupHiding, [](std::string_view) { return false; }));
     EXPECT_TRUE(log.contains("OpenGL: No framebuffers extension is supported"));
+    EXPECT_TRUE(log.contains("OpenGL: Any call to Fbo will crash!"));
     EXPECT_EQ(glGenFramebuffers, nullptr);
 }
 
