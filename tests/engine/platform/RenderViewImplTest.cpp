@@ -335,6 +335,9 @@ TEST_F(RenderViewImplTest, TypedCharactersReachTheInputMethodAsUtf8ExceptPrivate
     RenderViewImpl::onGLFWCharCallback(window, 0xF700);
     RenderViewImpl::onGLFWCharCallback(window, 0xF739);
     RenderViewImpl::onGLFWCharCallback(window, 'a');
+    // A lone surrogate and a value past the last code point do not convert, so they insert nothing.
+    RenderViewImpl::onGLFWCharCallback(window, 0xD800);
+    RenderViewImpl::onGLFWCharCallback(window, 0x110000);
     RenderViewImpl::onGLFWCharCallback(window, 0x1F600);
     EXPECT_THAT(sink.inserted, ::testing::ElementsAre("\xC3\xA9", "a", "\xF0\x9F\x98\x80"));
 }
