@@ -250,12 +250,21 @@ public:
             return;
         auto* view = static_cast<ax::RenderViewImpl*>(ax::Director::getInstance()->getRenderView());
         ++frames;
+        glfwGetWindowSize(view->getWindow(), &windowWidth, &windowHeight);
+        viewName = view->getViewName();
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
         glReadPixels(1536 / 2, 864 / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
         if (frames == 3)
             glfwSetWindowShouldClose(view->getWindow(), GLFW_TRUE);
     }
 
     int frames = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    std::string viewName;
+    GLint depthBits = 0;
+    GLint stencilBits = 0;
     unsigned char centre[4] = {1, 2, 3, 4};
 };
 
@@ -280,6 +289,11 @@ TEST(Application, GameEntryPointDrawsIntoItsWindowUntilTheWindowCloses)
     ClosingGame application;
     EXPECT_EQ(application.run(), 0);
     EXPECT_EQ(application.closer.frames, 3);
+    EXPECT_EQ(application.closer.windowWidth, 1536);
+    EXPECT_EQ(application.closer.windowHeight, 864);
+    EXPECT_EQ(application.closer.viewName, "kelvor");
+    EXPECT_EQ(application.closer.depthBits, 24);
+    EXPECT_EQ(application.closer.stencilBits, 8);
     EXPECT_EQ(application.closer.centre[3], 255);
     EXPECT_EQ(application.closer.centre[0], 0);
     EXPECT_TRUE(capture.contains("OpenGL version: OpenGL ES 3"));
