@@ -72,8 +72,13 @@ std::string FileUtilsLinux::getWritablePath() const
     if (home.empty() || stem.empty())
         return folderOfExecutable();
     const std::string folder = home + "/" + stem + "/";
-    if (!platform::makeDirectories(folder, kPrivateFolderMode))
+    if (!platform::makeDirectories(folder, kPrivateFolderMode)) {
         logWarn("{}[FileUtilsLinux] Cannot create the writable folder '{}'\n", folder);
+        return folder;
+    }
+    // The settings, with the user's session, live here: a folder an older run left open is closed.
+    if (!platform::restrictFolderToOwner(folder))
+        logWarn("{}[FileUtilsLinux] Cannot make the writable folder '{}' private\n", folder);
     return folder;
 }
 

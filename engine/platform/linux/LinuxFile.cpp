@@ -264,6 +264,26 @@ bool makeDirectories(std::string_view path, unsigned mode)
     return pathKind(path) == PathKind::Directory;
 }
 
+bool restrictFolderToOwner(std::string_view path)
+{
+    // A trailing slash would make lstat follow a link.
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return false;
+    const std::string nativePath(path);
+    struct stat info {};
+    if (lstat(nativePath.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        return true;
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    return chmod(nativePath.c_str(), info.st_mode & 0700) == 0;
+}
+
 bool removeFileAt(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos) {

@@ -51,6 +51,8 @@ int64_t fileSizeAt(std::string_view path);
 bool makeDirectory(std::string_view path, unsigned mode);
 // Creates every missing folder of the path with the mode; true when a folder stands there afterwards.
 bool makeDirectories(std::string_view path, unsigned mode);
+// Takes group and other access away from a folder; a link to one is the user's choice and left alone.
+bool restrictFolderToOwner(std::string_view path);
 bool removeFileAt(std::string_view path);
 // Replaces the target atomically.
 bool renamePath(std::string_view oldPath, std::string_view newPath);

@@ -132,6 +132,12 @@ TEST_F(FileUtilsPath, WritableFolderIsPrivateUnderTheDataHome)
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     EXPECT_EQ(files.getPlatformWritablePath(), folder);
 
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+        std::filesystem::perms::others_exec);
+    files.getWritablePath();
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all)
+        << "a folder an older run left open is closed";
+
     files.setWritablePath("/save");
     EXPECT_EQ(files.getWritablePath(), "/save/");
     files.setWritablePath("");
