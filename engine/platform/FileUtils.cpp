@@ -89,8 +89,14 @@ bool FileUtils::init()
 void FileUtils::purgeCachedEntries()
 {
     std::unique_lock lock(pathMutex);
+    clearCaches();
+}
+
+void FileUtils::clearCaches()
+{
     fullPathCache.clear();
     directoryPathCache.clear();
+    ++cacheGeneration;
 }
 
 // The operation always runs on the process-wide service, whatever object the overload was called on.
@@ -228,10 +234,9 @@ std::string FileUtils::fullPathForFilename(std::string_view filename) const
     return cachedSearch(fullPathCache, filename, &FileUtils::searchedPath);
 }
 
-std::string FileUtils::searchedPath(std::string_view filename) const
+std::string FileUtils::searchedPath(std::string_view filename, const std::vector<std::string>& paths) const
 {
-    std::shared_lock lock(pathMutex);
-    for (const std::string& searchPath : searchPaths) {
+    for (const std::string& searchPath : paths) {
         std::string candidate = getPathForFilename(filename, searchPath);
         if (!candidate.empty())
             return candidate;
@@ -256,27 +261,32 @@ std::string FileUtils::fullPathForDirectory(std::string_view dirPath) const
     return cachedSearch(directoryPathCache, dirPath, &FileUtils::searchedDirectory);
 }
 
-std::string FileUtils::cachedSearch(PathCache& cache, std::string_view name,
-                                    std::string (FileUtils::*search)(std::string_view) const) const
+// The file system is probed without the lock, over a copy of the search paths, so a slow probe
+// never holds up the main thread and a result found under paths replaced meanwhile is not kept.
+std::string FileUtils::cachedSearch(PathCache& cache, std::string_view name, Search search) const
 {
+    std::vector<std::string> paths;
+    uint64_t generation = 0;
     {
         std::shared_lock lock(pathMutex);
         if (auto cached = cache.find(name); cached != cache.end())
             return cached->second;
+        paths = searchPaths;
+        generation = cacheGeneration;
     }
-    std::string found = (this->*search)(name);
+    std::string found = (this->*search)(name, paths);
     if (!found.empty()) {
         std::unique_lock lock(pathMutex);
-        cache.emplace(std::string(name), found);
+        if (generation == cacheGeneration)
+            cache.emplace(std::string(name), found);
     }
     return found;
 }
 
-std::string FileUtils::searchedDirectory(std::string_view dirPath) const
+std::string FileUtils::searchedDirectory(std::string_view dirPath, const std::vector<std::string>& paths) const
 {
     const std::string name = withTrailingSlash(std::string(dirPath));
-    std::shared_lock lock(pathMutex);
-    for (const std::string& searchPath : searchPaths) {
+    for (const std::string& searchPath : paths) {
         std::string candidate = getPathForDirectory(name, searchPath);
         if (isDirectoryExistInternal(candidate))
             return candidate;
@@ -314,8 +324,7 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths)
     std::vector<std::string> requested = paths;
     std::unique_lock lock(pathMutex);
     originalSearchPaths = std::move(requested);
-    fullPathCache.clear();
-    directoryPathCache.clear();
+    clearCaches();
     searchPaths.clear();
     bool rootListed = false;
     for (const std::string& path : originalSearchPaths) {

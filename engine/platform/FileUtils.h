@@ -13,6 +13,7 @@
 #include "platform/ResizableBuffer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -141,16 +142,21 @@ private:
     using PathCache = hlookup::string_map<std::string>;
 
     static PathCache makeCache();
-    std::string searchedPath(std::string_view filename) const;
-    std::string searchedDirectory(std::string_view dirPath) const;
-    // The remembered result for the name, else the search's, remembered when something was found.
-    std::string cachedSearch(PathCache& cache, std::string_view name,
-                             std::string (FileUtils::*search)(std::string_view) const) const;
+    using Search = std::string (FileUtils::*)(std::string_view, const std::vector<std::string>&) const;
+
+    std::string searchedPath(std::string_view filename, const std::vector<std::string>& paths) const;
+    std::string searchedDirectory(std::string_view dirPath, const std::vector<std::string>& paths) const;
+    // The remembered result for the name, else the search's, remembered when something was found
+    // and the caches were not emptied while it ran.
+    std::string cachedSearch(PathCache& cache, std::string_view name, Search search) const;
+    void clearCaches();
 
     // Guards the caches, the search paths and the chosen writable folder.
     mutable std::shared_mutex pathMutex;
     mutable PathCache fullPathCache = makeCache();
     mutable PathCache directoryPathCache = makeCache();
+    // Counts the times the caches were emptied.
+    uint64_t cacheGeneration = 0;
 
     static std::atomic<FileUtils*> instance;
     static std::atomic<bool> sharedFlag;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using ax::test::RootedFileUtils;
 using ax::test::ScopedEnvironment;
@@ -46,6 +48,40 @@ TEST_F(FileUtilsPath, ResolvedNamesAreCachedAndMissingNamesAreNot)
     EXPECT_EQ(files.fullPathForFilename("late.txt"), dir / "late.txt") << "the cached result holds";
     files.purgeCachedEntries();
     EXPECT_EQ(files.fullPathForFilename("late.txt"), dir / "front/late.txt");
+}
+
+namespace {
+
+// Stands for another thread that replaces the search paths while a lookup probes the file system.
+class PathsReplacedDuringProbe : public RootedFileUtils {
+public:
+    using RootedFileUtils::RootedFileUtils;
+
+    mutable std::vector<std::string> replacement;
+
+protected:
+    bool isFileExistInternal(std::string_view fullPath) const override
+    {
+        if (!replacement.empty())
+            self->setSearchPaths(std::exchange(replacement, {}));
+        return RootedFileUtils::isFileExistInternal(fullPath);
+    }
+
+private:
+    PathsReplacedDuringProbe* self = this;
+};
+
+}
+
+TEST_F(FileUtilsPath, ResultFoundUnderReplacedSearchPathsIsNotCached)
+{
+    dir.writeFile("old/a.png", "1");
+    dir.writeFile("new/a.png", "2");
+    PathsReplacedDuringProbe service(dir.path());
+    service.setSearchPaths({"old"});
+    service.replacement = {"new"};
+    EXPECT_EQ(service.fullPathForFilename("a.png"), dir / "old/a.png") << "the lookup that was under way";
+    EXPECT_EQ(service.fullPathForFilename("a.png"), dir / "new/a.png") << "the next lookup uses the new paths";
 }
 
 TEST_F(FileUtilsPath, AbsoluteNamesPassUnchangedAndBackslashesActAsSeparators)
