@@ -430,11 +430,14 @@ void UserDefault::crypt(uint8_t* bytes, size_t length, int direction)
 {
     if (length == 0)
         return;
+    // Before setEncryptEnabled the key and IV are empty; they count as zero bytes then.
+    const std::string key = paddedTo16(encryptKey);
+    const std::string iv = paddedTo16(encryptIv);
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
     int written = 0;
     const bool ok = context &&
-        EVP_CipherInit_ex(context.get(), EVP_aes_128_cfb128(), nullptr, reinterpret_cast<const uint8_t*>(encryptKey.data()),
-            reinterpret_cast<const uint8_t*>(encryptIv.data()), direction == 1 ? 1 : 0) == 1 &&
+        EVP_CipherInit_ex(context.get(), EVP_aes_128_cfb128(), nullptr, reinterpret_cast<const uint8_t*>(key.data()),
+            reinterpret_cast<const uint8_t*>(iv.data()), direction == 1 ? 1 : 0) == 1 &&
         EVP_CipherUpdate(context.get(), bytes, &written, bytes, int(length)) == 1;
     if (!ok)
         logError("{}[UserDefault] String encryption failed\n");

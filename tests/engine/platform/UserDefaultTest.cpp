@@ -306,6 +306,35 @@ TEST_F(UserDefaultStore, OptionalEncryptionRoundTripsAndHidesTheText)
     EXPECT_EQ(store.getStringForKey("visibleKey"), "visibleValue");
 }
 
+TEST_F(UserDefaultStore, OptionalEncryptionIsAes128WithFullBlockFeedback)
+{
+    // The published CFB128-AES128 example vectors: files written by other clients must read back.
+    const std::string key("\x2b\x7e\x15\x16\x28\xae\xd2\xa6\xab\xf7\x15\x88\x09\xcf\x4f\x3c", 16);
+    const std::string iv("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f", 16);
+    const std::string plain("\x6b\xc1\xbe\xe2\x2e\x40\x9f\x96\xe9\x3d\x7e\x11\x73\x93\x17\x2a"
+                            "\xae\x2d\x8a\x57\x1e\x03\xac\x9c\x9e\xb7\x6f\xac\x45\xaf\x8e\x51", 32);
+    const std::string cipher("\x3b\x3f\xd9\x2e\xb7\x2d\xad\x20\x33\x34\x49\xf8\xe8\x3c\xfb\x4a"
+                             "\xc8\xa6\x45\x37\xa0\xb3\xa9\x3f\xcd\xe3\xcd\xad\x9f\x1c\xe5\x8b", 32);
+    UserDefault store;
+    store.setEncryptEnabled(true, key, iv);
+    for (const size_t length : {size_t(32), size_t(20)}) {
+        std::string bytes = plain.substr(0, length);
+        store.crypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 1);
+        EXPECT_EQ(bytes, cipher.substr(0, length)) << length;
+        store.crypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0);
+        EXPECT_EQ(bytes, plain.substr(0, length)) << length;
+    }
+
+    UserDefault unkeyed;
+    UserDefault zeroKeyed;
+    zeroKeyed.setEncryptEnabled(true, "", "");
+    std::string first = plain;
+    std::string second = plain;
+    unkeyed.crypt(reinterpret_cast<uint8_t*>(first.data()), first.size(), 1);
+    zeroKeyed.crypt(reinterpret_cast<uint8_t*>(second.data()), second.size(), 1);
+    EXPECT_EQ(first, second) << "no key set yet is the all-zero key";
+}
+
 TEST_F(UserDefaultStore, SessionTokenIsStoredOnlyInProtectedForm)
 {
     ax::platform::DataProtection protection(dir / "config/protection.key");
