@@ -1,11 +1,12 @@
-// Megapixels per second of each software texture decoder on a 2048x2048 image, beside libsquish and
-// astcenc decoding the same data.
+// Megapixels per second of each software texture decoder and of the TGA reader on a 2048x2048 image,
+// beside libsquish and astcenc decoding the same data.
 
 #include <benchmark/benchmark.h>
 
 #include <astcenc.h>
 #include <squish.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "renderer/EtcDecoder.h"
 #include "renderer/PvrtcDecoder.h"
 #include "renderer/S3tcDecoder.h"
+#include "renderer/TgaReader.h"
 
 namespace {
 
@@ -122,6 +124,36 @@ void EtcDecode(benchmark::State& state)
     });
 }
 BENCHMARK(EtcDecode)->Arg(ax::kEtcRgb8)->Arg(ax::kEtcRgba8)->Unit(benchmark::kMillisecond);
+
+// A 32-bit bottom-origin TGA of random pixels: stored as is (type 2) or as raw run-length packets of
+// 128 pixels (type 10), the reader's slowest run-length case.
+std::vector<uint8_t> tgaFile(uint8_t type)
+{
+    std::vector<uint8_t> file(18, 0);
+    file[2] = type;
+    file[12] = uint8_t(kSize), file[13] = uint8_t(kSize >> 8), file[14] = uint8_t(kSize), file[15] = uint8_t(kSize >> 8);
+    file[16] = 32;
+    const auto pixels = randomBlocks(size_t(kSize) * kSize * 4);
+    for (size_t i = 0; i < pixels.size(); i += 128 * 4) {
+        if (type == 10)
+            file.push_back(127);
+        file.insert(file.end(), pixels.begin() + ptrdiff_t(i), pixels.begin() + ptrdiff_t(i + 128 * 4));
+    }
+    return file;
+}
+
+void TgaRead(benchmark::State& state)
+{
+    const auto file = tgaFile(uint8_t(state.range(0)));
+    for (auto _ : state) {
+        ax::TgaImage* image = ax::read_tga(file.data(), uint32_t(file.size()));
+        benchmark::DoNotOptimize(image->imageData);
+        std::free(image->imageData);
+        std::free(image);
+    }
+    reportMegapixels(state);
+}
+BENCHMARK(TgaRead)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void AstcDecode(benchmark::State& state)
 {

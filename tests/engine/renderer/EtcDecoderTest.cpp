@@ -35,7 +35,6 @@ std::vector<uint8_t> randomEtc1Blocks(size_t count, uint32_t seed)
     return blocks;
 }
 
-// Kept for the whole run: tearing Mesa down unloads its driver, whose leftovers then show as leaks.
 // How many blocks of RGB data use the individual/differential, T, H and planar modes.
 std::array<int, 4> modeCounts(const std::vector<uint8_t>& data, size_t blockBytes)
 {
@@ -48,6 +47,7 @@ std::array<int, 4> modeCounts(const std::vector<uint8_t>& data, size_t blockByte
     return counts;
 }
 
+// Kept for the whole run: tearing Mesa down unloads its driver, whose leftovers then show as leaks.
 GlesReadback& gles()
 {
     static std::string error;
