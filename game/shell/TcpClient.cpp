@@ -39,11 +39,27 @@ namespace {
 constexpr const char* kProtocolVersion = "2.11.1";
 constexpr size_t kMaxLoggedErrorBytes = 8192;
 
-uint32_t readLittleEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+GameMessageFrame GameMessageFrame::readHeader(const uint8_t* header)
+{
+    GameMessageFrame frame;
+    frame.messageId = header[0];
+    frame.payloadLength = uint32_t(header[1]) | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16 |
+        uint32_t(header[4]) << 24;
+    return frame;
+}
+
+std::vector<uint8_t> GameMessageFrame::encode(uint8_t messageId, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> frame;
+    frame.reserve(kHeaderBytes + payload.size());
+    frame.push_back(messageId);
+    uint32_t length = uint32_t(payload.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        frame.push_back(uint8_t(length >> shift));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
 }
 
 TcpClient::TcpClient()
@@ -102,14 +118,7 @@ void TcpClient::sendRaw(uint8_t messageId, const std::vector<uint8_t>& payload)
         ax::logWarn("{}[TcpClient] Attempted to send message while channel is closed\n");
         return;
     }
-    std::vector<uint8_t> frame;
-    frame.reserve(kHeaderBytes + payload.size());
-    frame.push_back(messageId);
-    uint32_t length = uint32_t(payload.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        frame.push_back(uint8_t(length >> shift));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    service->write(transport, std::move(frame));
+    service->write(transport, GameMessageFrame::encode(messageId, payload));
 }
 
 void TcpClient::sendHello(uint8_t messageId, const std::string& version, const std::string& userName,
@@ -203,17 +212,18 @@ void TcpClient::onPacket(const uint8_t* bytes, size_t count)
         uint64_t available = buffered - consumed;
         const uint8_t* frame = receiveBuffer.get() + consumed;
         if (!headerPending) {
-            if (available < kHeaderBytes)
+            if (available < GameMessageFrame::kHeaderBytes)
                 break;
-            pendingMessageId = frame[0];
-            pendingPayloadLength = readLittleEndian32(frame + 1);
+            GameMessageFrame header = GameMessageFrame::readHeader(frame);
+            pendingMessageId = header.messageId;
+            pendingPayloadLength = header.payloadLength;
             headerPending = true;
         }
-        uint64_t frameBytes = uint64_t(pendingPayloadLength) + kHeaderBytes;
+        uint64_t frameBytes = uint64_t(pendingPayloadLength) + GameMessageFrame::kHeaderBytes;
         if (available < frameBytes)
             break;
         headerPending = false;
-        handleFrame(pendingMessageId, frame + kHeaderBytes, pendingPayloadLength);
+        handleFrame(pendingMessageId, frame + GameMessageFrame::kHeaderBytes, pendingPayloadLength);
         if (generation != bufferGeneration)
             return;
         consumed += frameBytes;

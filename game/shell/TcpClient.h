@@ -23,6 +23,20 @@ class io_service;
 
 namespace kelvor {
 
+// The unit on the wire in both directions: the message id, the payload length as four little-endian bytes,
+// then the payload.
+struct GameMessageFrame {
+    static constexpr size_t kHeaderBytes = 5;
+
+    // The id and length at the start of header, which holds at least kHeaderBytes bytes.
+    static GameMessageFrame readHeader(const uint8_t* header);
+    // Header and payload in one buffer, ready for a single write.
+    static std::vector<uint8_t> encode(uint8_t messageId, const std::vector<uint8_t>& payload);
+
+    uint8_t messageId = 0;
+    uint32_t payloadLength = 0;
+};
+
 class TcpClient : public ax::Object {
 public:
     static constexpr size_t kReceiveBufferBytes = 524288;
@@ -53,8 +67,6 @@ public:
     void handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t length);
 
 private:
-    static constexpr size_t kHeaderBytes = 5;
-
     void onConnectFailed();
     void resetConnectionState();
     void reportLost();

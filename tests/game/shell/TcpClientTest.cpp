@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -69,6 +70,33 @@ std::vector<int> queuedHealth()
 void endFrame()
 {
     ax::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST(GameMessageFrame, HeaderIsTheIdThenTheLengthLittleEndian)
+{
+    struct Case {
+        uint8_t id;
+        size_t payloadBytes;
+        std::vector<uint8_t> header;
+    };
+    const Case cases[] = {
+        {1, 0, {0x01, 0x00, 0x00, 0x00, 0x00}},
+        {18, 2, {0x12, 0x02, 0x00, 0x00, 0x00}},
+        {255, 300, {0xff, 0x2c, 0x01, 0x00, 0x00}},
+        {45, 0x012345, {0x2d, 0x45, 0x23, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> payload(c.payloadBytes, 0xa5);
+        std::vector<uint8_t> frame = kelvor::GameMessageFrame::encode(c.id, payload);
+        ASSERT_EQ(frame.size(), kelvor::GameMessageFrame::kHeaderBytes + c.payloadBytes) << int(c.id);
+        EXPECT_EQ(std::vector<uint8_t>(frame.begin(), frame.begin() + 5), c.header) << int(c.id);
+        EXPECT_TRUE(std::equal(payload.begin(), payload.end(), frame.begin() + 5)) << int(c.id);
+        kelvor::GameMessageFrame header = kelvor::GameMessageFrame::readHeader(c.header.data());
+        EXPECT_EQ(header.messageId, c.id);
+        EXPECT_EQ(header.payloadLength, c.payloadBytes);
+    }
+    const uint8_t widest[] = {7, 0xff, 0xff, 0xff, 0xff};
+    EXPECT_EQ(kelvor::GameMessageFrame::readHeader(widest).payloadLength, 4294967295u);
 }
 
 class TcpClientFrames : public testing::Test {
