@@ -234,9 +234,12 @@ TEST(MsgpackReader, RefusesNestingDeeperThanTheLimit)
         bytes.push_back(0x01);
         return bytes;
     };
-    std::vector<uint8_t> deepest = nested(mp::Reader::kMaxDepth);
+    std::vector<uint8_t> deepest = nested(128);
     mp::Reader ok(deepest.data(), deepest.size());
     EXPECT_NO_THROW(mp::unpackArray(ok));
+    std::vector<uint8_t> oneTooDeep = nested(129);
+    mp::Reader refused(oneTooDeep.data(), oneTooDeep.size());
+    EXPECT_THROW(mp::unpackArray(refused), mp::ParseException);
 
     std::vector<uint8_t> tooDeep = nested(100000);
     mp::Reader reader(tooDeep.data(), tooDeep.size());
