@@ -371,34 +371,30 @@ void EventDispatcher::removeListenersOfNode(Node* node, bool recursive)
 
 void EventDispatcher::pauseListenersOfNode(Node* node, bool recursive)
 {
-    if (const auto found = nodeListeners.find(node); found != nodeListeners.end()) {
-        for (EventListener* listener : *found->second)
-            listener->paused = true;
-    }
-    for (EventListener* listener : pendingAdds) {
-        if (listener->node == node)
-            listener->paused = true;
-    }
-    if (recursive) {
-        for (Node* child : node->getChildren())
-            pauseListenersOfNode(child, true);
-    }
+    setListenersOfNodePaused(node, true, recursive);
 }
 
 void EventDispatcher::resumeListenersOfNode(Node* node, bool recursive)
 {
+    setListenersOfNodePaused(node, false, recursive);
+}
+
+void EventDispatcher::setListenersOfNodePaused(Node* node, bool paused, bool recursive)
+{
     if (const auto found = nodeListeners.find(node); found != nodeListeners.end()) {
         for (EventListener* listener : *found->second)
-            listener->paused = false;
+            listener->paused = paused;
     }
     for (EventListener* listener : pendingAdds) {
         if (listener->node == node)
-            listener->paused = false;
+            listener->paused = paused;
     }
-    markNodeDirty(node);
+    // A resumed node may have moved while paused: rank it again at the next dispatch.
+    if (!paused)
+        markNodeDirty(node);
     if (recursive) {
         for (Node* child : node->getChildren())
-            resumeListenersOfNode(child, true);
+            setListenersOfNodePaused(child, paused, true);
     }
 }
 

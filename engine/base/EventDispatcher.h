@@ -74,6 +74,8 @@ private:
     // Answers true to end the walk.
     using Delivery = std::function<bool(EventListener*)>;
 
+    void setListenersOfNodePaused(Node* node, bool paused, bool recursive);
+
     enum DirtyFlags : uint32_t {
         NONE = 0,
         FIXED_PRIORITY = 1,

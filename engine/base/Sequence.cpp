@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "base/ActionInstant.h"
-#include "base/ExtraAction.h"
+#include "base/ActionPairChain.h"
 #include "base/Log.h"
 
 namespace ax {
@@ -21,14 +21,7 @@ Sequence* Sequence::createWithTwoActions(FiniteTimeAction* first, FiniteTimeActi
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions)
 {
-    if (actions.empty())
-        return nullptr;
-    if (actions.size() == 1)
-        return createWithTwoActions(actions[0], ExtraAction::create());
-    FiniteTimeAction* chain = actions[0];
-    for (size_t i = 1; i + 1 < actions.size(); ++i)
-        chain = createWithTwoActions(chain, actions[i]);
-    return createWithTwoActions(chain, actions.back());
+    return chainActionPairs<Sequence>(actions);
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ActionPairChain.h"
 #include "base/DelayTime.h"
-#include "base/ExtraAction.h"
 #include "base/Log.h"
 #include "base/Sequence.h"
 
@@ -33,14 +33,7 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* se
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions)
 {
-    if (actions.empty())
-        return nullptr;
-    if (actions.size() == 1)
-        return createWithTwoActions(actions[0], ExtraAction::create());
-    FiniteTimeAction* chain = actions[0];
-    for (size_t i = 1; i + 1 < actions.size(); ++i)
-        chain = createWithTwoActions(chain, actions[i]);
-    return createWithTwoActions(chain, actions.back());
+    return chainActionPairs<Spawn>(actions);
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second)
