@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "BenchRenderView.h"
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/EventCustom.h"
@@ -11,20 +12,10 @@
 #include "base/EventMouse.h"
 #include "base/Node.h"
 #include "base/Scene.h"
-#include "platform/RenderView.h"
 
 namespace {
 
-// A view without a window: every frame call returns at once.
-class BenchRenderView : public ax::RenderView {
-public:
-    BenchRenderView() { setFrameSize(1536.0f, 864.0f); }
-    void end() override { release(); }
-    bool isGraphicsContextReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void* getWin32Window() override { return nullptr; }
-};
+using ax::bench::BenchRenderView;
 
 ax::Scene* runScene()
 {
