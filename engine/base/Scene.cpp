@@ -40,6 +40,8 @@ Scene::~Scene()
     // Cameras that outlive the scene must not point back at it.
     for (Camera* camera : cameras)
         camera->scene = nullptr;
+    if (defaultCamera)
+        defaultCamera->release();
 }
 
 std::string Scene::getDescription() const
@@ -50,7 +52,9 @@ std::string Scene::getDescription() const
 bool Scene::init()
 {
     if (!defaultCamera) {
+        // Held by the scene as well as by the tree, so removing it as a child leaves no dangling pointer.
         defaultCamera = Camera::create();
+        defaultCamera->retain();
         addChild(defaultCamera);
     }
     setContentSize(getDirector()->getWindowSize());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/AutoreleasePool.h"
 #include "base/Camera.h"
 #include "base/Director.h"
+#include "base/PoolManager.h"
 #include "base/Scene.h"
 #include "renderer/Renderer.h"
 #include "support/DrawRecorder.h"
@@ -92,6 +94,20 @@ TEST_F(SceneTest, RemoveAllChildrenKeepsTheDefaultCameraInTheRunningScene)
     EXPECT_EQ(scene->getCameras(), Cameras{scene->getDefaultCamera()});
     EXPECT_TRUE(scene->getDefaultCamera()->isRunning());
     scene->onExit();
+}
+
+TEST_F(SceneTest, DefaultCameraOutlivesItsRemovalFromTheTree)
+{
+    Scene* scene = Scene::create();
+    scene->retain();
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+    scene->removeChild(scene->getDefaultCamera(), true);
+    scene->addChild(ax::Node::create());
+    scene->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    director->setProjection(Projection::_3D);
+    EXPECT_EQ(scene->getDefaultCamera()->getNearPlane(), 0.5f);
+    scene->release();
 }
 
 TEST_F(SceneTest, ProjectionChangeEventResetsTheDefaultCamera)
