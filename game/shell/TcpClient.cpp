@@ -240,7 +240,10 @@ void TcpClient::handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t 
     GameCommand* command = GameCommand::create(messageId);
     if (!command)
         return;
-    command->autorelease();
+    // Released when the frame is handled: a dropped command frees its decoded payload at once instead of
+    // at the end of the frame, so a burst of hostile payloads in one update does not pile up.
+    std::unique_ptr<GameCommand, void (*)(GameCommand*)> creationReference(
+        command, [](GameCommand* held) { held->release(); });
     size_t payloadLength = length;
     if (command->isCompressed()) {
         int64_t inflated = ax::ZipUtils::inflateMemoryInto(payload, length, inflateBuffer.get(), int64_t(kInflateBufferBytes));

@@ -143,6 +143,17 @@ TEST_F(TcpClientFrames, EmptyPayloadReachesTheCommandAndFailsToUnpack)
                                  "Data does not match descriptor: \n------------------\n\n"));
 }
 
+TEST_F(TcpClientFrames, DroppedCommandsDoNotWaitForTheEndOfTheFrame)
+{
+    endFrame();
+    ax::AutoreleasePool* pool = ax::PoolManager::getInstance()->getCurrentPool();
+    for (int i = 0; i < 3; ++i)
+        feed(frameBytes(18, {}));
+    feed(healthFrame(5));
+    EXPECT_EQ(pool->getObjectCount(), 0u);
+    EXPECT_EQ(queuedHealth(), std::vector<int>{5});
+}
+
 TEST_F(TcpClientFrames, FrameWithoutCommandIsSkippedSilently)
 {
     std::vector<uint8_t> packet = frameBytes(10, {0x90});
