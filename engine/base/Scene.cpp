@@ -90,11 +90,10 @@ void Scene::removeAllChildren()
     camera->release();
 }
 
-void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection)
+template <typename Draw>
+void Scene::drawThroughCameras(const Mat4& additionalTransform, const Mat4* eyeProjection, const Draw& draw)
 {
     Director* director = getDirector();
-    const Mat4 sceneTransform = getTransformToParent();
-    const Mat4 eyeInverse = eyeTransform.getInversed();
     const std::vector<Camera*>& list = getCameras();
     // By index: a pass may let a camera join, which grows the list.
     for (size_t i = 0; i < list.size(); ++i) {
@@ -104,36 +103,30 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
         Camera::setVisitingCamera(camera);
         if (eyeProjection)
             camera->setAdditionalProjection(*eyeProjection * camera->getProjectionMatrix().getInversed());
-        camera->setAdditionalTransform(&eyeInverse);
+        camera->setAdditionalTransform(&additionalTransform);
         director->pushMatrix(Director::MatrixStackType::PROJECTION);
         director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
         camera->apply();
         camera->clearBackground();
-        visit(renderer, sceneTransform, 0);
-        renderer->render();
+        draw();
         director->popMatrix(Director::MatrixStackType::PROJECTION);
     }
     Camera::setVisitingCamera(nullptr);
 }
 
+void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection)
+{
+    const Mat4 sceneTransform = getTransformToParent();
+    const Mat4 eyeInverse = eyeTransform.getInversed();
+    drawThroughCameras(eyeInverse, eyeProjection, [&] {
+        visit(renderer, sceneTransform, 0);
+        renderer->render();
+    });
+}
+
 void Scene::visitSelf()
 {
-    Director* director = getDirector();
-    const std::vector<Camera*>& list = getCameras();
-    for (size_t i = 0; i < list.size(); ++i) {
-        Camera* camera = list[i];
-        if (!camera->isVisible())
-            continue;
-        Camera::setVisitingCamera(camera);
-        camera->setAdditionalTransform(&Mat4::IDENTITY);
-        director->pushMatrix(Director::MatrixStackType::PROJECTION);
-        director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
-        camera->apply();
-        camera->clearBackground();
-        Node::visitSelf();
-        director->popMatrix(Director::MatrixStackType::PROJECTION);
-    }
-    Camera::setVisitingCamera(nullptr);
+    drawThroughCameras(Mat4::IDENTITY, nullptr, [this] { Node::visitSelf(); });
 }
 
 void Scene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

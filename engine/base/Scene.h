@@ -41,6 +41,11 @@ public:
 private:
     friend class Camera;
 
+    // Draws once per visible camera, in depth order, with that camera's projection loaded.
+    // A template (defined beside its two callers) so the per-frame draw allocates nothing.
+    template <typename Draw>
+    void drawThroughCameras(const Mat4& additionalTransform, const Mat4* eyeProjection, const Draw& draw);
+
     std::vector<Camera*> cameras;
     Camera* defaultCamera = nullptr;
     bool camerasOrderDirty = true;
