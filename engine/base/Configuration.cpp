@@ -10,7 +10,7 @@ namespace {
 Configuration* instance = nullptr;
 constexpr std::string_view kEngineVersion = "engine-2.11.3-7787635";
 
-using Feature = backend::DriverBase::FeatureType;
+using Feature = backend::FeatureType;
 
 struct FeatureKey {
     const char* key;

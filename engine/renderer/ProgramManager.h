@@ -16,6 +16,8 @@ public:
 
     // Null when no program has the id; none is built yet.
     backend::Program* loadProgram(uint64_t) { return nullptr; }
+    // The built-in program of the type (below 39); null when it has none.
+    backend::Program* getBuiltinProgram(uint32_t type) { return loadProgram(type); }
 
 private:
     ProgramManager() = default;
