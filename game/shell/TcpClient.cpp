@@ -194,6 +194,9 @@ void TcpClient::resetConnectionState()
 
 void TcpClient::onPacket(const uint8_t* bytes, size_t count)
 {
+    // An empty packet may carry a null pointer, which memcpy must never see.
+    if (count == 0)
+        return;
     if (buffered + count > kReceiveBufferBytes) {
         ax::logError("{}[TcpClient] Read buffer limit reached!\n");
         // The rest of the stream cannot be framed any more: end the connection and report it lost.

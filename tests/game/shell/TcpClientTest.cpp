@@ -135,6 +135,15 @@ TEST_F(TcpClientFrames, SplitFrameIsHandledOnlyOnceComplete)
     }
 }
 
+TEST_F(TcpClientFrames, EmptyPacketWithoutBytesChangesNothing)
+{
+    std::vector<uint8_t> frame = healthFrame(3);
+    feed({frame.begin(), frame.begin() + 2});
+    client.onPacket(nullptr, 0);
+    feed({frame.begin() + 2, frame.end()});
+    EXPECT_EQ(queuedHealth(), std::vector<int>{3});
+}
+
 TEST_F(TcpClientFrames, EmptyPayloadReachesTheCommandAndFailsToUnpack)
 {
     feed(frameBytes(18, {}));
@@ -298,6 +307,23 @@ TEST_F(TcpClientLoopback, BurstQueuedWhileNotUpdatingArrivesWholeAndInOrder)
     for (int i = 0; i < 300; ++i)
         expected.push_back(i);
     EXPECT_EQ(queuedHealth(), expected);
+}
+
+TEST_F(TcpClientLoopback, OneUpdateTakesAtMost128Events)
+{
+    connect();
+    // 600 frames sent a millisecond apart arrive as far more than 128 packets.
+    constexpr int kFrames = 600;
+    server.request("numbered 18 " + std::to_string(kFrames));
+    std::optional<std::string> reply;
+    ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); }, std::chrono::seconds(30));
+    ASSERT_EQ(reply.value_or("none"), "ok");
+    client.update();
+    size_t afterOneUpdate = queuedHealth().size();
+    EXPECT_GT(afterOneUpdate, 0u);
+    EXPECT_LT(afterOneUpdate, size_t(kFrames));
+    ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == kFrames; }));
+    EXPECT_EQ(queuedHealth().back(), kFrames - 1);
 }
 
 TEST_F(TcpClientLoopback, CompressedFramesAreTakenUpToFourMebibytes)
