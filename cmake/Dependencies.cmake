@@ -17,3 +17,7 @@ find_library(EGL_LIBRARY NAMES EGL REQUIRED)
 find_library(GLES_LIBRARY NAMES GLESv2 REQUIRED)
 # The desktop window and its GL ES context; the GL entry points are resolved through GLFW, not linked.
 pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+# Sound output and the decoders behind it.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
