@@ -1,0 +1,36 @@
+#pragma once
+
+// Process-wide set-up shared by the fuzz targets. Log lines are formatted as usual (escaping of
+// outside text included) and then dropped, so a run is not slowed down by the console; a private
+// scratch folder holds the files the file-form targets read and is removed when the run ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvor::fuzz {
+
+class FuzzEnvironment {
+public:
+    // Longest input a target takes; longer ones are skipped, so every run stays within a second.
+    static constexpr size_t kMaxInputBytes = size_t(4) << 20;
+
+    // Sets the environment up on the first call.
+    static FuzzEnvironment& get();
+
+    const std::string& scratchPath() const { return scratch; }
+    // Replaces scratch/name with the bytes and returns the file's full path.
+    std::string writeFile(std::string_view name, const uint8_t* data, size_t size) const;
+
+    FuzzEnvironment(const FuzzEnvironment&) = delete;
+    FuzzEnvironment& operator=(const FuzzEnvironment&) = delete;
+
+private:
+    FuzzEnvironment();
+    ~FuzzEnvironment();
+
+    std::string scratch;
+};
+
+}
