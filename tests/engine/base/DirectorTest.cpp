@@ -280,7 +280,7 @@ TEST_F(Director, DefaultsComeFromTheConfigurationsBuiltInValues)
     EXPECT_EQ(director->getProjection(), ax::Director::Projection::_3D);
     EXPECT_FALSE(director->isDisplayStats());
     EXPECT_EQ(ax::Texture2D::getDefaultAlphaPixelFormat(), ax::backend::PixelFormat::RGBA8);
-    EXPECT_EQ(ax::Image::getCompressedFormatsPremultiplied(), uint32_t(ax::Image::ASTC));
+    EXPECT_EQ(ax::Image::getCompressedFormatsPremultiplied(), uint32_t(ax::Image::ASTC | ax::Image::SEPARATE_ALPHA));
     EXPECT_GE(director->getJobSystem()->getWorkerCount(), 2u);
 }
 
