@@ -19,6 +19,16 @@ const ValueMapIntKey ValueMapIntKeyNull;
 
 namespace {
 
+// A writable read of the wrong kind gets a container that belongs to no value; it is emptied at
+// each such read, so whatever a caller wrote into it before is gone and the value stays as it was.
+template <typename Container>
+Container& scratch()
+{
+    thread_local Container container;
+    container.clear();
+    return container;
+}
+
 constexpr float kFloatTolerance = 1.1920929e-7f;
 constexpr double kDoubleTolerance = 2.220446049250313e-16;
 
@@ -418,20 +428,17 @@ const ValueMapIntKey& Value::asIntKeyMap() const
 
 ValueVector& Value::asValueVector()
 {
-    reset(Type::VECTOR);
-    return *payload.vectorVal;
+    return type == Type::VECTOR ? *payload.vectorVal : scratch<ValueVector>();
 }
 
 ValueMap& Value::asValueMap()
 {
-    reset(Type::MAP);
-    return *payload.mapVal;
+    return type == Type::MAP ? *payload.mapVal : scratch<ValueMap>();
 }
 
 ValueMapIntKey& Value::asIntKeyMap()
 {
-    reset(Type::INT_KEY_MAP);
-    return *payload.intKeyMapVal;
+    return type == Type::INT_KEY_MAP ? *payload.intKeyMapVal : scratch<ValueMapIntKey>();
 }
 
 void Value::clear()

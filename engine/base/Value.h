@@ -91,7 +91,8 @@ public:
     const ValueVector& asValueVector() const;
     const ValueMap& asValueMap() const;
     const ValueMapIntKey& asIntKeyMap() const;
-    // Writable access; a value of another kind first becomes an empty container of the asked kind.
+    // Writable access; a value of another kind is left as it is and gives an empty scratch container
+    // that belongs to no value (make the kind first with reset or an assignment).
     ValueVector& asValueVector();
     ValueMap& asValueMap();
     ValueMapIntKey& asIntKeyMap();

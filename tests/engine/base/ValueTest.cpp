@@ -344,10 +344,27 @@ TEST(Value, ContainerAccessOnAnotherKindGivesTheSharedEmptyContainers)
     EXPECT_TRUE(ax::ValueMapNull.empty());
     EXPECT_EQ(ax::Value::Null.getType(), Type::NONE);
 
-    Value writable(3);
-    writable.asValueMap()["x"] = 1;
-    EXPECT_EQ(writable.getType(), Type::MAP);
     EXPECT_TRUE(ax::ValueMapNull.empty());
+}
+
+TEST(Value, WritableContainerReadOfAnotherKindLeavesTheValueAsItWas)
+{
+    Value number(3);
+    number.asValueMap()["x"] = 1;
+    number.asValueVector().emplace_back(2);
+    number.asIntKeyMap()[4] = 5;
+    EXPECT_EQ(number, Value(3));
+    EXPECT_TRUE(number.asValueMap().empty()) << "the scratch map is emptied at each read";
+    EXPECT_TRUE(number.asValueVector().empty());
+    EXPECT_TRUE(number.asIntKeyMap().empty());
+
+    Value other("text");
+    EXPECT_NE(&other.asValueMap(), &ax::ValueMapNull);
+    EXPECT_EQ(other.asString(), "text");
+
+    Value map(ValueMap{{"k", Value(1)}});
+    map.asValueMap()["j"] = 2;
+    EXPECT_EQ(map.asValueMap().size(), 2u) << "a value of the asked kind is still written in place";
 }
 
 TEST(Value, ResetAllocatesEmptyContainersAndClearGivesNone)

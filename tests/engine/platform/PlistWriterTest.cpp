@@ -113,6 +113,7 @@ TEST(PlistWriter, ValuesWithoutAPlistFormAreLeftOutWithTheirKeys)
     ValueMap map;
     map["none"] = Value();
     Value intKeyed;
+    intKeyed.reset(Value::Type::INT_KEY_MAP);
     intKeyed.asIntKeyMap()[3] = Value(1);
     map["intKeyed"] = intKeyed;
     map["kept"] = Value(ValueVector{Value(), Value("x")});
