@@ -14,6 +14,7 @@
 #include "base/Scheduler.h"
 #include "renderer/backend/ProgramState.h"
 #include "support/DrawRecorder.h"
+#include "support/RecordingDevice.h"
 #include "support/SceneGraphFixture.h"
 
 namespace {
@@ -585,13 +586,14 @@ TEST_F(NodeAppearance, SwitchingColourInheritanceOffResetsTheChildrenButNotThePa
 TEST_F(NodeAppearance, ProgramStateIsSetOnceAndReleasedWhenReplaced)
 {
     Node* node = Node::create();
-    auto* kept = new ax::backend::ProgramState(nullptr);
+    auto* program = new ax::test::RecordingProgram();
+    auto* kept = new ax::backend::ProgramState(program);
     EXPECT_TRUE(node->setProgramState(kept, false));
     EXPECT_EQ(kept->getReferenceCount(), 2u);
     EXPECT_FALSE(node->setProgramState(kept, false));
     EXPECT_EQ(kept->getReferenceCount(), 2u);
 
-    auto* handed = new ax::backend::ProgramState(nullptr);
+    auto* handed = new ax::backend::ProgramState(program);
     handed->retain();
     EXPECT_TRUE(node->setProgramState(handed, true));
     EXPECT_EQ(kept->getReferenceCount(), 1u);
@@ -603,12 +605,13 @@ TEST_F(NodeAppearance, ProgramStateIsSetOnceAndReleasedWhenReplaced)
     EXPECT_EQ(node->setProgramStateForBuiltinProgram(1000), nullptr);
     kept->release();
     handed->release();
+    program->release();
 }
 
 TEST_F(NodeAppearance, UserObjectIsRetainedWhileSet)
 {
     Node* node = Node::create();
-    auto* object = new ax::backend::ProgramState(nullptr);
+    auto* object = new ax::test::RecordingProgram();
     node->setUserObject(object);
     EXPECT_EQ(object->getReferenceCount(), 2u);
     node->setUserObject(nullptr);
