@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <new>
+
 #include "base/Log.h"
 #include "shell/GameCommandAchievement.h"
 #include "shell/GameCommandBlockChange.h"
@@ -90,12 +92,15 @@ void GameCommand::unpack(const uint8_t* payload, size_t length)
 
 void GameCommand::unpackPayload(const uint8_t* payload, size_t length)
 {
+    msgpack::Reader reader(payload, length);
     try {
-        msgpack::Reader reader(payload, length);
         data = msgpack::unpackArray(reader);
     } catch (const msgpack::ParseException&) {
         addError("Message unpack failed", true);
+    } catch (const std::bad_alloc&) {
+        addError("Message unpack failed", true);
     }
+    decodedBytes = reader.decodedBytes;
 }
 
 bool GameCommand::validate()

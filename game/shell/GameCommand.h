@@ -19,7 +19,8 @@ public:
     // The command for a message id (low 8 bits), owned by the caller; null for ids without one.
     static GameCommand* create(int messageId);
 
-    // Never throws; a payload that is not one msgpack array records "Message unpack failed". Ends with prepare.
+    // Never throws; a payload that is not one msgpack array, decodes too large or exhausts memory records
+    // "Message unpack failed". Ends with prepare.
     virtual void unpack(const uint8_t* payload, size_t length);
     virtual void execute() = 0;
     virtual void prepare() {}
@@ -36,6 +37,8 @@ public:
 
     const ax::ValueVector& getData() const { return data; }
     const std::vector<std::string>& getErrors() const { return errors; }
+    // Estimated bytes the unpacked values took, also when the payload was refused part way.
+    uint64_t getDecodedBytes() const { return decodedBytes; }
 
 protected:
     void unpackPayload(const uint8_t* payload, size_t length);
@@ -45,6 +48,8 @@ protected:
 
 private:
     void validateCollection();
+
+    uint64_t decodedBytes = 0;
 };
 
 }

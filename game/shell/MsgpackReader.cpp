@@ -41,6 +41,30 @@ uint64_t readBigEndian(Reader& reader, uint32_t count)
     return value;
 }
 
+// What one heap block costs beyond its contents (the allocator's header and alignment).
+constexpr uint64_t kAllocationOverhead = 16;
+// Longer strings leave the small-string buffer for a heap block of their own.
+constexpr uint64_t kInlineStringBytes = 15;
+
+uint64_t arrayBytes(uint64_t count)
+{
+    uint64_t elements = count == 0 ? 0 : count * sizeof(ax::Value) + kAllocationOverhead;
+    return sizeof(ax::ValueVector) + kAllocationOverhead + elements;
+}
+
+uint64_t mapBytes(uint64_t count)
+{
+    // At most half of the power-of-two buckets are filled; a bucket holds a key, its value and a distance.
+    constexpr uint64_t kBucketBytes = sizeof(ax::ValueMap::value_type) + sizeof(uint64_t);
+    uint64_t buckets = count == 0 ? 0 : std::bit_ceil(count * 2) * kBucketBytes + kAllocationOverhead;
+    return sizeof(ax::ValueMap) + kAllocationOverhead + buckets;
+}
+
+uint64_t stringBytes(uint64_t length)
+{
+    return length > kInlineStringBytes ? length + 1 + kAllocationOverhead : 0;
+}
+
 uint32_t readContainerCount(Reader& reader, uint8_t type, uint8_t fixBase, uint8_t type16, uint8_t type32, const char* name)
 {
     if (type >= fixBase && type <= fixBase + 0x0f)
@@ -58,6 +82,19 @@ void Reader::require(uint64_t count) const
 {
     if (count > size - position)
         throw ParseException("Unexpected end of input");
+}
+
+void Reader::announce(uint64_t elements)
+{
+    require(announcedElements + elements);
+    announcedElements += elements;
+}
+
+void Reader::addDecodedBytes(uint64_t bytes)
+{
+    decodedBytes += bytes;
+    if (decodedBytes > kMaxDecodedBytes)
+        throw ParseException(fmt::format("Decoded values exceed {} bytes", kMaxDecodedBytes));
 }
 
 uint8_t Reader::peekUInt8() const
@@ -92,12 +129,15 @@ ax::ValueVector unpackArray(Reader& reader)
     uint8_t type = reader.readUInt8();
     uint32_t count = readContainerCount(reader, type, 0x90, 0xdc, 0xdd, "ARRAY");
     // Every element takes at least one byte, so a larger count cannot be true.
-    reader.require(count);
+    reader.announce(count);
+    reader.addDecodedBytes(arrayBytes(count));
     DepthGuard guard(reader);
     ax::ValueVector values;
     values.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
+        --reader.announcedElements;
         values.push_back(unpackValue(reader));
+    }
     return values;
 }
 
@@ -106,11 +146,14 @@ ax::ValueMap unpackMap(Reader& reader)
     uint8_t type = reader.readUInt8();
     uint32_t count = readContainerCount(reader, type, 0x80, 0xde, 0xdf, "MAP");
     // A key and a value take at least two bytes.
-    reader.require(uint64_t(count) * 2);
+    reader.announce(uint64_t(count) * 2);
+    reader.addDecodedBytes(mapBytes(count));
     DepthGuard guard(reader);
     ax::ValueMap map;
     for (uint32_t i = 0; i < count; ++i) {
+        --reader.announcedElements;
         std::string key = unpackString(reader);
+        --reader.announcedElements;
         map[std::move(key)] = unpackValue(reader);
     }
     return map;
@@ -131,6 +174,7 @@ std::string unpackString(Reader& reader)
     else
         throwUnexpected(type, "STRING");
     reader.require(length);
+    reader.addDecodedBytes(stringBytes(length));
     std::string text(reinterpret_cast<const char*>(reader.data + reader.position), length);
     reader.position += length;
     return text;
@@ -147,8 +191,11 @@ ax::Value unpackValue(Reader& reader)
         return ax::Value(unpackMap(reader));
     if (type <= 0x9f || type == 0xdc || type == 0xdd)
         return ax::Value(unpackArray(reader));
-    if (type <= 0xbf || type == 0xd9 || type == 0xda || type == 0xdb)
+    if (type <= 0xbf || type == 0xd9 || type == 0xda || type == 0xdb) {
+        // The value holds its string in a heap block of its own.
+        reader.addDecodedBytes(sizeof(std::string) + kAllocationOverhead);
         return ax::Value(unpackString(reader));
+    }
     reader.position++;
     switch (type) {
     case 0xc0:

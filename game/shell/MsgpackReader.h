@@ -3,6 +3,8 @@
 // Reads msgpack into ax::Value trees. Integers keep the widths the server relies on: positive fixint,
 // uint 8 and uint 32 read as uint32, uint 16 and the signed forms up to int 32 as int32. bin, ext and
 // fixext are refused. Every failure is a ParseException; the partly read result is simply dropped.
+// Hostile counts cannot reserve more than the payload could hold, and the decoded values of one payload
+// are estimated as they are built, so a tiny input cannot decode huge.
 
 #include <cstdint>
 #include <stdexcept>
@@ -21,6 +23,8 @@ public:
 struct Reader {
     // Nested arrays and maps beyond this depth are refused, so hostile input cannot exhaust the stack.
     static constexpr uint32_t kMaxDepth = 128;
+    // Estimated bytes the decoded values of one payload may occupy before it is refused.
+    static constexpr uint64_t kMaxDecodedBytes = 64ull << 20;
 
     Reader(const uint8_t* data, uint64_t size) : data(data), size(size) {}
 
@@ -33,11 +37,17 @@ struct Reader {
     uint64_t remaining() const { return size - position; }
     // Throws unless count more bytes lie before the end.
     void require(uint64_t count) const;
+    // Throws unless every element announced and not yet begun, over all open levels, can still take one byte.
+    void announce(uint64_t elements);
+    // Throws once the values decoded so far are estimated beyond kMaxDecodedBytes.
+    void addDecodedBytes(uint64_t bytes);
 
     const uint8_t* data;
     uint64_t size;
     uint64_t position = 0;
     uint32_t depth = 0;
+    uint64_t announcedElements = 0;
+    uint64_t decodedBytes = 0;
 };
 
 ax::ValueVector unpackArray(Reader& reader);

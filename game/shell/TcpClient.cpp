@@ -96,11 +96,17 @@ void TcpClient::disconnect()
 
 void TcpClient::update()
 {
-    if (!service)
-        return;
     // A handler may disconnect; the stopped service then waits in retiredServices until the dispatch returns.
     dispatching = true;
-    service->dispatch(kMaxEventsPerUpdate);
+    decodedThisUpdate = 0;
+    // Frames an earlier update left in the buffer go before anything newer.
+    cutFrames();
+    // One event at a time, so no packet is taken once this update's decoding budget is spent.
+    for (int handled = 0; handled < kMaxEventsPerUpdate && service && decodedThisUpdate < kMaxDecodedBytesPerUpdate;
+         ++handled) {
+        if (service->dispatch(1) == 0)
+            break;
+    }
     dispatching = false;
     retiredServices.clear();
 }
@@ -208,10 +214,14 @@ void TcpClient::onPacket(const uint8_t* bytes, size_t count)
     }
     std::memcpy(receiveBuffer.get() + buffered, bytes, count);
     buffered += count;
+    cutFrames();
+}
 
+void TcpClient::cutFrames()
+{
     uint64_t generation = bufferGeneration;
     uint64_t consumed = 0;
-    while (true) {
+    while (decodedThisUpdate < kMaxDecodedBytesPerUpdate) {
         uint64_t available = buffered - consumed;
         const uint8_t* frame = receiveBuffer.get() + consumed;
         if (!headerPending) {
@@ -258,6 +268,7 @@ void TcpClient::handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t 
         payloadLength = inflated < 0 ? 0 : size_t(inflated);
     }
     command->unpack(payload, payloadLength);
+    decodedThisUpdate += command->getDecodedBytes();
     if (!command->validate()) {
         std::string errors = fmt::format("{}", fmt::join(command->getErrors(), "\n"));
         ax::logError("{}------------------\nCommand error in {}: {}\n------------------\n\n", int(messageId),

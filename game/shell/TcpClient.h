@@ -42,6 +42,8 @@ public:
     static constexpr size_t kReceiveBufferBytes = 524288;
     static constexpr size_t kInflateBufferBytes = 4194304;
     static constexpr int kMaxEventsPerUpdate = 128;
+    // Estimated decoded bytes after which an update cuts no further frame; the rest wait for the next update.
+    static constexpr uint64_t kMaxDecodedBytesPerUpdate = 128ull << 20;
     static constexpr uint8_t kHelloMessageId = 1;
 
     TcpClient();
@@ -67,6 +69,7 @@ public:
     void handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t length);
 
 private:
+    void cutFrames();
     void onConnectFailed();
     void resetConnectionState();
     void reportLost();
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<uint8_t[]> receiveBuffer;
     std::unique_ptr<uint8_t[]> inflateBuffer;
     uint64_t buffered = 0;
+    uint64_t decodedThisUpdate = 0;
     bool headerPending = false;
     bool open = false;
 

@@ -2,12 +2,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "AllocationCounter.h"
+#include "support/LogCapture.h"
 #include "support/MsgpackTestValues.h"
 #include "base/AutoreleasePool.h"
-#include "base/Log.h"
 #include "base/PoolManager.h"
 #include "shell/GameCommand.h"
 #include "shell/GameManager.h"
@@ -59,17 +63,35 @@ void mutate(std::mt19937& random, std::vector<uint8_t>& bytes)
     }
 }
 
-// Stands in for the console while thousands of malformed frames are logged.
-class SilentSink : public ax::LogSink {
-public:
-    SilentSink() { ax::setLogSink(this); }
-    ~SilentSink() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
+// Frames in a stream cut the plain way, counting those whose id has a command: each of them must end
+// queued or refused with one report.
+size_t framesWithACommand(const std::vector<uint8_t>& stream)
+{
+    size_t count = 0;
+    for (size_t at = 0; stream.size() - at >= kelvor::GameMessageFrame::kHeaderBytes;) {
+        kelvor::GameMessageFrame frame = kelvor::GameMessageFrame::readHeader(stream.data() + at);
+        at += kelvor::GameMessageFrame::kHeaderBytes;
+        if (stream.size() - at < frame.payloadLength)
+            break;
+        at += frame.payloadLength;
+        if (kelvor::GameCommand* command = kelvor::GameCommand::create(frame.messageId)) {
+            command->release();
+            ++count;
+        }
+    }
+    return count;
+}
+
+size_t linesContaining(const ax::test::LogCapture& capture, std::string_view fragment)
+{
+    std::vector<std::string> texts = capture.texts();
+    return size_t(std::count_if(texts.begin(), texts.end(),
+        [&](const std::string& text) { return text.find(fragment) != std::string::npos; }));
+}
 
 TEST(FrameFuzz, MutatedStreamsNeverBreakTheFrameCutterOrTheCodec)
 {
-    SilentSink silence;
+    ax::test::LogCapture capture;
     std::mt19937 random(424242);
     kelvor::TcpClient client;
     kelvor::GameManager* manager = kelvor::GameManager::getInstance();
@@ -83,13 +105,19 @@ TEST(FrameFuzz, MutatedStreamsNeverBreakTheFrameCutterOrTheCodec)
             stream.insert(stream.end(), payload.begin(), payload.end());
         }
         mutate(random, stream);
+        capture.clear();
+        kelvor::test::AllocationPeak peak;
         for (size_t offset = 0; offset < stream.size();) {
             size_t chunk = std::min(stream.size() - offset, size_t(1 + random() % 64));
             client.onPacket(stream.data() + offset, chunk);
             offset += chunk;
         }
-        for (auto* command : manager->getCommandQueue())
-            EXPECT_TRUE(command->getErrors().empty());
+        EXPECT_LE(peak.bytes(), kelvor::msgpack::Reader::kMaxDecodedBytes) << round;
+        size_t refused = linesContaining(capture, "Command error in ") + linesContaining(capture, "exceeds buffer size");
+        EXPECT_EQ(manager->getCommandQueue().size() + refused, framesWithACommand(stream)) << round;
+        // A frame left incomplete by the mutation must not swallow the next round's stream.
+        client.disconnect();
+        client.update();
         manager->releaseCommands();
         ax::PoolManager::getInstance()->getCurrentPool()->clear();
     }

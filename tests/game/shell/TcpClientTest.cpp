@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "shell/GameCommand.h"
 #include "shell/GameManager.h"
 #include "shell/MsgpackWriter.h"
+#include "shell/MsgpackReader.h"
 #include "shell/TcpClient.h"
+#include "AllocationCounter.h"
 #include "support/GameServerFixture.h"
 #include "support/LogCapture.h"
 #include "support/WaitUntil.h"
@@ -56,6 +59,45 @@ std::vector<uint8_t> compressed(const std::vector<uint8_t>& bytes)
     compress2(out.data(), &size, bytes.data(), uLong(bytes.size()), 9);
     out.resize(size);
     return out;
+}
+
+// A msgpack container header with a 32-bit count.
+void appendHeader(std::vector<uint8_t>& bytes, uint8_t type, uint32_t count)
+{
+    bytes.push_back(type);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(uint8_t(count >> shift));
+}
+
+// Payloads of exactly the inflate buffer's size that announce or decode far more than they hold.
+std::vector<uint8_t> nestedCounts()
+{
+    constexpr uint32_t kLevels = kelvor::msgpack::Reader::kMaxDepth;
+    std::vector<uint8_t> bytes;
+    for (uint32_t level = 0; level < kLevels; ++level)
+        appendHeader(bytes, 0xdd, uint32_t(TcpClient::kInflateBufferBytes - 5 * kLevels));
+    bytes.resize(TcpClient::kInflateBufferBytes, 0xc0);
+    return bytes;
+}
+
+std::vector<uint8_t> arrayOfEmptyMaps()
+{
+    std::vector<uint8_t> bytes;
+    appendHeader(bytes, 0xdd, uint32_t(TcpClient::kInflateBufferBytes - 5));
+    bytes.resize(TcpClient::kInflateBufferBytes, 0x80);
+    return bytes;
+}
+
+std::vector<uint8_t> mapOfEmptyMaps()
+{
+    std::vector<uint8_t> bytes;
+    const uint32_t count = uint32_t(TcpClient::kInflateBufferBytes - 5) / 2;
+    appendHeader(bytes, 0xdf, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        bytes.push_back(0xa0);
+        bytes.push_back(0x80);
+    }
+    return bytes;
 }
 
 std::vector<int> queuedHealth()
@@ -207,6 +249,97 @@ TEST_F(TcpClientFrames, CompressedPayloadThatIsNotZlibFailsAsACommandError)
     client.handleFrame(45, garbage.data(), uint32_t(garbage.size()));
     EXPECT_TRUE(GameManager::getInstance()->getCommandQueue().empty());
     EXPECT_TRUE(capture.contains("Command error in 45: Message unpack failed"));
+}
+
+TEST_F(TcpClientFrames, HostilePayloadsAreRefusedWithinTheDecodingBudget)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> payload;
+    };
+    const Case cases[] = {
+        {"nested 32-bit counts", nestedCounts()},
+        {"array of empty maps", arrayOfEmptyMaps()},
+        {"map of empty maps", mapOfEmptyMaps()},
+    };
+    // The budget, the one array it may reserve and the inflated payload's bookkeeping.
+    constexpr uint64_t kPeakLimit = kelvor::msgpack::Reader::kMaxDecodedBytes + (8u << 20);
+    for (const Case& c : cases) {
+        capture.clear();
+        std::vector<uint8_t> packed = compressed(c.payload);
+        kelvor::test::AllocationPeak peak;
+        client.handleFrame(45, packed.data(), uint32_t(packed.size()));
+        EXPECT_LE(peak.bytes(), kPeakLimit) << c.name;
+        EXPECT_TRUE(capture.contains("Command error in 45: Message unpack failed")) << c.name;
+        EXPECT_TRUE(GameManager::getInstance()->getCommandQueue().empty()) << c.name;
+    }
+}
+
+TEST_F(TcpClientFrames, AllocationFailureWhileUnpackingIsAnUnpackFailure)
+{
+    std::vector<uint8_t> payload = compressed(dialogPayload(1 << 20));
+    {
+        kelvor::test::AllocationLimit limit(256 << 10);
+        client.handleFrame(45, payload.data(), uint32_t(payload.size()));
+    }
+    EXPECT_TRUE(capture.contains("[GameCommand] CRITICAL ERROR: Message unpack failed"));
+    EXPECT_TRUE(capture.contains("Command error in 45: Message unpack failed"));
+    client.handleFrame(45, payload.data(), uint32_t(payload.size()));
+    EXPECT_EQ(GameManager::getInstance()->getCommandQueue().size(), 1u);
+}
+
+TEST_F(TcpClientFrames, FramesBeyondTheUpdateBudgetWaitForTheNextUpdate)
+{
+    // Block frames of three million zeros: about 46 MiB decoded each, then dropped as entries that are not arrays.
+    std::vector<uint8_t> zeros;
+    appendHeader(zeros, 0xdd, 3000000);
+    zeros.resize(zeros.size() + 3000000, 0x00);
+    std::vector<uint8_t> packet;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint8_t> frame = frameBytes(3, compressed(zeros));
+        packet.insert(packet.end(), frame.begin(), frame.end());
+    }
+    std::vector<uint8_t> health = healthFrame(6);
+    packet.insert(packet.end(), health.begin(), health.end());
+    auto refusedBlockFrames = [this] {
+        std::vector<std::string> texts = capture.texts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.find("Command error in 3:") != std::string::npos;
+        });
+    };
+    client.update();
+    feed(packet);
+    EXPECT_EQ(refusedBlockFrames(), 3);
+    EXPECT_TRUE(queuedHealth().empty());
+    client.update();
+    EXPECT_EQ(refusedBlockFrames(), 4);
+    EXPECT_EQ(queuedHealth(), std::vector<int>{6});
+}
+
+TEST_F(TcpClientFrames, ChunkDataOfFourMebibytesStillDecodes)
+{
+    std::mt19937 random(5);
+    ax::ValueVector entries;
+    for (size_t entryBytes = 0; entryBytes < TcpClient::kInflateBufferBytes - 8192;) {
+        ax::ValueVector blocks;
+        for (int block = 0; block < 400; ++block) {
+            blocks.emplace_back(int(random() % 900));
+            blocks.emplace_back(int(random() % 120));
+            blocks.emplace_back(int(random() % 4));
+        }
+        entries.emplace_back(ax::ValueVector{ax::Value(int(entries.size())), ax::Value(0), ax::Value(20), ax::Value(20),
+            ax::Value(std::move(blocks))});
+        std::vector<uint8_t> entry;
+        kelvor::msgpack::packValue(entry, entries.back());
+        entryBytes += entry.size();
+    }
+    std::vector<uint8_t> payload;
+    kelvor::msgpack::packArray(payload, entries);
+    ASSERT_LE(payload.size(), TcpClient::kInflateBufferBytes);
+    std::vector<uint8_t> packed = compressed(payload);
+    client.handleFrame(3, packed.data(), uint32_t(packed.size()));
+    ASSERT_EQ(GameManager::getInstance()->getCommandQueue().size(), 1u);
+    EXPECT_EQ(GameManager::getInstance()->getCommandQueue()[0]->getData().size(), entries.size());
 }
 
 TEST_F(TcpClientFrames, SendingWithoutConnectionWarnsAndDrops)
