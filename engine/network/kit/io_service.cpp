@@ -12,6 +12,8 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/host_name_verification.hpp>
 #include <asio/steady_timer.hpp>
 
 #include "base/Log.h"
@@ -39,18 +41,52 @@ std::string strip_brackets(std::string_view host)
 enum class channel_state { idle, connecting, open };
 
 struct io_channel {
-    explicit io_channel(asio::io_context& context) : resolver(context), socket(context), connectTimer(context) {}
+    explicit io_channel(asio::io_context& context) : socket(context), connectTimer(context), userTimer(context) {}
 
     std::string host;
     uint16_t port = 0;
+    channel_kind kind = channel_kind::tcp_client;
     channel_state state = channel_state::idle;
     // Bumped by every open and every abandoned connect, so late completions of an abandoned attempt are ignored.
     uint64_t attempt = 0;
-    tcp::resolver resolver;
     tcp::socket socket;
+    // The TLS stream while its handshake runs.
+    std::shared_ptr<tls_stream> handshaking;
     asio::steady_timer connectTimer;
     std::shared_ptr<io_transport> transport;
+    std::atomic<void*> userData = nullptr;
+    asio::steady_timer userTimer;
+    // Bumped by every start and cancel, so a wait that completes after its timer was replaced does nothing.
+    uint64_t userTimerGeneration = 0;
 };
+
+// Lets a detached resolver thread post its answer only while the service that asked still runs.
+struct resolve_gate {
+    std::mutex mutex;
+    bool open = true;
+};
+
+resolve_result resolve_with_system(const std::string& host, uint16_t port)
+{
+    asio::io_context local;
+    tcp::resolver resolver(local);
+    asio::error_code error;
+    tcp::resolver::results_type results = resolver.resolve(host, std::to_string(port), error);
+    resolve_result result;
+    result.status = error ? status_of(error) : 0;
+    if (error && result.status == 0)
+        result.status = -1;
+    for (const auto& entry : results)
+        result.addresses.push_back(entry.endpoint().address().to_string());
+    return result;
+}
+
+bool is_numeric_address(const std::string& host)
+{
+    asio::error_code error;
+    asio::ip::make_address(host, error);
+    return !error;
+}
 
 }
 
@@ -76,6 +112,43 @@ public:
         }
     }
 
+    void set_resolver(resolve_function function)
+    {
+        std::lock_guard lock(endpointMutex);
+        resolver = std::move(function);
+    }
+
+    void set_user_data(int cindex, void* data)
+    {
+        if (io_channel* channel = channel_at(cindex))
+            channel->userData = data;
+    }
+
+    void* user_data(int cindex)
+    {
+        io_channel* channel = channel_at(cindex);
+        return channel ? channel->userData.load() : nullptr;
+    }
+
+    void start_timer(int cindex, std::chrono::microseconds duration, std::function<void()> callback)
+    {
+        io_channel* channel = channel_at(cindex);
+        if (!channel)
+            return;
+        uint64_t generation = ++channel->userTimerGeneration;
+        channel->userTimer.expires_after(duration);
+        channel->userTimer.async_wait([channel, generation, callback = std::move(callback)](const asio::error_code& error) {
+            if (!error && generation == channel->userTimerGeneration)
+                callback();
+        });
+    }
+
+    void cancel_timer(int cindex)
+    {
+        if (io_channel* channel = channel_at(cindex))
+            cancel_user_timer(*channel);
+    }
+
     void set_remote_endpoint(int cindex, std::string_view host, uint16_t port)
     {
         io_channel* channel = channel_at(cindex);
@@ -92,6 +165,7 @@ public:
             return;
         eventCallback = std::move(callback);
         stopping = false;
+        gate = std::make_shared<resolve_gate>();
         context.restart();
         work.emplace(context.get_executor());
         running = true;
@@ -109,6 +183,10 @@ public:
             ax::logError("{}[io_service] stop called from the service thread\n");
             return;
         }
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = false;
+        }
         asio::post(context, [this] { shut_down_channels(); });
         work.reset();
         serviceThread.join();
@@ -120,12 +198,12 @@ public:
 
     bool is_running() const { return running; }
 
-    void open(int cindex)
+    void open(int cindex, channel_kind kind)
     {
         io_channel* channel = channel_at(cindex);
         if (!channel)
             return;
-        asio::post(context, [this, channel, cindex] { begin_connect(*channel, cindex); });
+        asio::post(context, [this, channel, cindex, kind] { begin_connect(*channel, cindex, kind); });
     }
 
     void close(int cindex)
@@ -226,11 +304,12 @@ private:
                 channel->transport->resume_reading();
     }
 
-    void begin_connect(io_channel& channel, int cindex)
+    void begin_connect(io_channel& channel, int cindex, channel_kind kind)
     {
         if (channel.state != channel_state::idle)
             return;
         channel.state = channel_state::connecting;
+        channel.kind = kind;
         uint64_t attempt = ++channel.attempt;
         channel.connectTimer.expires_after(std::chrono::seconds(connectTimeoutSeconds));
         channel.connectTimer.async_wait([this, &channel, cindex, attempt](const asio::error_code& error) {
@@ -238,27 +317,60 @@ private:
                 fail_connect(channel, cindex, int(asio::error::timed_out));
         });
         std::string host;
-        std::string service;
+        uint16_t port = 0;
+        resolve_function resolve;
         {
             std::lock_guard lock(endpointMutex);
             host = channel.host;
-            service = std::to_string(channel.port);
+            port = channel.port;
+            resolve = resolver ? resolver : resolve_with_system;
         }
-        channel.resolver.async_resolve(host, service,
-            [this, &channel, cindex, attempt](const asio::error_code& error, tcp::resolver::results_type results) {
-                if (attempt != channel.attempt)
-                    return;
-                if (error) {
-                    fail_connect(channel, cindex, status_of(error));
-                    return;
-                }
-                connect_to(channel, cindex, attempt, results);
-            });
+        if (is_numeric_address(host)) {
+            on_resolved(channel, cindex, attempt, resolve_result{0, {host}}, port);
+            return;
+        }
+        resolve_detached(channel, cindex, attempt, std::move(resolve), host, port);
     }
 
-    void connect_to(io_channel& channel, int cindex, uint64_t attempt, const tcp::resolver::results_type& results)
+    void resolve_detached(io_channel& channel, int cindex, uint64_t attempt, resolve_function resolve,
+        const std::string& host, uint16_t port)
     {
-        asio::async_connect(channel.socket, results,
+        try {
+            std::thread([this, &channel, cindex, attempt, resolve = std::move(resolve), host, port, gate = gate] {
+                resolve_result result = resolve(host, port);
+                std::lock_guard lock(gate->mutex);
+                if (!gate->open)
+                    return;
+                asio::post(context, [this, &channel, cindex, attempt, port, result = std::move(result)] {
+                    on_resolved(channel, cindex, attempt, result, port);
+                });
+            }).detach();
+        } catch (const std::system_error&) {
+            fail_connect(channel, cindex, -1);
+        }
+    }
+
+    void on_resolved(io_channel& channel, int cindex, uint64_t attempt, const resolve_result& result, uint16_t port)
+    {
+        if (attempt != channel.attempt)
+            return;
+        std::vector<tcp::endpoint> endpoints;
+        for (const std::string& address : result.addresses) {
+            asio::error_code error;
+            asio::ip::address parsed = asio::ip::make_address(address, error);
+            if (!error)
+                endpoints.emplace_back(parsed, port);
+        }
+        if (result.status != 0 || endpoints.empty()) {
+            fail_connect(channel, cindex, result.status != 0 ? result.status : int(asio::error::host_not_found));
+            return;
+        }
+        connect_to(channel, cindex, attempt, endpoints);
+    }
+
+    void connect_to(io_channel& channel, int cindex, uint64_t attempt, const std::vector<tcp::endpoint>& endpoints)
+    {
+        asio::async_connect(channel.socket, endpoints,
             [this, &channel, cindex, attempt](const asio::error_code& error, const tcp::endpoint&) {
                 if (attempt != channel.attempt)
                     return;
@@ -266,19 +378,71 @@ private:
                     fail_connect(channel, cindex, status_of(error));
                     return;
                 }
-                finish_connect(channel, cindex);
+                asio::error_code ignored;
+                channel.socket.set_option(tcp::no_delay(true), ignored);
+                if (channel.kind == channel_kind::tls_client)
+                    start_handshake(channel, cindex, attempt);
+                else
+                    finish_connect(channel, cindex, std::make_shared<io_transport>(*this, cindex, std::move(channel.socket)));
             });
     }
 
-    void finish_connect(io_channel& channel, int cindex)
+    asio::ssl::context* tls_context()
+    {
+        if (tlsContext)
+            return tlsContext.get();
+        auto created = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
+        asio::error_code error;
+        created->set_default_verify_paths(error);
+        if (error) {
+            ax::logError("{}[io_service] The system's trust store cannot be loaded\n");
+            return nullptr;
+        }
+        created->set_options(asio::ssl::context::no_sslv2 | asio::ssl::context::no_sslv3 |
+            asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+        created->set_verify_mode(asio::ssl::verify_peer);
+        tlsContext = std::move(created);
+        return tlsContext.get();
+    }
+
+    void start_handshake(io_channel& channel, int cindex, uint64_t attempt)
+    {
+        asio::ssl::context* context = tls_context();
+        if (!context) {
+            fail_connect(channel, cindex, -1);
+            return;
+        }
+        std::string host;
+        {
+            std::lock_guard lock(endpointMutex);
+            host = channel.host;
+        }
+        auto stream = std::make_shared<tls_stream>(std::move(channel.socket), *context);
+        // Certificates name hosts, not addresses, in SNI; an address is still checked against the certificate.
+        if (!is_numeric_address(host))
+            SSL_set_tlsext_host_name(stream->native_handle(), host.c_str());
+        stream->set_verify_mode(asio::ssl::verify_peer);
+        stream->set_verify_callback(asio::ssl::host_name_verification(host));
+        channel.handshaking = stream;
+        stream->async_handshake(asio::ssl::stream_base::client,
+            [this, &channel, cindex, attempt, stream](const asio::error_code& error) {
+                if (attempt != channel.attempt)
+                    return;
+                channel.handshaking.reset();
+                if (error) {
+                    fail_connect(channel, cindex, status_of(error) != 0 ? status_of(error) : -1);
+                    return;
+                }
+                finish_connect(channel, cindex, std::make_shared<io_transport>(*this, cindex, stream));
+            });
+    }
+
+    void finish_connect(io_channel& channel, int cindex, std::shared_ptr<io_transport> transport)
     {
         channel.connectTimer.cancel();
-        asio::error_code ignored;
-        channel.socket.set_option(tcp::no_delay(true), ignored);
         channel.state = channel_state::open;
-        channel.transport = std::make_shared<io_transport>(*this, cindex, std::move(channel.socket));
+        channel.transport = transport;
         channel.socket = tcp::socket(context);
-        std::shared_ptr<io_transport> transport = channel.transport;
         emit(std::make_unique<io_event>(cindex, io_event_kind::connect_response, 0, transport));
         transport->start_reading();
     }
@@ -287,10 +451,20 @@ private:
     {
         ++channel.attempt;
         channel.connectTimer.cancel();
-        channel.resolver.cancel();
         asio::error_code ignored;
         channel.socket.close(ignored);
+        if (channel.handshaking) {
+            channel.handshaking->next_layer().close(ignored);
+            channel.handshaking.reset();
+        }
+        channel.socket = tcp::socket(context);
         channel.state = channel_state::idle;
+    }
+
+    void cancel_user_timer(io_channel& channel)
+    {
+        ++channel.userTimerGeneration;
+        channel.userTimer.cancel();
     }
 
     void fail_connect(io_channel& channel, int cindex, int status)
@@ -312,6 +486,7 @@ private:
         stopping = true;
         for (auto& channel : channels) {
             abandon_connect(*channel);
+            cancel_user_timer(*channel);
             if (channel->transport)
                 channel->transport->close_silently();
             channel->transport.reset();
@@ -328,7 +503,12 @@ private:
     bool stopping = false;
     std::atomic<bool> deferred = false;
     std::atomic<int> connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
+    // Guards the channels' endpoints and the resolver.
     std::mutex endpointMutex;
+    resolve_function resolver;
+    std::shared_ptr<resolve_gate> gate = std::make_shared<resolve_gate>();
+    // Made on the first TLS open; service thread only.
+    std::unique_ptr<asio::ssl::context> tlsContext;
 
     std::mutex eventsMutex;
     std::deque<event_ptr> events;
@@ -370,9 +550,34 @@ bool io_service::is_running() const
     return state->is_running();
 }
 
-void io_service::open(int cindex, channel_kind)
+void io_service::open(int cindex, channel_kind kind)
 {
-    state->open(cindex);
+    state->open(cindex, kind);
+}
+
+void io_service::set_resolver(resolve_function resolver)
+{
+    state->set_resolver(std::move(resolver));
+}
+
+void io_service::set_user_data(int cindex, void* data)
+{
+    state->set_user_data(cindex, data);
+}
+
+void* io_service::user_data(int cindex) const
+{
+    return state->user_data(cindex);
+}
+
+void io_service::start_timer(int cindex, std::chrono::microseconds duration, std::function<void()> callback)
+{
+    state->start_timer(cindex, duration, std::move(callback));
+}
+
+void io_service::cancel_timer(int cindex)
+{
+    state->cancel_timer(cindex);
 }
 
 void io_service::close(int cindex)

@@ -5,8 +5,11 @@
 // given to start, either on the service thread or, with the deferred-event option, only from dispatch on
 // the owner's thread.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +26,18 @@ enum class io_option : int {
 
 enum class channel_kind : int {
     tcp_client = 5,
+    // TLS over TCP: the server's chain is checked against the system's trust store (OpenSSL's default
+    // paths), its certificate must name the host, and the host name is sent for SNI.
+    tls_client = 6,
 };
+
+// A host name's addresses (numeric text), or a non-zero status.
+struct resolve_result {
+    int status = 0;
+    std::vector<std::string> addresses;
+};
+// Runs on a detached thread of its own, so a resolver that hangs holds up neither the service nor stop.
+using resolve_function = std::function<resolve_result(const std::string& host, uint16_t port)>;
 
 class io_service {
 public:
@@ -37,6 +51,8 @@ public:
     io_service& operator=(const io_service&) = delete;
 
     void set_option(io_option option, int value);
+    // Replaces the system resolver for host names (tests); numeric addresses are never resolved.
+    void set_resolver(resolve_function resolver);
     // The next open of the channel resolves the host and connects there; brackets around an IPv6 literal are dropped.
     void set_remote_endpoint(int cindex, std::string_view host, uint16_t port);
 
@@ -53,6 +69,15 @@ public:
 
     // Callable from any thread; the bytes leave after those of every earlier write to the same transport.
     void write(io_transport* transport, std::vector<uint8_t> bytes);
+
+    // A pointer the owner keeps per channel; any thread.
+    void set_user_data(int cindex, void* data);
+    void* user_data(int cindex) const;
+
+    // One timer per channel, for the service thread only (inside event callbacks): the callback runs there
+    // once after duration unless the timer is cancelled or started again first.
+    void start_timer(int cindex, std::chrono::microseconds duration, std::function<void()> callback);
+    void cancel_timer(int cindex);
 
     // Hands up to maxCount queued events to the callback on the calling thread, in order; returns how many.
     // The callback may stop the service, which ends the dispatch.

@@ -18,6 +18,12 @@ io_transport::io_transport(io_transport_owner& owner, int cindex, asio::ip::tcp:
 {
 }
 
+io_transport::io_transport(io_transport_owner& owner, int cindex, std::shared_ptr<tls_stream> stream)
+    : owner(owner), channelIndex(cindex), socket(stream->get_executor()), tls(std::move(stream)),
+      readBuffer(kReadChunkBytes)
+{
+}
+
 void io_transport::start_reading()
 {
     read_next();
@@ -33,8 +39,11 @@ void io_transport::resume_reading()
 
 void io_transport::read_next()
 {
-    socket.async_read_some(asio::buffer(readBuffer),
-        [self = shared_from_this()](const asio::error_code& error, size_t count) { self->on_read(error, count); });
+    auto handler = [self = shared_from_this()](const asio::error_code& error, size_t count) { self->on_read(error, count); };
+    if (tls)
+        tls->async_read_some(asio::buffer(readBuffer), std::move(handler));
+    else
+        socket.async_read_some(asio::buffer(readBuffer), std::move(handler));
 }
 
 void io_transport::on_read(const asio::error_code& error, size_t count)
@@ -74,8 +83,11 @@ void io_transport::write_next()
         return;
     }
     // The front buffer stays in the deque (whose elements do not move) until its write completes.
-    asio::async_write(socket, asio::buffer(pendingWrites.front()),
-        [self = shared_from_this()](const asio::error_code& error, size_t) { self->on_written(error); });
+    auto handler = [self = shared_from_this()](const asio::error_code& error, size_t) { self->on_written(error); };
+    if (tls)
+        asio::async_write(*tls, asio::buffer(pendingWrites.front()), std::move(handler));
+    else
+        asio::async_write(socket, asio::buffer(pendingWrites.front()), std::move(handler));
 }
 
 void io_transport::on_written(const asio::error_code& error)
@@ -100,9 +112,10 @@ void io_transport::shut_socket()
         std::lock_guard lock(writeMutex);
         writesRefused = true;
     }
+    asio::ip::tcp::socket& plain = tls ? tls->next_layer() : socket;
     asio::error_code ignored;
-    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    socket.close(ignored);
+    plain.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    plain.close(ignored);
 }
 
 void io_transport::close(int status)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/ssl/stream.hpp>
 
 namespace yasio::inet {
 
@@ -23,9 +24,13 @@ public:
     virtual void on_transport_closed(io_transport& transport, int status) = 0;
 };
 
+using tls_stream = asio::ssl::stream<asio::ip::tcp::socket>;
+
 class io_transport : public std::enable_shared_from_this<io_transport> {
 public:
     io_transport(io_transport_owner& owner, int cindex, asio::ip::tcp::socket socket);
+    // A connection whose TLS handshake has completed.
+    io_transport(io_transport_owner& owner, int cindex, std::shared_ptr<tls_stream> stream);
 
     int cindex() const { return channelIndex; }
 
@@ -49,6 +54,8 @@ private:
     io_transport_owner& owner;
     int channelIndex;
     asio::ip::tcp::socket socket;
+    // Null for plain TCP; otherwise reads and writes go through it and socket is unused.
+    std::shared_ptr<tls_stream> tls;
     std::vector<uint8_t> readBuffer;
     bool closed = false;
     bool readPaused = false;

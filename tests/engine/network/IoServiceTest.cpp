@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +315,132 @@ TEST(IoService, FloodIsDeliveredWhole)
     ASSERT_TRUE(done);
     EXPECT_EQ(total, kBytes);
     EXPECT_TRUE(inOrder);
+}
+
+}
+
+namespace {
+
+// A resolver that answers only when released, as a hung name server would.
+struct HeldResolver {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> asked = 0;
+    std::atomic<int> finished = 0;
+
+    yasio::inet::resolve_function function()
+    {
+        return [this](const std::string&, uint16_t) {
+            ++asked;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [this] { return release; });
+            ++finished;
+            return yasio::inet::resolve_result{0, {"127.0.0.1"}};
+        };
+    }
+
+    void answer()
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    }
+};
+
+TEST(IoService, StopReturnsWhileAHostNameIsStillBeingResolved)
+{
+    LoopbackServer server;
+    HeldResolver resolver;
+    EventRecorder recorder;
+    auto service = std::make_unique<io_service>("game.example", server.port());
+    service->set_resolver(resolver.function());
+    service->set_option(io_option::deferred_event, 1);
+    service->start(recorder.callback());
+    service->open(0);
+    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.asked == 1; }));
+
+    std::atomic<bool> stopped = false;
+    std::thread stopper([&] {
+        service->close(0);
+        service->stop();
+        service.reset();
+        stopped = true;
+    });
+    bool returned = ax::test::waitUntil([&] { return stopped.load(); });
+    // The late answer reaches a service that is gone and is dropped.
+    resolver.answer();
+    stopper.join();
+    EXPECT_TRUE(returned);
+    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.finished == 1; }));
+    EXPECT_TRUE(recorder.snapshot().empty());
+}
+
+TEST(IoService, ConnectThatOutlivesTheTimeoutFails)
+{
+    HeldResolver resolver;
+    EventRecorder recorder;
+    io_service service("game.example", 80);
+    service.set_resolver(resolver.function());
+    service.set_option(io_option::connect_timeout, 1);
+    service.set_option(io_option::deferred_event, 1);
+    service.start(recorder.callback());
+    service.open(0);
+    bool reported = pumpUntil(service, [&] { return recorder.has(io_event_kind::connect_response); });
+    resolver.answer();
+    ASSERT_TRUE(reported);
+    auto events = recorder.snapshot();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].status, int(asio::error::timed_out));
+    // The answer that comes after the timeout starts no connection.
+    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.finished == 1; }));
+    service.stop();
+    EXPECT_EQ(recorder.snapshot().size(), 1u);
+}
+
+TEST(IoService, ChannelTimerRunsItsLatestWaitOnceOnTheServiceThread)
+{
+    LoopbackServer server;
+    io_service service(1);
+    std::atomic<int> replaced = 0;
+    std::atomic<int> cancelled = 0;
+    std::atomic<int> latest = 0;
+    std::atomic<int> cancelledWhenLatestRan = -1;
+    std::atomic<bool> onServiceThread = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    service.start([&](event_ptr&& event) {
+        if (event->kind() != io_event_kind::connect_response)
+            return;
+        // A wait that is started again is replaced; a cancelled one never runs, though it is due first.
+        service.start_timer(0, std::chrono::microseconds(1000), [&] { ++replaced; });
+        service.start_timer(0, std::chrono::microseconds(500), [&] { ++cancelled; });
+        service.cancel_timer(0);
+        service.start_timer(0, std::chrono::microseconds(5000), [&] {
+            onServiceThread = std::this_thread::get_id() != caller;
+            cancelledWhenLatestRan = cancelled.load();
+            ++latest;
+        });
+    });
+    service.set_remote_endpoint(0, "127.0.0.1", server.port());
+    service.open(0);
+    tcp::socket peer = server.accept();
+    ASSERT_TRUE(ax::test::waitUntil([&] { return latest == 1; }));
+    service.stop();
+    EXPECT_EQ(latest, 1);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(cancelledWhenLatestRan, 0);
+    EXPECT_TRUE(onServiceThread);
+}
+
+TEST(IoService, UserDataIsKeptPerChannel)
+{
+    io_service service(3);
+    int marker = 0;
+    service.set_user_data(1, &marker);
+    EXPECT_EQ(service.user_data(0), nullptr);
+    EXPECT_EQ(service.user_data(1), &marker);
+    service.set_user_data(1, nullptr);
+    EXPECT_EQ(service.user_data(1), nullptr);
 }
 
 }
