@@ -21,6 +21,7 @@
 #include "base/Vec3.h"
 #include "base/Vec4.h"
 #include "console/Console.h"
+#include "network/HttpClient.h"
 #include "platform/Application.h"
 #include "platform/RenderView.h"
 #include "platform/FileUtils.h"
@@ -388,6 +389,8 @@ void Director::reset()
     if (eventDispatcher)
         dispatch(eventResetDirector);
     AudioEngine::end();
+    // Its service thread must be gone before the scheduler and the file service it uses.
+    network::HttpClient::destroyInstance();
     scheduler->unscheduleAll();
     if (eventDispatcher)
         eventDispatcher->removeAllListeners();

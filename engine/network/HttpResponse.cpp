@@ -1,0 +1,228 @@
+#include "network/HttpResponse.h"
+
+#include <algorithm>
+#include <new>
+
+#include "network/HttpRequest.h"
+
+namespace ax::network {
+
+namespace {
+
+HttpResponse& responseOf(llhttp_t* parser)
+{
+    return *static_cast<HttpResponse*>(parser->data);
+}
+
+bool carriesBody(HttpRequest::Type type)
+{
+    return type == HttpRequest::Type::PATCH || type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool sameOrigin(const Uri& a, const Uri& b)
+{
+    return a.getScheme() == b.getScheme() && equalIgnoringCase(a.getHost(), b.getHost()) && a.getPort() == b.getPort();
+}
+
+}
+
+HttpResponse::HttpResponse(HttpRequest* request) : request(request)
+{
+    request->retain();
+}
+
+HttpResponse::~HttpResponse()
+{
+    request->release();
+}
+
+const std::string* HttpResponse::findHeader(const std::string& name) const
+{
+    auto found = headers.find(name);
+    return found == headers.end() ? nullptr : &found->second;
+}
+
+bool HttpResponse::resetForUrl(std::string_view url, bool isRedirect)
+{
+    if (isRedirect) {
+        ++redirectCount;
+        uri.clear();
+    }
+    Uri parsed = Uri::parse(url);
+    if (!parsed.isValid())
+        return false;
+    uri = std::move(parsed);
+    headers.clear();
+    finished = false;
+    contentLength = 0;
+    body.clear();
+    currentHeaderName.clear();
+    currentHeaderValue.clear();
+    statusText.clear();
+    headerBytes = 0;
+    parseError = false;
+    responseCode = -1;
+    internalCode = 0;
+    initParser();
+    return true;
+}
+
+bool HttpResponse::followRedirect()
+{
+    if (redirectCount >= kMaxRedirects)
+        return false;
+    const std::string* location = findHeader("location");
+    if (!location)
+        return false;
+    // Checked before anything changes, so a refused redirect is delivered as it was received.
+    Uri target = Uri::parse(*location);
+    if (target.isValid()) {
+        HttpRequest::Type nextType = responseCode == 302 || responseCode == 303 ? HttpRequest::Type::GET
+                                                                                : request->getRequestType();
+        // Never from TLS to plain text, and a body goes only back to the origin it was meant for.
+        if (uri.isSecure() && !target.isSecure())
+            return false;
+        if (carriesBody(nextType) && !sameOrigin(uri, target))
+            return false;
+        request->setRequestType(nextType);
+    }
+    return resetForUrl(*location, true);
+}
+
+void HttpResponse::recordInternalCode(int value)
+{
+    if (internalCode == 0)
+        internalCode = value;
+}
+
+int HttpResponse::feed(const uint8_t* bytes, size_t count)
+{
+    llhttp_errno_t error = llhttp_execute(&parser, reinterpret_cast<const char*>(bytes), count);
+    // The parser pauses at the end of the message, so bytes behind it are never parsed as a second one.
+    if (error == HPE_OK || (error == HPE_PAUSED && finished))
+        return 0;
+    parseError = true;
+    // Every refusal of a callback (a limit passed) reads as the one user error.
+    return error == HPE_CB_HEADERS_COMPLETE ? int(HPE_USER) : int(error);
+}
+
+bool HttpResponse::finishAtEndOfStream()
+{
+    if (finished || !llhttp_message_needs_eof(&parser))
+        return false;
+    llhttp_finish(&parser);
+    return true;
+}
+
+void HttpResponse::initParser()
+{
+    llhttp_settings_init(&settings);
+    settings.on_status = onStatus;
+    settings.on_header_field = onHeaderField;
+    settings.on_header_field_complete = onHeaderFieldComplete;
+    settings.on_header_value = onHeaderValue;
+    settings.on_header_value_complete = onHeaderValueComplete;
+    settings.on_headers_complete = onHeadersComplete;
+    settings.on_body = onBody;
+    settings.on_message_complete = onMessageComplete;
+    llhttp_init(&parser, HTTP_RESPONSE, &settings);
+    parser.data = this;
+}
+
+bool HttpResponse::takeHeaderBytes(size_t count)
+{
+    headerBytes += count;
+    return headerBytes <= kMaxHeaderBytes;
+}
+
+int HttpResponse::onStatus(llhttp_t* parser, const char* at, size_t length)
+{
+    HttpResponse& response = responseOf(parser);
+    if (!response.takeHeaderBytes(length))
+        return HPE_USER;
+    response.statusText.append(at, length);
+    return 0;
+}
+
+int HttpResponse::onHeaderField(llhttp_t* parser, const char* at, size_t length)
+{
+    HttpResponse& response = responseOf(parser);
+    if (!response.takeHeaderBytes(length))
+        return HPE_USER;
+    response.currentHeaderName.append(at, length);
+    return 0;
+}
+
+int HttpResponse::onHeaderFieldComplete(llhttp_t* parser)
+{
+    std::string& name = responseOf(parser).currentHeaderName;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return 0;
+}
+
+int HttpResponse::onHeaderValue(llhttp_t* parser, const char* at, size_t length)
+{
+    HttpResponse& response = responseOf(parser);
+    if (!response.takeHeaderBytes(length))
+        return HPE_USER;
+    response.currentHeaderValue.append(at, length);
+    return 0;
+}
+
+int HttpResponse::onHeaderValueComplete(llhttp_t* parser)
+{
+    HttpResponse& response = responseOf(parser);
+    // A multimap inserts after the equal names already there, so repeated headers keep their arrival order.
+    response.headers.emplace(std::move(response.currentHeaderName), std::move(response.currentHeaderValue));
+    response.currentHeaderName.clear();
+    response.currentHeaderValue.clear();
+    return 0;
+}
+
+int HttpResponse::onHeadersComplete(llhttp_t* parser)
+{
+    HttpResponse& response = responseOf(parser);
+    response.contentLength = parser->content_length;
+    if (response.contentLength > kMaxBodyBytes) {
+        llhttp_set_error_reason(parser, "body too large");
+        return -1;
+    }
+    if (response.contentLength > response.body.capacity()) {
+        try {
+            response.body.reserve(size_t(response.contentLength));
+        } catch (const std::bad_alloc&) {
+            llhttp_set_error_reason(parser, "body cannot be stored");
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int HttpResponse::onBody(llhttp_t* parser, const char* at, size_t length)
+{
+    HttpResponse& response = responseOf(parser);
+    if (response.body.size() + length > kMaxBodyBytes)
+        return HPE_USER;
+    try {
+        response.body.insert(response.body.end(), at, at + length);
+    } catch (const std::bad_alloc&) {
+        return HPE_USER;
+    }
+    return 0;
+}
+
+int HttpResponse::onMessageComplete(llhttp_t* parser)
+{
+    HttpResponse& response = responseOf(parser);
+    response.responseCode = llhttp_get_status_code(parser);
+    response.finished = true;
+    return HPE_PAUSED;
+}
+
+}
