@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ax::test {
+
+// Runs tests/support/http_server_fixture.py (a loopback HTTP/1.1 server, over TLS when given a certificate
+// and key) as a child process; its standard input and output carry one control line each way.
+class HttpServerFixture {
+public:
+    explicit HttpServerFixture(const std::vector<std::string>& tlsFiles = {});
+    ~HttpServerFixture();
+
+    HttpServerFixture(const HttpServerFixture&) = delete;
+    HttpServerFixture& operator=(const HttpServerFixture&) = delete;
+
+    bool started() const { return serverPort != 0; }
+    uint16_t port() const { return serverPort; }
+
+    // Sends a control line and waits for its one-line answer.
+    std::optional<std::string> ask(const std::string& line);
+
+private:
+    std::optional<std::string> readLine(int timeoutMs);
+
+    int processId = -1;
+    int toServer = -1;
+    int fromServer = -1;
+    std::string pending;
+    uint16_t serverPort = 0;
+};
+
+// A test certificate authority and server certificates made with the openssl tool in a folder.
+struct TestCertificates {
+    // Writes "ca.pem" (the trusted authority), "server.pem"/"server.key" (for DNS name localhost, signed by
+    // it) and "rogue.pem"/"rogue.key" (for localhost, signed by an authority nobody trusts); false on failure.
+    static bool make(const std::string& folder);
+};
+
+}
