@@ -368,16 +368,27 @@ void Node::removeChildByName(std::string_view childName, bool cleanupChild)
 
 void Node::removeAllChildrenWithCleanup(bool cleanupChildren)
 {
-    // Exit callbacks may change the list; walk what it held when the removal began.
-    const RetainedVector<Node> removed = children;
-    for (Node* child : removed) {
-        // A sibling's callback may already have taken it out, exit and all.
-        if (child->parent != this)
-            continue;
-        exitAndCleanUp(child, cleanupChildren);
-        child->setParent(nullptr);
+    // Exit callbacks may change the list: walk what it held, then again over any child a callback
+    // added meanwhile, so no child is dropped still linked to this node.
+    while (!children.empty()) {
+        const RetainedVector<Node> removed = children;
+        for (Node* child : removed) {
+            // A sibling's callback may already have taken it out, exit and all.
+            if (child->parent != this)
+                continue;
+            exitAndCleanUp(child, cleanupChildren);
+            child->setParent(nullptr);
+        }
+        keepOnlyLinkedChildren();
     }
-    children.clear();
+}
+
+void Node::keepOnlyLinkedChildren()
+{
+    for (size_t index = children.size(); index-- > 0;) {
+        if (children[index]->parent != this)
+            children.erase(index);
+    }
 }
 
 // ---- Tags, names and lookups ----
@@ -453,12 +464,12 @@ void Node::setUserObject(Object* object)
 
 void Node::forEachChild(void (Node::*operation)())
 {
-    // A child's callbacks may take it or its siblings out of the list; each lives through its own call.
-    for (size_t i = 0; i < children.size(); ++i) {
-        Node* child = children[i];
-        child->retain();
-        (child->*operation)();
-        child->release();
+    // A child's callbacks may take it or its siblings out of the list: walk what it held, and skip
+    // those that left it.
+    const RetainedVector<Node> snapshot = children;
+    for (Node* child : snapshot) {
+        if (child->parent == this)
+            (child->*operation)();
     }
 }
 
@@ -467,14 +478,23 @@ void Node::sendNodeEvent(int32_t kind)
     ExternalEventHook::sendNodeEvent(this, kind);
 }
 
+// A node that left its parent from its own callbacks (or was moved) was already entered or exited
+// by that move; the interrupted walk must not finish over it.
 void Node::onEnter()
 {
+    const Node* enteringParent = parent;
     if (onEnterCallback)
         onEnterCallback();
+    if (parent != enteringParent)
+        return;
     if (components && !components->isEmpty())
         components->onEnter();
+    if (parent != enteringParent)
+        return;
     enterFinished = false;
     forEachChild(&Node::onEnter);
+    if (parent != enteringParent)
+        return;
     resume();
     running = true;
     sendNodeEvent(kEntered);
@@ -482,8 +502,11 @@ void Node::onEnter()
 
 void Node::afterEnter()
 {
+    const Node* enteringParent = parent;
     if (afterEnterCallback)
         afterEnterCallback();
+    if (parent != enteringParent)
+        return;
     enterFinished = true;
     forEachChild(&Node::afterEnter);
     sendNodeEvent(kEnterFinished);
@@ -491,8 +514,11 @@ void Node::afterEnter()
 
 void Node::beforeExit()
 {
+    const Node* exitingParent = parent;
     if (beforeExitCallback)
         beforeExitCallback();
+    if (parent != exitingParent)
+        return;
     forEachChild(&Node::beforeExit);
     sendNodeEvent(kExitStarted);
 }

@@ -285,6 +285,7 @@ protected:
 private:
     void addChildCommon(Node* child, int32_t z, int32_t tag, std::string_view name, bool useTag);
     void exitAndCleanUp(Node* child, bool cleanupChild);
+    void keepOnlyLinkedChildren();
     void assignOrderOfArrival();
     void updateRotationQuat();
     void computeTransformToParent() const;

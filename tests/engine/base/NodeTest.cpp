@@ -306,25 +306,64 @@ TEST_F(NodeLifecycle, ChildAddedToARunningParentEntersAtOnceParentCallbackFirst)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(NodeLifecycle, ChildMayLeaveItsParentFromItsOwnCallbacks)
+TEST_F(NodeLifecycle, ChildLeavingFromItsOwnCallbackStopsAndItsSiblingsStillEnterAndExit)
+{
+    using Setter = void (Node::*)(std::function<void()>);
+    struct Case {
+        const char* callback;
+        Setter set;
+    };
+    const Case cases[] = {
+        {"onEnter", &Node::setOnEnterCallback},
+        {"afterEnter", &Node::setAfterEnterCallback},
+        {"beforeExit", &Node::setBeforeExitCallback},
+        {"onExit", &Node::setOnExitCallback},
+    };
+    ax::Scheduler* scheduler = director->getScheduler();
+    for (const Case& c : cases) {
+        Node* parent = Node::create();
+        Node* leaver = Node::create();
+        Node* next = Node::create();
+        parent->addChild(leaver);
+        parent->addChild(next);
+        leaver->scheduleUpdate();
+        next->scheduleUpdate();
+        (leaver->*c.set)([leaver] { leaver->removeFromParentAndCleanup(false); });
+        Names nextCalls;
+        next->setAfterEnterCallback([&] { nextCalls.push_back("afterEnter"); });
+        next->setBeforeExitCallback([&] { nextCalls.push_back("beforeExit"); });
+
+        parent->onEnter();
+        parent->afterEnter();
+        EXPECT_TRUE(next->isRunning()) << c.callback;
+        EXPECT_FALSE(scheduler->isTargetPaused(next)) << c.callback;
+        parent->beforeExit();
+        parent->onExit();
+        EXPECT_FALSE(next->isRunning()) << c.callback;
+        EXPECT_TRUE(scheduler->isTargetPaused(next)) << c.callback << ": a skipped sibling keeps its timers running";
+        EXPECT_EQ(nextCalls, (Names{"afterEnter", "beforeExit"})) << c.callback;
+
+        EXPECT_EQ(leaver->getParent(), nullptr) << c.callback;
+        EXPECT_FALSE(leaver->isRunning()) << c.callback;
+        EXPECT_TRUE(scheduler->isTargetPaused(leaver)) << c.callback;
+        EXPECT_EQ(childNames(parent).size(), 1u) << c.callback;
+    }
+}
+
+TEST_F(NodeLifecycle, NodeTakenOutByItsChildDuringEnterEndsDetachedAndStopped)
 {
     Node* parent = Node::create();
-    for (const char* name : {"enter", "stays", "exit"}) {
-        Node* child = new Node();
-        child->setName(name);
-        parent->addChild(child);
-        child->release();
-    }
-    Node* enter = parent->getChildByName("enter");
-    Node* exit = parent->getChildByName("exit");
-    enter->setOnEnterCallback([enter] { enter->removeFromParent(); });
-    exit->setOnExitCallback([exit] { exit->removeFromParent(); });
+    Node* middle = Node::create();
+    Node* child = Node::create();
+    parent->addChild(middle);
+    middle->addChild(child);
+    middle->scheduleUpdate();
+    child->setOnEnterCallback([middle] { middle->removeFromParentAndCleanup(false); });
 
     parent->onEnter();
-    EXPECT_EQ(parent->getChildrenCount(), 2u);
-    parent->onExit();
-    EXPECT_EQ(parent->getChildrenCount(), 1u);
-    EXPECT_EQ(parent->getChildren()[0]->getName(), "stays");
+    EXPECT_EQ(middle->getParent(), nullptr);
+    EXPECT_FALSE(middle->isRunning());
+    EXPECT_TRUE(director->getScheduler()->isTargetPaused(middle));
 }
 
 TEST_F(NodeLifecycle, SiblingTakenOutDuringRemoveAllChildrenExitsOnce)
@@ -342,6 +381,25 @@ TEST_F(NodeLifecycle, SiblingTakenOutDuringRemoveAllChildrenExitsOnce)
     EXPECT_EQ(secondExits, 1);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     EXPECT_EQ(second->getParent(), nullptr);
+}
+
+TEST_F(NodeLifecycle, ChildAddedByAnExitCallbackDuringRemoveAllChildrenIsExitedAndUnlinked)
+{
+    auto* parent = new Node();
+    parent->onEnter();
+    parent->afterEnter();
+    Node* leaving = Node::create();
+    auto* latecomer = new Node();
+    parent->addChild(leaving);
+    leaving->setOnExitCallback([parent, latecomer] { parent->addChild(latecomer); });
+
+    parent->removeAllChildren();
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(latecomer->getParent(), nullptr);
+    EXPECT_FALSE(latecomer->isRunning());
+    parent->release();
+    latecomer->removeFromParent(); // read a freed parent before
+    latecomer->release();
 }
 
 // Sees what nodes report to the outside handler; the records' layouts are the hook's interface.
