@@ -5,6 +5,8 @@ of each format and some near misses. Run it again after changing it; the files a
 import os
 import shutil
 import struct
+import subprocess
+import tempfile
 import zlib
 
 import msgpack
@@ -132,7 +134,135 @@ def gzip_bytes(data):
     return compressor.compress(data) + compressor.flush()
 
 
-GENERATORS = [xml_targets, shell_targets]
+def settings_file(entries):
+    def string(text):
+        data = text.encode()
+        length = len(data)
+        prefix = b''
+        while length >= 0x80:
+            prefix += bytes([length & 0x7f | 0x80])
+            length >>= 7
+        return prefix + bytes([length]) + data
+    return struct.pack('>i', len(entries)) + b''.join(string(k) + string(v) for k, v in entries)
+
+
+def base_targets():
+    plain = bytes(range(256)) * 4
+    zlib_data = zlib.compress(plain)
+    write('ZipUtilsFuzz', 'zlib-grow', b'\x00' + zlib_data)
+    write('ZipUtilsFuzz', 'gzip-trailer-hint', b'\x80' + gzip_bytes(plain))
+    write('ZipUtilsFuzz', 'zlib-limited', b'\x01' + zlib.compress(b'a' * 5000))
+    write('ZipUtilsFuzz', 'into-buffer', b'\x0e' + zlib_data)
+    write('ZipUtilsFuzz', 'truncated', b'\x00' + zlib_data[:len(zlib_data) // 2])
+    ccz_body = zlib.compress(plain)
+    write('ZipUtilsFuzz', 'ccz-plain', b'\x03' + b'CCZ!' + struct.pack('>HHII', 0, 2, 0, len(plain)) + ccz_body)
+    # Protected with a key other than the target's: unscrambles to garbage, which must fail cleanly.
+    write('ZipUtilsFuzz', 'ccz-protected', b'\x03' + b'CCZp' + struct.pack('>HHII', 0, 0, 0, len(plain)) + ccz_body)
+    write('ZipUtilsFuzz', 'ccz-huge-length', b'\x03' + b'CCZ!' + struct.pack('>HHII', 0, 2, 0, 0x0fffffff) + ccz_body)
+
+    write('Base64Fuzz', 'plain', b'SGVsbG8sIHdvcmxkIQ==')
+    write('Base64Fuzz', 'spaced', b'SGVs\nbG8s IHdv\tcmxk\r\nIQ')
+    write('Base64Fuzz', 'short', b'QQ')
+    write('Base64Fuzz', 'stops', b'QUJD*REVG')
+
+    texts = ['plain ascii', 'caf\u00e9 \u65e5\u672c \U0001F600', '\u0000\u007f\u0080\u07ff\u0800\uffff\U00010000\U0010ffff']
+    for index, text in enumerate(texts):
+        write('UtfFuzz', f'utf8-{index}', b'\x04' + text.encode('utf-8'))
+        write('UtfFuzz', f'utf16-{index}', b'\x05' + text.encode('utf-16-le'))
+        write('UtfFuzz', f'utf32-{index}', b'\x0c' + text.encode('utf-32-le'))
+    write('UtfFuzz', 'ill-formed', b'\x01' + b'\xc0\xaf\xe0\x80\xbf\xf0\x80\x80\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82')
+    write('UtfFuzz', 'lone-surrogates', b'\x07' + b'\x00\xd8\x41\x00\x00\xdc\x00\xd8')
+
+    write('UserDefaultFuzz', 'settings', b'\x00' + settings_file([('a', 'x'), ('b', '12'), ('c', '2.5'), ('d', 'true')]))
+    write('UserDefaultFuzz', 'later-wins', b'\x02' + settings_file([('a', 'x'), ('a', 'y' * 200), ('', 'empty key')]))
+    write('UserDefaultFuzz', 'encrypted', b'\x01' + settings_file([('k', 'v'), ('token', 'z' * 40)]))
+    write('UserDefaultFuzz', 'damaged', b'\x00' + settings_file([('a', 'x'), ('b', 'y')])[:-3])
+    write('UserDefaultFuzz', 'negative-count', b'\x00' + b'\xff\xff\xff\xff\x01a\x01b')
+    write('UserDefaultFuzz', 'big-length', b'\x00' + b'\x00\x00\x00\x01\xff\xff\xff\xff\x0f')
+    write('UserDefaultFuzz', 'empty', b'\x00')
+
+
+def tga(image_type, width, height, depth, pixels, descriptor=0, id_field=b''):
+    header = struct.pack('<BBBHHBHHHHBB', len(id_field), 0, image_type, 0, 0, 0, 0, 0, width, height, depth, descriptor)
+    return header + id_field + pixels
+
+
+def rle(pixels, depth):
+    size = depth // 8
+    out = b''
+    for start in range(0, len(pixels), size * 4):
+        run = pixels[start:start + size * 4]
+        if start // (size * 4) % 2:
+            out += bytes([0x80 | 3]) + run[:size]
+        else:
+            out += bytes([len(run) // size - 1]) + run
+    return out
+
+
+def gradient_tga(width, height):
+    pixels = b''.join(bytes([x * 255 // width, y * 255 // height, (x * y) & 0xff, 255 - x * 8 % 256])
+                      for y in range(height) for x in range(width))
+    return tga(2, width, height, 32, pixels, 0x28)
+
+
+def astcenc_blocks(image, footprint, quality):
+    """Real blocks of an image compressed by astcenc (the .astc file without its 16-byte header)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, 'in.tga')
+        target = os.path.join(scratch, 'out.astc')
+        with open(source, 'wb') as out:
+            out.write(image)
+        subprocess.run(['astcenc', '-cl', source, target, footprint, quality, '-silent'], check=True)
+        with open(target, 'rb') as compressed:
+            return compressed.read()[16:]
+
+
+def texture_header(width, height, selector):
+    return struct.pack('<HHB', width - 1, height - 1, selector)
+
+
+def renderer_targets():
+    pixels24 = bytes((i * 7) & 0xff for i in range(8 * 4 * 3))
+    pixels32 = bytes((i * 5) & 0xff for i in range(8 * 4 * 4))
+    write('TgaReaderFuzz', 'rgb24', tga(2, 8, 4, 24, pixels24))
+    write('TgaReaderFuzz', 'rgba32-top', tga(2, 8, 4, 32, pixels32, 0x28, b'id'))
+    write('TgaReaderFuzz', 'rgb16', tga(2, 8, 4, 16, pixels32[:64]))
+    write('TgaReaderFuzz', 'grey8', tga(3, 8, 4, 8, pixels32[:32]))
+    write('TgaReaderFuzz', 'rle24', tga(10, 8, 4, 24, rle(pixels24, 24)))
+    write('TgaReaderFuzz', 'rle32', tga(10, 8, 4, 32, rle(pixels32, 32), 0x20))
+    write('TgaReaderFuzz', 'truncated', tga(2, 8, 4, 24, pixels24[:40]))
+    write('TgaReaderFuzz', 'colour-mapped', tga(1, 8, 4, 8, pixels32[:32]))
+
+    blocks = bytes((i * 37 + 11) & 0xff for i in range(16 * 16))
+    for name, selectors in [('S3tcDecoderFuzz', range(4)), ('AtitcDecoderFuzz', range(4))]:
+        for selector in selectors:
+            write(name, f'kind{selector}-16x16', texture_header(16, 16, selector | 0x20) + blocks)
+            write(name, f'kind{selector}-5x3', texture_header(5, 3, selector | 0x40) + blocks[:32])
+    for selector in range(4):
+        write('PvrtcDecoderFuzz', f'mode{selector}-16x16', texture_header(16, 16, selector | 0x60) + blocks)
+        write('PvrtcDecoderFuzz', f'mode{selector}-8x32', texture_header(8, 32, selector | 2) + blocks)
+    write('PvrtcDecoderFuzz', 'not-power-of-two', texture_header(12, 7, 0) + blocks[:64])
+
+    for footprint in range(16):
+        write('AstcDecoderFuzz', f'footprint{footprint}', texture_header(24, 20, footprint) + blocks)
+    for name, quality in [('4x4', '-fast'), ('5x4', '-medium'), ('6x6', '-fast'), ('8x8', '-thorough')]:
+        index = ['4x4', '5x4', '5x5', '6x5', '6x6', '8x5', '8x6', '8x8'].index(name)
+        for width, height, source in [(24, 20, gradient_tga(24, 20)), (13, 7, gradient_tga(13, 7))]:
+            write('AstcDecoderFuzz', f'astcenc-{name}-{width}x{height}', texture_header(width, height, index) + astcenc_blocks(source, name, quality))
+    write('AstcDecoderFuzz', 'short-input', texture_header(64, 64, 0x10) + blocks[:48])
+    constant = b'\xfc\xfd\xff\xff\xff\xff\xff\xff' + b'\x00\x80\xff\xff\x00\x00\xff\xff'
+    write('AstcDecoderFuzz', 'void-extent', texture_header(8, 8, 0x20) + constant * 4)
+
+    for name, version, fmt, blocks_per in [('etc1', b'10', 0, 8), ('etc2-rgb', b'20', 1, 8), ('etc2-rgba', b'20', 3, 16)]:
+        for width, height in [(8, 8), (5, 3)]:
+            padded_w, padded_h = (width + 3) // 4 * 4, (height + 3) // 4 * 4
+            header = b'PKM ' + version + struct.pack('>HHHHH', fmt, padded_w, padded_h, width, height)
+            level = blocks[:(padded_w // 4) * (padded_h // 4) * blocks_per]
+            write('EtcDecoderFuzz', f'{name}-{width}x{height}', header + level)
+    write('EtcDecoderFuzz', 'bad-magic', b'PKM 30' + b'\x00' * 10 + blocks[:32])
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

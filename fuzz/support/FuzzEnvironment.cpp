@@ -22,6 +22,7 @@ public:
 };
 
 DroppingSink droppingSink;
+volatile size_t keptDigest = 0;
 
 }
 
@@ -34,7 +35,11 @@ FuzzEnvironment& FuzzEnvironment::get()
 FuzzEnvironment::FuzzEnvironment()
 {
     ax::setLogSink(&droppingSink);
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvor-fuzz-XXXXXX").string();
+    // In memory where possible: the settings store syncs every write, which a disk makes slow.
+    std::error_code ignored;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "kelvor-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("kelvor-fuzz: mkdtemp");
         std::abort();
@@ -47,6 +52,11 @@ FuzzEnvironment::~FuzzEnvironment()
     ax::setLogSink(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
+}
+
+void FuzzEnvironment::keep(size_t digest)
+{
+    keptDigest = keptDigest + digest;
 }
 
 std::string FuzzEnvironment::writeFile(std::string_view name, const uint8_t* data, size_t size) const

@@ -2,7 +2,7 @@
 
 // Process-wide set-up shared by the fuzz targets. Log lines are formatted as usual (escaping of
 // outside text included) and then dropped, so a run is not slowed down by the console; a private
-// scratch folder holds the files the file-form targets read and is removed when the run ends.
+// scratch folder (in memory when /dev/shm is there) holds the files the file-form targets read and is removed when the run ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,9 @@ public:
     static FuzzEnvironment& get();
 
     const std::string& scratchPath() const { return scratch; }
+    // Keeps the reads behind a digest from being optimised away.
+    static void keep(size_t digest);
+
     // Replaces scratch/name with the bytes and returns the file's full path.
     std::string writeFile(std::string_view name, const uint8_t* data, size_t size) const;
 
