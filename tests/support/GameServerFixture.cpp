@@ -18,7 +18,7 @@ namespace {
 
 std::string scriptPath()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "game_server_fixture.py").string();
+    return (std::filesystem::path(KELVOR_TEST_SUPPORT_DIR) / "game_server_fixture.py").string();
 }
 
 }

@@ -20,7 +20,7 @@ namespace {
 
 std::string scriptPath()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "http_server_fixture.py").string();
+    return (std::filesystem::path(KELVOR_TEST_SUPPORT_DIR) / "http_server_fixture.py").string();
 }
 
 bool openssl(const std::string& folder, const std::vector<std::string>& arguments)
