@@ -1,6 +1,7 @@
 // The client's frame cutter on a byte stream that arrives in chunks of varying size, as the socket hands
-// them over. The first two bytes pick the chunk sizes (a seed and a largest size); the rest is the
-// stream, cut into frames and handed through the command path like a live connection's.
+// them over, with a new frame's update now and then (which starts a fresh decoding budget and first cuts
+// what an earlier update left). The first two bytes pick the chunk sizes (a seed and a largest size);
+// the rest is the stream, cut into frames and handed through the command path like a live connection's.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto* client = new kelvor::TcpClient();
     // What the cutter buffered must not carry over between inputs; a reconnect empties it the same way.
     client->disconnect();
+    client->update();
     for (size_t at = 2; at < size;) {
         state ^= state << 13;
         state ^= state >> 17;
@@ -26,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t chunk = std::min(size - at, 1 + size_t(state) % largest);
         client->onPacket(data + at, chunk);
         at += chunk;
+        if ((state >> 24) % 8 == 0)
+            client->update();
     }
     kelvor::GameManager::getInstance()->releaseCommands();
     return 0;
