@@ -249,6 +249,9 @@ def renderer_targets():
         index = ['4x4', '5x4', '5x5', '6x5', '6x6', '8x5', '8x6', '8x8'].index(name)
         for width, height, source in [(24, 20, gradient_tga(24, 20)), (13, 7, gradient_tga(13, 7))]:
             write('AstcDecoderFuzz', f'astcenc-{name}-{width}x{height}', texture_header(width, height, index) + astcenc_blocks(source, name, quality))
+    for name, quality in [('4x4', '-fast'), ('6x6', '-medium'), ('8x8', '-thorough'), ('12x12', '-fast')]:
+        index = ['4x4', '5x4', '5x5', '6x5', '6x6', '8x5', '8x6', '8x8', '10x5', '10x6', '10x8', '10x10', '12x10', '12x12'].index(name)
+        write('AstcBlockDecoderFuzz', f'astcenc-{name}', bytes([index]) + astcenc_blocks(gradient_tga(24, 24), name, quality))
     write('AstcDecoderFuzz', 'short-input', texture_header(64, 64, 0x10) + blocks[:48])
     constant = b'\xfc\xfd\xff\xff\xff\xff\xff\xff' + b'\x00\x80\xff\xff\x00\x00\xff\xff'
     write('AstcDecoderFuzz', 'void-extent', texture_header(8, 8, 0x20) + constant * 4)
