@@ -158,7 +158,7 @@ def base_targets():
     write('ZipUtilsFuzz', 'ccz-plain', b'\x03' + b'CCZ!' + struct.pack('>HHII', 0, 2, 0, len(plain)) + ccz_body)
     # Protected with a key other than the target's: unscrambles to garbage, which must fail cleanly.
     write('ZipUtilsFuzz', 'ccz-protected', b'\x03' + b'CCZp' + struct.pack('>HHII', 0, 0, 0, len(plain)) + ccz_body)
-    write('ZipUtilsFuzz', 'ccz-huge-length', b'\x03' + b'CCZ!' + struct.pack('>HHII', 0, 2, 0, 0x0fffffff) + ccz_body)
+    write('ZipUtilsFuzz', 'ccz-over-limit', b'\x03' + b'CCZ!' + struct.pack('>HHII', 0, 2, 0, 0x10000001) + ccz_body)
 
     write('Base64Fuzz', 'plain', b'SGVsbG8sIHdvcmxkIQ==')
     write('Base64Fuzz', 'spaced', b'SGVs\nbG8s IHdv\tcmxk\r\nIQ')

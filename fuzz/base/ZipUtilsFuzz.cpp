@@ -70,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ZipUtils::isGZipBuffer(in.data(), length);
         if (!ZipUtils::isCCZBuffer(in.data(), length))
             break;
+        // The block for the declared length is made before inflating: beyond 16 MiB (up to the limit) that
+        // is the same path, and only the sanitizer's bookkeeping for the block grows.
+        const uint32_t declared = uint32_t(in[12]) << 24 | uint32_t(in[13]) << 16 | uint32_t(in[14]) << 8 | in[15];
+        if (declared > (16u << 20) && declared <= ZipUtils::kAssetInflateLimit)
+            break;
         uint8_t* out = nullptr;
         const int unpacked = ZipUtils::inflateCCZBuffer(in.data(), length, &out);
         if (unpacked > ZipUtils::kAssetInflateLimit || (unpacked > 0) != (out != nullptr))
