@@ -121,17 +121,6 @@ Value::Value(const Value& other)
     *this = other;
 }
 
-Value::Value(Value&& other) noexcept : payload(other.payload), type(other.type)
-{
-    other.payload.uint64Val = 0;
-    other.type = Type::NONE;
-}
-
-Value::~Value()
-{
-    clear();
-}
-
 Value& Value::operator=(const Value& other)
 {
     if (this == &other)
@@ -292,7 +281,7 @@ unsigned char Value::asByte(unsigned char defaultValue) const
     return defaultValue;
 }
 
-int Value::asInt(int defaultValue) const
+int Value::convertToInt(int defaultValue) const
 {
     if (isIntegerKind())
         return int(uint32_t(integerBits()));
@@ -305,7 +294,7 @@ int Value::asInt(int defaultValue) const
     return defaultValue;
 }
 
-unsigned int Value::asUnsigned(unsigned int defaultValue) const
+unsigned int Value::convertToUnsigned(unsigned int defaultValue) const
 {
     if (isIntegerKind())
         return uint32_t(integerBits());
@@ -318,7 +307,7 @@ unsigned int Value::asUnsigned(unsigned int defaultValue) const
     return defaultValue;
 }
 
-int64_t Value::asInt64(int64_t defaultValue) const
+int64_t Value::convertToInt64(int64_t defaultValue) const
 {
     if (isIntegerKind())
         return int64_t(integerBits());
@@ -331,7 +320,7 @@ int64_t Value::asInt64(int64_t defaultValue) const
     return defaultValue;
 }
 
-uint64_t Value::asUInt64(uint64_t defaultValue) const
+uint64_t Value::convertToUInt64(uint64_t defaultValue) const
 {
     if (isIntegerKind())
         return integerBits();
@@ -344,7 +333,7 @@ uint64_t Value::asUInt64(uint64_t defaultValue) const
     return defaultValue;
 }
 
-float Value::asFloat(float defaultValue) const
+float Value::convertToFloat(float defaultValue) const
 {
     if (type == Type::FLOAT)
         return payload.floatVal;
@@ -361,7 +350,7 @@ float Value::asFloat(float defaultValue) const
     return defaultValue;
 }
 
-double Value::asDouble(double defaultValue) const
+double Value::convertToDouble(double defaultValue) const
 {
     if (isRealKind())
         return realValue();
@@ -376,7 +365,7 @@ double Value::asDouble(double defaultValue) const
     return defaultValue;
 }
 
-bool Value::asBool(bool defaultValue) const
+bool Value::convertToBool(bool defaultValue) const
 {
     if (isIntegerKind())
         return integerBits() != 0;

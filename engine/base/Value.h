@@ -58,8 +58,17 @@ public:
     Value(const ValueMap& v);
     Value(ValueMap&& v);
     Value(const Value& other);
-    Value(Value&& other) noexcept;
-    ~Value();
+    // Inline: containers of values move and destroy them by the million.
+    Value(Value&& other) noexcept : payload(other.payload), type(other.type)
+    {
+        other.payload.uint64Val = 0;
+        other.type = Type::NONE;
+    }
+    ~Value()
+    {
+        if (ownsHeapBlock())
+            clear();
+    }
 
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept;
@@ -76,13 +85,35 @@ public:
     Type getType() const { return type; }
 
     unsigned char asByte(unsigned char defaultValue = 0) const;
-    int asInt(int defaultValue = 0) const;
-    unsigned int asUnsigned(unsigned int defaultValue = 0) const;
-    int64_t asInt64(int64_t defaultValue = 0) const;
-    uint64_t asUInt64(uint64_t defaultValue = 0) const;
-    float asFloat(float defaultValue = 0.0f) const;
-    double asDouble(double defaultValue = 0.0) const;
-    bool asBool(bool defaultValue = false) const;
+    // Inline when the value already is the asked kind, as server data and codecs read it by the million.
+    int asInt(int defaultValue = 0) const
+    {
+        return type == Type::INTEGER ? payload.intVal : convertToInt(defaultValue);
+    }
+    unsigned int asUnsigned(unsigned int defaultValue = 0) const
+    {
+        return type == Type::UNSIGNED ? payload.uintVal : convertToUnsigned(defaultValue);
+    }
+    int64_t asInt64(int64_t defaultValue = 0) const
+    {
+        return type == Type::INT64 ? payload.int64Val : convertToInt64(defaultValue);
+    }
+    uint64_t asUInt64(uint64_t defaultValue = 0) const
+    {
+        return type == Type::UINT64 ? payload.uint64Val : convertToUInt64(defaultValue);
+    }
+    float asFloat(float defaultValue = 0.0f) const
+    {
+        return type == Type::FLOAT ? payload.floatVal : convertToFloat(defaultValue);
+    }
+    double asDouble(double defaultValue = 0.0) const
+    {
+        return type == Type::DOUBLE ? payload.doubleVal : convertToDouble(defaultValue);
+    }
+    bool asBool(bool defaultValue = false) const
+    {
+        return type == Type::BOOLEAN ? payload.boolVal : convertToBool(defaultValue);
+    }
     std::string asString() const;
     std::string_view asStringView() const;
 
@@ -104,7 +135,19 @@ public:
 
 private:
     bool isIntegerKind() const { return (uint32_t(type) & 0xffffu) == uint32_t(Type::INTEGER); }
+    // Strings and the three containers, kinds 5 to 8, live in a heap block of their own.
+    bool ownsHeapBlock() const
+    {
+        return uint32_t(type) - uint32_t(Type::STRING) <= uint32_t(Type::INT_KEY_MAP) - uint32_t(Type::STRING);
+    }
     bool isRealKind() const;
+    int convertToInt(int defaultValue) const;
+    unsigned int convertToUnsigned(unsigned int defaultValue) const;
+    int64_t convertToInt64(int64_t defaultValue) const;
+    uint64_t convertToUInt64(uint64_t defaultValue) const;
+    float convertToFloat(float defaultValue) const;
+    double convertToDouble(double defaultValue) const;
+    bool convertToBool(bool defaultValue) const;
     // An integer kind widened to 64 bits: signed kinds sign-extended, unsigned ones zero-extended.
     uint64_t integerBits() const;
     double realValue() const;

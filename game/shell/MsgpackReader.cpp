@@ -1,6 +1,7 @@
 #include "shell/MsgpackReader.h"
 
 #include <bit>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -29,17 +30,6 @@ public:
 private:
     Reader& reader;
 };
-
-// msgpack numbers are big-endian.
-uint64_t readBigEndian(Reader& reader, uint32_t count)
-{
-    reader.require(count);
-    uint64_t value = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        value = value << 8 | reader.data[reader.position + i];
-    reader.position += count;
-    return value;
-}
 
 // What one heap block costs beyond its contents (the allocator's header and alignment).
 constexpr uint64_t kAllocationOverhead = 16;
@@ -76,90 +66,8 @@ uint32_t readContainerCount(Reader& reader, uint8_t type, uint8_t fixBase, uint8
     throwUnexpected(type, name);
 }
 
-}
-
-void Reader::require(uint64_t count) const
-{
-    if (count > size - position)
-        throw ParseException("Unexpected end of input");
-}
-
-void Reader::announce(uint64_t elements)
-{
-    require(announcedElements + elements);
-    announcedElements += elements;
-}
-
-void Reader::addDecodedBytes(uint64_t bytes)
-{
-    decodedBytes += bytes;
-    if (decodedBytes > kMaxDecodedBytes)
-        throw ParseException(fmt::format("Decoded values exceed {} bytes", kMaxDecodedBytes));
-}
-
-uint8_t Reader::peekUInt8() const
-{
-    require(1);
-    return data[position];
-}
-
-uint8_t Reader::readUInt8()
-{
-    require(1);
-    return data[position++];
-}
-
-uint16_t Reader::readUInt16()
-{
-    return uint16_t(readBigEndian(*this, 2));
-}
-
-uint32_t Reader::readUInt32()
-{
-    return uint32_t(readBigEndian(*this, 4));
-}
-
-uint64_t Reader::readUInt64()
-{
-    return readBigEndian(*this, 8);
-}
-
-ax::ValueVector unpackArray(Reader& reader)
-{
-    uint8_t type = reader.readUInt8();
-    uint32_t count = readContainerCount(reader, type, 0x90, 0xdc, 0xdd, "ARRAY");
-    // Every element takes at least one byte, so a larger count cannot be true.
-    reader.announce(count);
-    reader.addDecodedBytes(arrayBytes(count));
-    DepthGuard guard(reader);
-    ax::ValueVector values;
-    values.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        --reader.announcedElements;
-        values.push_back(unpackValue(reader));
-    }
-    return values;
-}
-
-ax::ValueMap unpackMap(Reader& reader)
-{
-    uint8_t type = reader.readUInt8();
-    uint32_t count = readContainerCount(reader, type, 0x80, 0xde, 0xdf, "MAP");
-    // A key and a value take at least two bytes.
-    reader.announce(uint64_t(count) * 2);
-    reader.addDecodedBytes(mapBytes(count));
-    DepthGuard guard(reader);
-    ax::ValueMap map;
-    for (uint32_t i = 0; i < count; ++i) {
-        --reader.announcedElements;
-        std::string key = unpackString(reader);
-        --reader.announcedElements;
-        map[std::move(key)] = unpackValue(reader);
-    }
-    return map;
-}
-
-std::string unpackString(Reader& reader)
+// The bytes of a string, left in the payload.
+std::string_view readStringBytes(Reader& reader)
 {
     uint8_t type = reader.readUInt8();
     uint32_t length;
@@ -175,9 +83,78 @@ std::string unpackString(Reader& reader)
         throwUnexpected(type, "STRING");
     reader.require(length);
     reader.addDecodedBytes(stringBytes(length));
-    std::string text(reinterpret_cast<const char*>(reader.data + reader.position), length);
+    std::string_view text(reinterpret_cast<const char*>(reader.data + reader.position), length);
     reader.position += length;
     return text;
+}
+
+}
+
+void Reader::throwEndOfInput()
+{
+    throw ParseException("Unexpected end of input");
+}
+
+void Reader::announce(uint64_t elements)
+{
+    require(announcedElements + elements);
+    announcedElements += elements;
+}
+
+void Reader::addDecodedBytes(uint64_t bytes)
+{
+    decodedBytes += bytes;
+    if (decodedBytes > kMaxDecodedBytes)
+        throw ParseException(fmt::format("Decoded values exceed {} bytes", kMaxDecodedBytes));
+}
+
+ax::ValueVector unpackArray(Reader& reader)
+{
+    uint8_t type = reader.readUInt8();
+    uint32_t count = readContainerCount(reader, type, 0x90, 0xdc, 0xdd, "ARRAY");
+    // Every element takes at least one byte, so a larger count cannot be true.
+    reader.announce(count);
+    reader.addDecodedBytes(arrayBytes(count));
+    DepthGuard guard(reader);
+    ax::ValueVector values;
+    values.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        --reader.announcedElements;
+        // Positive fixints, most of what chunk data holds, are built in place.
+        uint8_t type = reader.peekUInt8();
+        if (type <= 0x7f) {
+            ++reader.position;
+            values.emplace_back(uint32_t(type));
+            continue;
+        }
+        values.push_back(unpackValue(reader));
+    }
+    return values;
+}
+
+ax::ValueMap unpackMap(Reader& reader)
+{
+    uint8_t type = reader.readUInt8();
+    uint32_t count = readContainerCount(reader, type, 0x80, 0xde, 0xdf, "MAP");
+    // A key and a value take at least two bytes.
+    reader.announce(uint64_t(count) * 2);
+    reader.addDecodedBytes(mapBytes(count));
+    DepthGuard guard(reader);
+    ax::ValueMap map;
+    map.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        --reader.announcedElements;
+        std::string key(readStringBytes(reader));
+        --reader.announcedElements;
+        // A repeated key keeps its later value.
+        map.insert_or_assign(std::move(key), unpackValue(reader));
+    }
+    return map;
+}
+
+std::string unpackString(Reader& reader)
+{
+    return std::string(readStringBytes(reader));
 }
 
 ax::Value unpackValue(Reader& reader)
@@ -194,7 +171,7 @@ ax::Value unpackValue(Reader& reader)
     if (type <= 0xbf || type == 0xd9 || type == 0xda || type == 0xdb) {
         // The value holds its string in a heap block of its own.
         reader.addDecodedBytes(sizeof(std::string) + kAllocationOverhead);
-        return ax::Value(unpackString(reader));
+        return ax::Value(readStringBytes(reader));
     }
     reader.position++;
     switch (type) {

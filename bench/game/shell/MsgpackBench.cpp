@@ -3,6 +3,8 @@
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include <malloc.h>
+
 #include <random>
 #include <vector>
 
@@ -34,6 +36,19 @@ std::vector<uint8_t> chunkLikePayload()
     std::vector<uint8_t> bytes;
     kelvor::msgpack::packArray(bytes, chunkLikeEntries());
     return bytes;
+}
+
+// Heap bytes in use, mapped blocks included, so a decode's memory cost is what its result holds afterwards.
+double heapBytesInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// The memory cost of a decoded result: heap bytes it holds per payload byte.
+void reportDecodedBytes(benchmark::State& state, double heldBytes, size_t payloadBytes)
+{
+    state.counters["decoded_B/payload_B"] = heldBytes / double(payloadBytes);
 }
 
 void BM_EncodeChunkPayload(benchmark::State& state)
@@ -74,6 +89,10 @@ void BM_DecodeChunkPayload(benchmark::State& state)
         benchmark::DoNotOptimize(values.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+    double before = heapBytesInUse();
+    kelvor::msgpack::Reader reader(bytes.data(), bytes.size());
+    ax::ValueVector values = kelvor::msgpack::unpackArray(reader);
+    reportDecodedBytes(state, heapBytesInUse() - before, bytes.size());
 }
 BENCHMARK(BM_DecodeChunkPayload);
 
@@ -85,6 +104,9 @@ void BM_DecodeChunkPayloadMsgpackC(benchmark::State& state)
         benchmark::DoNotOptimize(handle.get().via.array.ptr);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+    double before = heapBytesInUse();
+    msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    reportDecodedBytes(state, heapBytesInUse() - before, bytes.size());
 }
 BENCHMARK(BM_DecodeChunkPayloadMsgpackC);
 
