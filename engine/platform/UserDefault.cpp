@@ -133,6 +133,7 @@ UserDefault::~UserDefault()
 {
     mapping.reset();
     fileStream.close();
+    lockStream.close();
 }
 
 void UserDefault::init()
@@ -145,19 +146,18 @@ void UserDefault::init()
     filePath = files->getWritablePath() + std::string(settingsFileName);
     if (!openStorage())
         return;
-    const int64_t fileSize = fileStream.size();
-    if (!platform::tryLockExclusive(fileStream.nativeHandle())) {
-        logWarn("{}[UserDefault] '{}' is in use by another client; settings changes stay in memory\n", filePath);
-        loadUnmapped();
+    if (!lockStorage()) {
+        loadUnowned();
         return;
     }
-    if (fileSize > kMaxFileSize) {
+    if (fileStream.size() > kMaxFileSize) {
         logWarn("{}[UserDefault] '{}' is larger than {} bytes; settings stay in memory\n", filePath, kMaxFileSize);
         fileStream.close();
         initialized = true;
         return;
     }
-    loadMapped(fileSize);
+    platform::removeStaleTemporaries(filePath);
+    loadOwned();
 }
 
 bool UserDefault::openStorage()
@@ -172,43 +172,80 @@ bool UserDefault::openStorage()
     return true;
 }
 
-// Another client holds the file: read what it holds, never write it.
-void UserDefault::loadUnmapped()
+// The lock lives in a file of its own: replacing the settings file must not drop it.
+bool UserDefault::lockStorage()
 {
-    const int64_t fileSize = std::min<int64_t>(fileStream.size(), kMaxFileSize);
-    std::string contents(size_t(fileSize), '\0');
+    const std::string lockPath = filePath + ".lock";
+    FileStream opened;
+    if (!opened.open(lockPath, FileStream::UPDATE)) {
+        logWarn("{}[UserDefault] Cannot open '{}'; settings changes stay in memory\n", lockPath);
+        return false;
+    }
+    platform::restrictToOwner(opened.nativeHandle());
+    if (!platform::tryLockExclusive(opened.nativeHandle())) {
+        logWarn("{}[UserDefault] '{}' is in use by another client; settings changes stay in memory\n", filePath);
+        return false;
+    }
+    lockStream = std::move(opened);
+    return true;
+}
+
+std::string UserDefault::readStorage()
+{
+    const int64_t size = std::clamp<int64_t>(fileStream.size(), 0, kMaxFileSize);
+    std::string contents(size_t(size), '\0');
+    fileStream.seek(0, 0);
     const int got = fileStream.read(contents.data(), uint32_t(contents.size()));
     contents.resize(size_t(std::max(got, 0)));
+    return contents;
+}
+
+// Another client owns the file: read what it holds, never write it.
+void UserDefault::loadUnowned()
+{
+    const std::string contents = readStorage();
     parse(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
     fileStream.close();
     initialized = true;
 }
 
-// A file shorter than the capacity is read first and then extended, so its entries survive.
-void UserDefault::loadMapped(int64_t fileSize)
+void UserDefault::loadOwned()
 {
-    const size_t mappedLength = size_t(std::max<int64_t>(fileSize, capacity));
-    if (!platform::reserveFileSpace(fileStream.nativeHandle(), int64_t(mappedLength))) {
+    const std::string contents = readStorage();
+    fileLength = contents.size();
+    const LoadResult loaded = parse(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
+    realSize = int32_t(loaded.entriesEnd - kCountBytes);
+    if (!extendTo(std::max(fileLength, size_t(capacity)))) {
         logWarn("{}UserDefault::init failed to truncate '{}'.\n", filePath);
         fileStream.close();
         return;
     }
     initialized = true;
-    if (!mapping.map(fileStream.nativeHandle(), mappedLength)) {
-        giveUpFile();
-        logWarn("{}UserDefault::init map file '{}' failed, we can't save data persisit this time, next time we will retry!\n", filePath);
-        return;
-    }
-    const LoadResult loaded = parse(mapping.data(), size_t(fileSize));
-    realSize = int32_t(loaded.entriesEnd - kCountBytes);
+    if (!mapStorage(mapping, fileStream.nativeHandle(), fileLength))
+        logWarn("{}[UserDefault] Cannot map '{}'; every change rewrites the whole file\n", filePath);
     if (loaded.damaged) {
         logWarn("{}[UserDefault] '{}' is damaged; keeping {} entries and rewriting it\n", filePath, values.size());
-        // Cover the whole damaged region so the rewrite clears it.
-        realSize = int32_t(std::max<int64_t>(fileSize, kCountBytes) - int64_t(kCountBytes));
-        flush();
+        rewrite();
         return;
     }
-    zeroStaleTail(size_t(fileSize));
+    clearStaleTail(contents, loaded.entriesEnd);
+}
+
+bool UserDefault::mapStorage(platform::MemoryMap& map, int fd, size_t length)
+{
+    return map.map(fd, length);
+}
+
+// Zeros appended in place leave the entries where they are, so a crash here loses nothing; the
+// space is reserved so that appends through the mapping cannot hit a full disk (SIGBUS).
+bool UserDefault::extendTo(size_t length)
+{
+    if (length <= fileLength)
+        return true;
+    if (!platform::reserveFileSpace(fileStream.nativeHandle(), int64_t(length)))
+        return false;
+    fileLength = length;
+    return true;
 }
 
 UserDefault::LoadResult UserDefault::parse(const uint8_t* bytes, size_t size)
@@ -247,17 +284,16 @@ UserDefault::LoadResult UserDefault::parse(const uint8_t* bytes, size_t size)
 }
 
 // Bytes behind the entries may still hold values an older writer replaced or deleted.
-void UserDefault::zeroStaleTail(size_t fileSize)
+void UserDefault::clearStaleTail(std::string_view contents, size_t entriesEnd)
 {
-    const size_t used = kCountBytes + size_t(realSize);
-    const size_t end = std::min(fileSize, mapping.size());
-    if (end <= used)
+    if (entriesEnd >= contents.size() || contents.find_first_not_of('\0', entriesEnd) == std::string_view::npos)
         return;
-    uint8_t* tail = mapping.data() + used;
-    if (std::all_of(tail, mapping.data() + end, [](uint8_t byte) { return byte == 0; }))
+    if (mapping.empty()) {
+        rewrite();
         return;
-    std::memset(tail, 0, end - used);
-    mapping.flush(used, end - used);
+    }
+    std::memset(mapping.data() + entriesEnd, 0, contents.size() - entriesEnd);
+    mapping.flush(entriesEnd, contents.size() - entriesEnd);
 }
 
 void UserDefault::giveUpFile()
@@ -349,12 +385,12 @@ void UserDefault::setStringForKey(const char* key, std::string_view value)
         return;
     init();
     values.insert_or_assign(std::string(key), std::string(value));
-    if (mapping.empty())
+    if (!fileStream.isOpen())
         return;
     const std::string entry = encodeEntry(key, value);
     const size_t offset = kCountBytes + size_t(realSize);
-    if (entry.size() + offset >= size_t(capacity) || entry.size() + offset > mapping.size()) {
-        flush();
+    if (mapping.empty() || entry.size() + offset >= size_t(capacity) || entry.size() + offset > mapping.size()) {
+        rewrite();
         return;
     }
     uint8_t* bytes = mapping.data();
@@ -367,44 +403,45 @@ void UserDefault::setStringForKey(const char* key, std::string_view value)
 
 void UserDefault::flush()
 {
-    if (mapping.empty())
-        return;
-    const std::string contents = buildContents();
-    if (int64_t(contents.size()) > kMaxFileSize) {
-        logWarn("{}[UserDefault] Settings outgrow {} bytes; '{}' keeps its last contents\n", kMaxFileSize, filePath);
-        return;
-    }
-    if (size_t(capacity) < contents.size() && !grow(contents.size()))
-        return;
-    uint8_t* bytes = mapping.data();
-    const size_t oldEnd = std::min(kCountBytes + size_t(realSize), mapping.size());
-    std::memcpy(bytes, contents.data(), contents.size());
-    // A deleted or replaced value must not linger behind the new end.
-    if (oldEnd > contents.size())
-        std::memset(bytes + contents.size(), 0, oldEnd - contents.size());
-    realSize = int32_t(contents.size() - kCountBytes);
-    mapping.flush(0, std::max(oldEnd, contents.size()));
+    rewrite();
 }
 
-// Space is reserved before the mapping grows, so a full disk is a failed write, not a SIGBUS.
-bool UserDefault::grow(size_t contentsSize)
+// The new contents go to a file beside the store that then replaces it, so a crash at any moment
+// leaves one whole version. The file never shrinks: it would only grow again.
+bool UserDefault::rewrite()
 {
-    int64_t grown = capacity;
-    while (grown < int64_t(contentsSize))
-        grown *= 2;
-    const size_t mappedLength = std::max(size_t(grown), mapping.size());
-    if (!platform::reserveFileSpace(fileStream.nativeHandle(), int64_t(mappedLength))) {
-        logWarn("{}UserDefault::flush failed to truncate '{}'.\n", filePath);
+    if (!fileStream.isOpen())
+        return false;
+    std::string contents = buildContents();
+    if (int64_t(contents.size()) > kMaxFileSize) {
+        logWarn("{}[UserDefault] Settings outgrow {} bytes; '{}' keeps its last contents\n", kMaxFileSize, filePath);
+        return false;
+    }
+    while (size_t(capacity) < contents.size())
+        capacity *= 2;
+    const size_t used = contents.size();
+    contents.resize(std::max(fileLength, size_t(capacity)), '\0');
+    if (!platform::writeFileAtomically(filePath, contents.data(), contents.size())) {
+        logWarn("{}[UserDefault] Cannot replace '{}'; settings stay in memory\n", filePath);
         giveUpFile();
         return false;
     }
+    fileLength = contents.size();
+    realSize = int32_t(used - kCountBytes);
+    return reopenStorage();
+}
+
+bool UserDefault::reopenStorage()
+{
     mapping.reset();
-    if (!mapping.map(fileStream.nativeHandle(), mappedLength)) {
-        logWarn("{}[UserDefault] Cannot map '{}' again; settings stay in memory\n", filePath);
+    FileStream opened;
+    if (!opened.open(filePath, FileStream::UPDATE)) {
+        logWarn("{}[UserDefault] Cannot open '{}' again; settings stay in memory\n", filePath);
         giveUpFile();
         return false;
     }
-    capacity = int32_t(grown);
+    fileStream = std::move(opened);
+    mapStorage(mapping, fileStream.nativeHandle(), fileLength);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 // The user's settings: string keys and values kept in "UserDefault.bin" in the writable folder,
 // which is mapped into memory. New values are appended in place when they fit; otherwise, on
-// deletion and on flush the file is rewritten from the in-memory map. Main thread only.
+// deletion and on flush the whole file is replaced by a new one written beside it, so a crash
+// leaves either the old or the new contents. Where the file cannot be mapped, every change is such
+// a replacement. The client that holds "UserDefault.bin.lock" owns the file. Main thread only.
 //
 // File: a big-endian signed 32-bit entry count, then that many (key, value) pairs, each string a
 // LEB128 byte length followed by its bytes; later entries for a key replace earlier ones.
@@ -59,6 +61,10 @@ public:
     static constexpr int64_t kMaxFileSize = 16 * 1024 * 1024;
     static constexpr int32_t kInitialCapacity = 4096;
 
+protected:
+    // Where a test stands in a file system without writable shared mappings.
+    virtual bool mapStorage(platform::MemoryMap& map, int fd, size_t length);
+
 private:
     struct LoadResult {
         size_t entriesEnd = 4;
@@ -67,11 +73,15 @@ private:
 
     void init();
     bool openStorage();
-    void loadUnmapped();
-    void loadMapped(int64_t fileSize);
+    bool lockStorage();
+    void loadUnowned();
+    void loadOwned();
+    std::string readStorage();
     LoadResult parse(const uint8_t* bytes, size_t size);
-    void zeroStaleTail(size_t fileSize);
-    bool grow(size_t contentsSize);
+    bool extendTo(size_t length);
+    void clearStaleTail(std::string_view contents, size_t entriesEnd);
+    bool rewrite();
+    bool reopenStorage();
     void giveUpFile();
     std::string encodeEntry(std::string_view key, std::string_view value);
     void appendString(std::string& out, std::string_view text);
@@ -80,8 +90,10 @@ private:
 
     hlookup::string_map<std::string> values;
     std::string filePath;
-    FileStream fileStream;
+    FileStream fileStream; // open while this store owns the file and may write it
+    FileStream lockStream;
     platform::MemoryMap mapping;
+    size_t fileLength = 0;
     int32_t capacity = kInitialCapacity;
     int32_t realSize = 0;
     bool initialized = false;

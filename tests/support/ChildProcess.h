@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,5 +14,13 @@ std::string currentExecutable();
 // the exit status, or -1 when it could not start or did not exit normally.
 int runChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingDirectory,
     const std::vector<std::pair<std::string, std::string>>& environment);
+
+// Runs the body in a forked copy of this process, which then exits with the body's result without
+// running exit handlers; the child's id, or -1.
+int forkChild(const std::function<int()>& body);
+// Waits for the child: its exit status, or -1 when it did not exit normally.
+int waitChild(int child);
+// Kills the child with SIGKILL and reaps it.
+void killChild(int child);
 
 }

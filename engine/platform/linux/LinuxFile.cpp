@@ -58,13 +58,18 @@ uint64_t randomSuffix()
     return value;
 }
 
-// Opens a new file beside the target with O_EXCL, so no existing file is ever reused.
-int createTemporaryBeside(std::string_view path, std::string& temporaryPath)
+std::string temporaryPrefixOf(std::string_view path)
 {
     const size_t slash = path.find_last_of('/');
     const std::string_view stem = path.substr(slash == std::string_view::npos ? 0 : slash + 1).substr(0, kMaxTemporaryStemBytes);
+    return fmt::format(".{}.", stem);
+}
+
+// Opens a new file beside the target with O_EXCL, so no existing file is ever reused.
+int createTemporaryBeside(std::string_view path, std::string& temporaryPath)
+{
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporaryPath = fmt::format("{}.{}.{:016x}.tmp", folderOf(path), stem, randomSuffix());
+        temporaryPath = fmt::format("{}{}{:016x}.tmp", folderOf(path), temporaryPrefixOf(path), randomSuffix());
         const int fd = open(temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -73,6 +78,17 @@ int createTemporaryBeside(std::string_view path, std::string& temporaryPath)
 }
 
 bool removeTreeAt(int parentFd, const char* name);
+
+// Makes a rename in the folder durable; file systems that cannot sync a folder are left as they are.
+void syncFolderOf(std::string_view path)
+{
+    const std::string folder = folderOf(path);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
 
 bool isLinkAt(int dirFd, const char* name)
 {
@@ -359,8 +375,23 @@ bool writeFileAtomically(std::string_view path, const void* bytes, size_t size)
         const int error = errno;
         unlink(temporaryPath.c_str());
         errno = error;
+        return false;
     }
-    return ok;
+    syncFolderOf(path);
+    return true;
+}
+
+void removeStaleTemporaries(std::string_view path)
+{
+    const std::string folder = folderOf(path);
+    const auto entries = listDirectory(folder.empty() ? "." : folder);
+    if (!entries)
+        return;
+    const std::string prefix = temporaryPrefixOf(path);
+    for (const DirectoryEntry& entry : *entries) {
+        if (entry.kind == PathKind::File && !entry.isLink && entry.name.starts_with(prefix) && entry.name.ends_with(".tmp"))
+            removeFileAt(folder + entry.name);
+    }
 }
 
 std::string executablePath()

@@ -60,9 +60,13 @@ bool renamePath(std::string_view oldPath, std::string_view newPath);
 bool removeTree(std::string_view path);
 // Entries without "." and ".."; nullopt when the folder cannot be read.
 std::optional<std::vector<DirectoryEntry>> listDirectory(std::string_view path);
-// Writes a temporary file beside the target, syncs it and renames it over the target, so readers
-// see either the old or the new contents. An existing target's permissions are kept.
+// Writes a temporary file beside the target, syncs it, renames it over the target and syncs the
+// folder, so readers and a crash see either the old or the new contents. An existing target's
+// permissions are kept.
 bool writeFileAtomically(std::string_view path, const void* bytes, size_t size);
+// Removes what writeFileAtomically left beside the target when a process died during the write;
+// only its owner may call it, while no write to that target can be under way.
+void removeStaleTemporaries(std::string_view path);
 
 std::string executablePath();
 // The executable's file name up to its last '.', or the whole name when it has none.

@@ -2,13 +2,21 @@
 
 #include "platform/FileUtils.h"
 #include "platform/linux/DataProtection.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include <fmt/format.h>
 
 using ax::UserDefault;
 using ax::test::TempDirectory;
@@ -50,6 +58,57 @@ struct UserDefaultStore : testing::Test {
     void writeFile(std::string_view contents) const { dir.writeFile("UserDefault.bin", contents); }
     std::unique_ptr<UserDefault> reopen() const { return std::make_unique<UserDefault>(); }
 };
+
+// A store on a file system without writable shared mappings.
+class UnmappableUserDefault : public UserDefault {
+protected:
+    bool mapStorage(ax::platform::MemoryMap&, int, size_t) override { return false; }
+};
+
+// A sequence of settings changes: step s writes key s % kSteppedKeys with generation s / kSteppedKeys + 1.
+constexpr int kSteppedKeys = 50;
+
+std::string steppedKey(int index)
+{
+    return fmt::format("k{:02}", index);
+}
+
+// Lengths change with the generation, so rewriting one value moves every entry behind it.
+std::string steppedValue(int generation, int index)
+{
+    std::string value = fmt::format("{}:{}:", generation, index);
+    value.resize(size_t(1000 + generation % 3 * 250), 'v');
+    return value;
+}
+
+// How many steps the store holds, or -1 when its contents are no state the sequence passes through.
+int stepsHeldBy(UserDefault& store)
+{
+    int steps = 0;
+    for (int index = 0; index < kSteppedKeys; ++index)
+        steps += std::atoi(std::string(store.getStringForKey(steppedKey(index).c_str())).c_str());
+    for (int index = 0; index < kSteppedKeys; ++index) {
+        if (store.getStringForKey(steppedKey(index).c_str()) != steppedValue((steps - index + kSteppedKeys - 1) / kSteppedKeys, index))
+            return -1;
+    }
+    return steps;
+}
+
+// Resumes the sequence where the file stands, then rewrites forever; tells the pipe once it runs.
+int rewriteForever(int readyPipe)
+{
+    UserDefault store;
+    int steps = stepsHeldBy(store);
+    if (steps < 0)
+        return 2;
+    if (write(readyPipe, "r", 1) != 1)
+        return 3;
+    for (;; ++steps) {
+        const int index = steps % kSteppedKeys;
+        store.setStringForKey(steppedKey(index).c_str(), steppedValue(steps / kSteppedKeys + 1, index));
+        store.flush();
+    }
+}
 
 }
 
@@ -358,4 +417,88 @@ TEST_F(UserDefaultStore, SharedInstanceIsBuiltAgainAfterDestruction)
     UserDefault::destroyInstance();
     EXPECT_EQ(UserDefault::getInstance()->getStringForKey("k"), "v");
     UserDefault::destroyInstance();
+}
+
+// In memory-backed folders: a kill loses nothing the page cache holds, and syncs cost nothing there.
+TEST(UserDefaultKilled, ProcessKilledAtAnyMomentLeavesTheOldOrTheNewSettingsWhole)
+{
+    const ax::test::ScopedEnvironment memoryFolder("TMPDIR", "/dev/shm");
+    const TempDirectory dir;
+    ax::FileUtils::getInstance()->setWritablePath(dir.path());
+    {
+        UserDefault store;
+        for (int index = 0; index < kSteppedKeys; ++index)
+            store.setStringForKey(steppedKey(index).c_str(), steppedValue(0, index));
+        store.flush();
+    }
+
+    std::mt19937 random(20261226);
+    int lastSteps = 0;
+    for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        const int child = ax::test::forkChild([&] { return rewriteForever(ready[1]); });
+        close(ready[1]);
+        char byte = 0;
+        const bool running = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        if (running)
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
+        ax::test::killChild(child);
+        ASSERT_TRUE(running) << "round " << round << ": the child could not read what the last one left";
+        UserDefault store;
+        const int steps = stepsHeldBy(store);
+        ASSERT_GE(steps, lastSteps) << "round " << round << ": keys lost, mixed or older than a finished write";
+        lastSteps = steps;
+    }
+    EXPECT_GT(lastSteps, 200);
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(dir.path()))
+        names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"UserDefault.bin", "UserDefault.bin.lock"}))
+        << "temporary files of killed writers are removed by the next owner";
+    ax::FileUtils::getInstance()->setWritablePath("");
+}
+
+TEST_F(UserDefaultStore, LockStaysWithTheFirstStoreAcrossItsRewrites)
+{
+    UserDefault first;
+    first.setStringForKey("shared", "first");
+    first.flush();
+    first.deleteValueForKey("shared");
+    first.setStringForKey("shared", "after rewrites");
+    UserDefault second;
+    second.setStringForKey("shared", "second");
+    second.flush();
+    EXPECT_EQ(reopen()->getStringForKey("shared"), "after rewrites");
+    EXPECT_EQ(file().find("second"), std::string::npos);
+    EXPECT_NE(file().find("after rewrites"), std::string::npos);
+}
+
+TEST_F(UserDefaultStore, WithoutAMappingTheFileIsReadAndEveryChangeIsWritten)
+{
+    writeFile(bigEndianCount(2) + entry("a", "1") + entry("b", "2"));
+    {
+        UnmappableUserDefault store;
+        EXPECT_EQ(store.getStringForKey("a"), "1");
+        EXPECT_EQ(store.getStringForKey("b"), "2");
+        store.setStringForKey("c", "3");
+        EXPECT_NE(file().find(entry("c", "3")), std::string::npos) << "written at once, not at exit";
+        store.deleteValueForKey("a");
+        store.setStringForKey("big", std::string(5000, 'z'));
+    }
+    EXPECT_EQ(fileSize(), 8192u);
+    {
+        const auto store = reopen();
+        EXPECT_EQ(store->getStringForKey("a"), "");
+        EXPECT_EQ(store->getStringForKey("b"), "2");
+        EXPECT_EQ(store->getStringForKey("c"), "3");
+        EXPECT_EQ(store->getStringForKey("big").size(), 5000u);
+    }
+
+    const std::string stale = bigEndianCount(1) + entry("a", "1") + entry("gone", "old-secret");
+    writeFile(stale);
+    EXPECT_EQ(UnmappableUserDefault().getStringForKey("a"), "1");
+    EXPECT_EQ(file().find("old-secret"), std::string::npos);
 }
