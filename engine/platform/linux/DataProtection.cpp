@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,32 +158,64 @@ bool DataProtection::ensureKey()
         logError("{}[DataProtection] No configuration folder for the key file\n");
         return false;
     }
-    keyReady = readKey() || createKey();
+    const KeyFile found = readKey();
+    keyReady = found == KeyFile::Read || (found != KeyFile::Unreadable && createKeyLocked());
     if (!keyReady)
         logError("{}[DataProtection] Key file '{}' cannot be read or created\n", keyPath);
     return keyReady;
 }
 
-bool DataProtection::readKey()
+// Only a missing file or a regular file of the wrong length is replaced: any other failure may hide
+// the key every stored secret needs.
+DataProtection::KeyFile DataProtection::readKey()
 {
     const int fd = open(keyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? KeyFile::Missing : KeyFile::Unreadable;
     struct stat info {};
-    const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == off_t(kKeyBytes) &&
-        readFile(fd, key.data(), key.size()) == int64_t(kKeyBytes);
-    if (ok && (info.st_mode & 077) != 0)
+    KeyFile result = KeyFile::Unreadable;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size != off_t(kKeyBytes))
+            result = KeyFile::Malformed;
+        else if (readFile(fd, key.data(), key.size()) == int64_t(kKeyBytes))
+            result = KeyFile::Read;
+    }
+    if (result == KeyFile::Read && (info.st_mode & 077) != 0)
         fchmod(fd, S_IRUSR | S_IWUSR);
     close(fd);
-    return ok;
+    return result;
 }
 
-// Writes the key under a temporary name first and links it into place, so two processes starting
-// at once agree on one key and nobody reads a half-written file.
-bool DataProtection::createKey()
+// Clients starting together take turns here, so the second finds the first one's key.
+bool DataProtection::createKeyLocked()
 {
     if (!makeDirectories(folderOf(keyPath), 0700))
         return false;
+    const std::string lockPath = keyPath + ".lock";
+    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0)
+        return false;
+    int locked = 0;
+    do {
+        locked = flock(lockFd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    bool ok = false;
+    if (locked == 0) {
+        switch (readKey()) {
+        case KeyFile::Read: ok = true; break;
+        case KeyFile::Missing: ok = createKey(false); break;
+        case KeyFile::Malformed: ok = createKey(true); break;
+        case KeyFile::Unreadable: break;
+        }
+    }
+    close(lockFd);
+    return ok;
+}
+
+// Writes the key under a temporary name first and links or renames it into place, so nobody reads
+// a half-written file.
+bool DataProtection::createKey(bool replacing)
+{
     std::array<unsigned char, kKeyBytes> fresh{};
     if (RAND_bytes(fresh.data(), int(fresh.size())) != 1)
         return false;
@@ -192,8 +225,7 @@ bool DataProtection::createKey()
         return false;
     bool ok = writeWholeFile(fd, fresh.data(), fresh.size());
     ok = close(fd) == 0 && ok;
-    const bool keyFileExists = pathKind(keyPath) != PathKind::Missing;
-    if (ok && keyFileExists) {
+    if (ok && replacing) {
         logWarn("{}[DataProtection] Key file '{}' is damaged; replacing it\n", keyPath);
         ok = rename(temporaryPath.c_str(), keyPath.c_str()) == 0;
     } else if (ok) {
@@ -201,7 +233,7 @@ bool DataProtection::createKey()
         if (!ok && errno == EEXIST) {
             unlink(temporaryPath.c_str());
             OPENSSL_cleanse(fresh.data(), fresh.size());
-            return readKey();
+            return readKey() == KeyFile::Read;
         }
     }
     unlink(temporaryPath.c_str());

@@ -34,9 +34,12 @@ public:
 private:
     static constexpr size_t kKeyBytes = 32;
 
+    enum class KeyFile { Read, Missing, Malformed, Unreadable };
+
     bool ensureKey();
-    bool readKey();
-    bool createKey();
+    KeyFile readKey();
+    bool createKeyLocked();
+    bool createKey(bool replacing);
 
     std::string keyPath;
     std::array<unsigned char, kKeyBytes> key{};

@@ -345,7 +345,21 @@ TEST_F(Director, ProjectionWithoutAWindowSizeIsRefused)
 TEST_F(Director, InstallingTheViewAppliesTheProjectionOnceAndOnlyOnce)
 {
     EXPECT_FALSE(director->getEventDispatcher()->isEnabled());
-    installView();
+    // Every application of the projection sets the viewport.
+    struct ViewportCountingView : ax::test::RecordingRenderView {
+        using RecordingRenderView::RecordingRenderView;
+        void setViewPortInPoints(float x, float y, float width, float height) override
+        {
+            ++viewports;
+            RecordingRenderView::setViewPortInPoints(x, y, width, height);
+        }
+        int viewports = 0;
+    };
+    auto* counting = new ViewportCountingView(log, 1536.0f, 864.0f);
+    view = counting;
+    director->setRenderView(view);
+    view->release();
+    EXPECT_EQ(counting->viewports, 1);
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
     EXPECT_EQ(director->getWindowSize(), ax::Size(1536.0f, 864.0f));
     EXPECT_TRUE(capture.contains("supports_NPOT: true"));
@@ -353,7 +367,9 @@ TEST_F(Director, InstallingTheViewAppliesTheProjectionOnceAndOnlyOnce)
     EXPECT_EQ(director->getRenderer()->getDepthCompareFunction(), 2); // less or equal
 
     const size_t linesBefore = capture.lines().size();
+    log.clear();
     director->setRenderView(view);
+    EXPECT_EQ(counting->viewports, 1);
     EXPECT_EQ(capture.lines().size(), linesBefore);
     EXPECT_TRUE(log.empty());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -122,7 +123,15 @@ TEST(Log, PrefixIsCutAt128BytesButTheMessageIsNot)
     ax::LogItem item(ax::LogLevel::Info);
     ax::preprocessLog(item);
     EXPECT_TRUE(item.prefixView().starts_with("I/["));
-    EXPECT_LE(item.prefixLength, ax::LogItem::kPrefixCapacity);
+
+    // A full prefix is some 70 bytes; start the item near the end to reach the cut.
+    constexpr size_t kUsed = ax::LogItem::kPrefixCapacity - 5;
+    ax::LogItem nearlyFull(ax::LogLevel::Info);
+    std::fill_n(nearlyFull.prefix, kUsed, 'p');
+    nearlyFull.prefixLength = kUsed;
+    ax::preprocessLog(nearlyFull);
+    EXPECT_EQ(nearlyFull.prefixLength, ax::LogItem::kPrefixCapacity);
+    EXPECT_EQ(nearlyFull.prefixView(), std::string(kUsed, 'p') + "I/[20");
 
     const std::string longText(1000, 'x');
     FdCapture out(1);

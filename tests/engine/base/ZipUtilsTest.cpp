@@ -320,13 +320,19 @@ int unpack(Bytes& ccz, Bytes* plain = nullptr)
 
 }
 
-// Runs first: the key is process-wide and no later test clears it.
-TEST(ZipUtilsCCZ, ProtectedBufferWithoutAKeyIsRefused)
+// The key is process-wide and nothing clears it, so this runs in a fresh process whatever ran before.
+TEST(ZipUtilsCCZDeathTest, ProtectedBufferWithoutAKeyIsRefused)
 {
-    Bytes ccz = protectedCczOf(textBytes(100));
-    ax::test::LogCapture capture;
-    EXPECT_EQ(unpack(ccz), -1);
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"CCZ: No key set for protected data\n"});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Bytes ccz = protectedCczOf(textBytes(100));
+            ax::test::LogCapture capture;
+            const bool refused = unpack(ccz) == -1 &&
+                capture.texts() == std::vector<std::string>{"CCZ: No key set for protected data\n"};
+            std::_Exit(refused ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ZipUtilsCCZ, PlainContainerUnpacksToTheDeclaredLength)

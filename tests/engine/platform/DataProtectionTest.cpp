@@ -1,10 +1,14 @@
 #include "platform/linux/DataProtection.h"
 
+#include "support/ChildProcess.h"
+#include "support/LogCapture.h"
 #include "support/TempDirectory.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using ax::platform::DataProtection;
 using ax::test::ScopedEnvironment;
@@ -15,6 +19,25 @@ namespace {
 std::filesystem::perms permissionsOf(const std::string& path)
 {
     return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+}
+
+// One client: starts when the pipe closes, protects its own secret, publishes it and reads the
+// other client's back under the key it has in memory.
+int protectAndReadTheOther(const TempDirectory& dir, int self, int startPipe)
+{
+    char byte = 0;
+    if (read(startPipe, &byte, 1) != 0)
+        return 2;
+    DataProtection protection(dir / "protection.key");
+    const auto stored = protection.protect("secret-" + std::to_string(self));
+    if (!stored)
+        return 3;
+    dir.writeFile("value-" + std::to_string(self) + ".part", *stored);
+    std::filesystem::rename(dir / ("value-" + std::to_string(self) + ".part"), dir / ("value-" + std::to_string(self)));
+    const std::string other = "value-" + std::to_string(1 - self);
+    if (!ax::test::waitUntil([&] { return dir.exists(other); }))
+        return 4;
+    return protection.unprotect(dir.readFile(other)) == "secret-" + std::to_string(1 - self) ? 0 : 1;
 }
 
 }
@@ -92,4 +115,51 @@ TEST(DataProtection, DefaultKeyLivesInTheUserConfigurationFolder)
     ScopedEnvironment config("XDG_CONFIG_HOME", "");
     ScopedEnvironment home("HOME", dir / "home");
     EXPECT_EQ(DataProtection::defaultKeyPath(), dir / "home/.config/engine_platform_tests/protection.key");
+}
+
+TEST(DataProtection, TwoClientsStartingAtOnceShareOneKey)
+{
+    for (int trial = 0; trial < 10; ++trial) {
+        TempDirectory dir;
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        int children[2];
+        for (int self = 0; self < 2; ++self) {
+            children[self] = ax::test::forkChild([&] {
+                close(start[1]);
+                return protectAndReadTheOther(dir, self, start[0]);
+            });
+        }
+        close(start[0]);
+        close(start[1]);
+        for (int self = 0; self < 2; ++self)
+            EXPECT_EQ(ax::test::waitChild(children[self]), 0) << "trial " << trial << ", client " << self;
+    }
+}
+
+TEST(DataProtection, KeyFileThatCannotBeReadIsKeptAndNothingIsProtected)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(const TempDirectory& dir);
+    };
+    const Case cases[] = {
+        {"symbolic link", [](const TempDirectory& dir) {
+             dir.writeFile("real.key", std::string(32, 'k'));
+             std::filesystem::create_symlink(dir / "real.key", dir / "protection.key");
+         }},
+        {"folder", [](const TempDirectory& dir) { std::filesystem::create_directory(dir / "protection.key"); }},
+    };
+    for (const Case& c : cases) {
+        TempDirectory dir;
+        c.arrange(dir);
+        const auto before = std::filesystem::symlink_status(dir / "protection.key").type();
+        ax::test::LogCapture capture;
+        DataProtection protection(dir / "protection.key");
+        EXPECT_FALSE(protection.protect("secret")) << c.name;
+        EXPECT_FALSE(protection.unprotect("dp1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")) << c.name;
+        EXPECT_TRUE(capture.contains("[DataProtection] Key file '" + (dir / "protection.key") + "' cannot be read or created\n")) << c.name;
+        EXPECT_FALSE(capture.contains("replacing it")) << c.name;
+        EXPECT_EQ(std::filesystem::symlink_status(dir / "protection.key").type(), before) << c.name;
+    }
 }
