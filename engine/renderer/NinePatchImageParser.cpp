@@ -1,0 +1,86 @@
+#include "renderer/NinePatchImageParser.h"
+
+#include "base/Director.h"
+#include "renderer/Image.h"
+
+namespace ax {
+
+namespace {
+
+constexpr std::string_view kNinePatchSuffix = ".9.png";
+
+}
+
+NinePatchImageParser::NinePatchImageParser(Image* image, const Rect& region, bool rotated)
+{
+    setSpriteFrameInfo(image, region, rotated);
+}
+
+void NinePatchImageParser::setSpriteFrameInfo(Image* newImage, const Rect& region, bool rotated)
+{
+    image = newImage;
+    imageFrame = region;
+    imageRotated = rotated;
+}
+
+bool NinePatchImageParser::isNinePatchImage(std::string_view name)
+{
+    return name.size() > kNinePatchSuffix.size() && name.ends_with(kNinePatchSuffix);
+}
+
+Rect NinePatchImageParser::parseCenterRect() const
+{
+    const int64_t pixelBytes = image ? int64_t(image->getWidth()) * image->getHeight() * 4 : 0;
+    if (!image || image->getPixelFormat() != backend::PixelFormat::RGBA8 ||
+        image->getDataLen() - image->getHeaderOffset() < pixelBytes)
+        return Rect();
+    const int x0 = int(imageFrame.origin.x);
+    const int y0 = int(imageFrame.origin.y);
+    const int width = int(imageFrame.size.width);
+    const int height = int(imageFrame.size.height);
+    Rect centre;
+    if (imageRotated) {
+        // The stored region is height wide and width high: its top row runs along the image's top
+        // row, its last column down the image's column x0 + height - 1.
+        const Run horizontal = scanRun(x0, y0, 1, 0, height);
+        const Run vertical = scanRun(x0 + height - 1, y0, 0, 1, width);
+        centre = Rect(float(vertical.start), float(height - horizontal.end), float(vertical.end - vertical.start),
+                      float(horizontal.end - horizontal.start));
+    } else {
+        const Run horizontal = scanRun(x0, y0, 1, 0, width);
+        const Run vertical = scanRun(x0, y0, 0, 1, height);
+        centre = Rect(float(horizontal.start), float(vertical.start), float(horizontal.end - horizontal.start),
+                      float(vertical.end - vertical.start));
+    }
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return Rect(centre.origin.x / scale, centre.origin.y / scale, centre.size.width / scale, centre.size.height / scale);
+}
+
+NinePatchImageParser::Run NinePatchImageParser::scanRun(int x, int y, int dx, int dy, int extent) const
+{
+    Run run{0, 0};
+    int last = alphaAt(x, y);
+    // Position extent lies one past the region and counts as transparent.
+    for (int d = 0; d <= extent; ++d) {
+        const int alpha = d < extent ? alphaAt(x + d * dx, y + d * dy) : 0;
+        if (alpha != last) {
+            if (alpha == 0) {
+                run.end = d;
+                break;
+            }
+            run.start = d;
+        }
+        last = alpha;
+    }
+    return run;
+}
+
+int NinePatchImageParser::alphaAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= image->getWidth() || y >= image->getHeight())
+        return 0;
+    const uint8_t* pixels = image->getData() + image->getHeaderOffset();
+    return pixels[(int64_t(y) * image->getWidth() + x) * 4 + 3];
+}
+
+}
