@@ -66,7 +66,7 @@ Director* instance = nullptr;
 constexpr size_t kReservedScenes = 15;
 // 2·tan 30°: a 60° field of view spans exactly the window height at this distance.
 constexpr float kZEyeDivisor = 1.1547005f;
-constexpr int32_t kLessOrEqual = 2;
+constexpr backend::CompareFunction kLessOrEqual = backend::CompareFunction::LESS_EQUAL;
 constexpr float kClearGlobalOrder = -10000.0f;
 
 EventCustom* makeEvent(const char* name, void* userData)

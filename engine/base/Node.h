@@ -45,6 +45,8 @@ public:
     static constexpr uint32_t FLAGS_TRANSFORM_DIRTY = 1;
     static constexpr uint32_t FLAGS_CONTENT_SIZE_DIRTY = 2;
     static constexpr uint32_t FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY;
+    // Passed on to render commands: the node draws as 3D, sorted by depth when transparent.
+    static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
 
     static Node* create();
 

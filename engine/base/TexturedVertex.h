@@ -26,6 +26,16 @@ static_assert(sizeof(TexturedVertex) == 24);
 static_assert(offsetof(TexturedVertex, color) == 12);
 static_assert(offsetof(TexturedVertex, texCoord) == 16);
 
+// Top-left, bottom-left, top-right, bottom-right; its triangles are 0-1-2 and 3-2-1.
+struct TexturedQuad {
+    TexturedVertex tl;
+    TexturedVertex bl;
+    TexturedVertex tr;
+    TexturedVertex br;
+};
+
+static_assert(sizeof(TexturedQuad) == 96);
+
 // Positions go through the matrix as points (w 1); colours and texture coordinates are copied.
 // dst may equal src.
 void transformVertices(TexturedVertex* dst, const TexturedVertex* src, size_t count, const Mat4& matrix);

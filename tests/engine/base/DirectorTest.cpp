@@ -364,7 +364,7 @@ TEST_F(Director, InstallingTheViewAppliesTheProjectionOnceAndOnlyOnce)
     EXPECT_EQ(director->getWindowSize(), ax::Size(1536.0f, 864.0f));
     EXPECT_TRUE(capture.contains("supports_NPOT: true"));
     EXPECT_FALSE(director->getRenderer()->getDepthTest());
-    EXPECT_EQ(director->getRenderer()->getDepthCompareFunction(), 2); // less or equal
+    EXPECT_EQ(director->getRenderer()->getDepthCompareFunction(), ax::backend::CompareFunction::LESS_EQUAL);
 
     const size_t linesBefore = capture.lines().size();
     log.clear();

@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/Camera.h"
+#include "base/Scene.h"
+#include "renderer/CallbackCommand.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TrianglesCommand.h"
+#include "renderer/backend/ProgramState.h"
+#include "support/RecordingDevice.h"
+#include "support/SceneGraphFixture.h"
+
+namespace {
+
+using ax::CallbackCommand;
+using ax::CustomCommand;
+using ax::Mat4;
+using ax::Renderer;
+using ax::TrianglesCommand;
+using ax::backend::PixelFormat;
+using Names = std::vector<std::string>;
+
+class RendererTest : public ax::test::SceneGraphFixture {
+protected:
+    void SetUp() override
+    {
+        SceneGraphFixture::SetUp();
+        device = std::make_unique<ax::test::RecordingDeviceScope>();
+        renderer = std::make_unique<Renderer>();
+        renderer->init();
+        gpu = device->driver->commandBuffer;
+        gpu->recordEvents = false;
+        builtin = makeState(5);
+        custom = makeState(0xABCDEF0123ull);
+        texture = makeTexture();
+        otherTexture = makeTexture();
+        vertices.resize(4);
+    }
+
+    void TearDown() override
+    {
+        renderer.reset();
+        for (ax::backend::ProgramState* state : states)
+            state->release();
+        for (ax::Texture2D* t : textures)
+            t->release();
+        device.reset();
+        SceneGraphFixture::TearDown();
+    }
+
+    ax::backend::ProgramState* makeState(uint64_t programId)
+    {
+        auto* program = new ax::test::RecordingProgram();
+        program->setProgramIds(programId < 39 ? uint32_t(programId) : 4096, programId);
+        states.push_back(new ax::backend::ProgramState(program));
+        program->release();
+        return states.back();
+    }
+
+    ax::Texture2D* makeTexture()
+    {
+        auto* made = new ax::Texture2D();
+        const uint8_t pixel[4] = {};
+        made->initWithData(pixel, 4, PixelFormat::RGBA8, PixelFormat::RGBA8, 1, 1);
+        textures.push_back(made);
+        return made;
+    }
+
+    // A quad-like triangles command queued at the order.
+    TrianglesCommand* triangles(ax::backend::ProgramState* state, float order = 0, ax::Texture2D* with = nullptr,
+                                ax::BlendFunc blend = ax::BlendFunc::ALPHA_PREMULTIPLIED, uint32_t vertexCount = 4)
+    {
+        TrianglesCommand& command = commands.emplace_back();
+        command.getPipelineDescriptor().programState = state;
+        if (vertices.size() < vertexCount)
+            vertices.resize(vertexCount);
+        const TrianglesCommand::Triangles data{vertices.data(), indices, vertexCount, 6};
+        command.init(order, with ? with : texture, blend, data, Mat4(), 0);
+        renderer->addCommand(&command);
+        return &command;
+    }
+
+    CallbackCommand* callback(Names& log, std::string name, float order = 0)
+    {
+        CallbackCommand* command = renderer->nextCallbackCommand();
+        command->setGlobalOrder(order);
+        command->func = [&log, name] { log.push_back(name); };
+        renderer->addCommand(command);
+        return command;
+    }
+
+    CustomCommand* customCommand(float order = 0)
+    {
+        CustomCommand& command = customs.emplace_back();
+        command.init(order, Mat4(), 0);
+        command.getPipelineDescriptor().programState = builtin;
+        command.setIndexDrawInfo(0, 6);
+        renderer->addCommand(&command);
+        return &command;
+    }
+
+    std::vector<size_t> drawnCounts() const
+    {
+        std::vector<size_t> counts;
+        for (const auto& draw : gpu->draws)
+            counts.push_back(draw.count);
+        return counts;
+    }
+
+    std::unique_ptr<ax::test::RecordingDeviceScope> device;
+    std::unique_ptr<Renderer> renderer;
+    ax::test::RecordingCommandBuffer* gpu = nullptr;
+    std::vector<ax::backend::ProgramState*> states;
+    std::vector<ax::Texture2D*> textures;
+    ax::backend::ProgramState* builtin = nullptr;
+    ax::backend::ProgramState* custom = nullptr;
+    ax::Texture2D* texture = nullptr;
+    ax::Texture2D* otherTexture = nullptr;
+    std::vector<ax::TexturedVertex> vertices;
+    uint16_t indices[6] = {0, 1, 2, 3, 2, 1};
+    std::deque<TrianglesCommand> commands;
+    std::deque<CustomCommand> customs;
+};
+
+TEST_F(RendererTest, CommandsRunByGlobalOrderKeepingTheOrderOfAdditionWithinOneOrder)
+{
+    Names log;
+    callback(log, "1", 1);
+    callback(log, "0a", 0);
+    callback(log, "-1", -1);
+    callback(log, "0b", 0);
+    callback(log, "2", 2);
+    callback(log, "-1b", -1);
+    renderer->render();
+    EXPECT_EQ(log, (Names{"-1", "-1b", "0a", "0b", "1", "2"}));
+}
+
+TEST_F(RendererTest, TransparentThreeDCommandsRunFarthestFirstAfterOpaqueOnes)
+{
+    installView(ax::Director::Projection::_2D);
+    ax::Camera* camera = ax::Camera::create();
+    ax::Camera::setVisitingCamera(camera);
+    Names log;
+    const auto queue3D = [&](const std::string& name, float z, bool transparent) {
+        CallbackCommand* command = renderer->nextCallbackCommand();
+        Mat4 transform;
+        Mat4::createTranslation(0, 0, z, &transform);
+        command->init(0, transform, ax::Node::FLAGS_RENDER_AS_3D);
+        command->setTransparent(transparent);
+        command->func = [&log, name] { log.push_back(name); };
+        renderer->addCommand(command);
+    };
+    queue3D("depth 5", -5, true);
+    queue3D("depth 9", -9, true);
+    queue3D("opaque", -20, false);
+    queue3D("depth 1", -1, true);
+    callback(log, "2d");
+    renderer->render();
+    ax::Camera::setVisitingCamera(nullptr);
+    EXPECT_EQ(log, (Names{"opaque", "depth 9", "depth 5", "depth 1", "2d"}));
+}
+
+TEST_F(RendererTest, GroupQueueIsDrawnInPlaceWithTheStateRestoredAfterwards)
+{
+    Names log;
+    std::vector<bool> depthTest;
+    callback(log, "before");
+    ax::GroupCommand* group = renderer->nextGroupCommand();
+    group->init(0);
+    renderer->addCommand(group);
+    renderer->pushGroup(group->getRenderQueueID());
+    CallbackCommand* inner = renderer->nextCallbackCommand();
+    inner->init(0, Mat4(), ax::Node::FLAGS_RENDER_AS_3D);
+    inner->setTransparent(false);
+    inner->func = [&] {
+        log.push_back("inner 3D");
+        depthTest.push_back(renderer->getDepthTest());
+    };
+    renderer->addCommand(inner);
+    renderer->popGroup();
+    CallbackCommand* after = callback(log, "after");
+    after->func = [&] {
+        log.push_back("after");
+        depthTest.push_back(renderer->getDepthTest());
+    };
+
+    // A queue no group command leads to is emptied without being drawn.
+    const int32_t orphan = renderer->createRenderQueue();
+    renderer->pushGroup(orphan);
+    callback(log, "orphan");
+    renderer->popGroup();
+
+    renderer->setDepthTest(true);
+    renderer->render();
+    EXPECT_EQ(log, (Names{"before", "inner 3D", "after"}));
+    EXPECT_EQ(depthTest, (std::vector<bool>{true, false}));
+    // The state from before the render is back.
+    EXPECT_TRUE(renderer->getDepthTest());
+
+    log.clear();
+    renderer->render();
+    EXPECT_TRUE(log.empty());
+
+    // Pooled commands come back: the next ones handed out are the same objects.
+    ax::GroupCommand* again = renderer->nextGroupCommand();
+    EXPECT_EQ(again, group);
+    const int32_t id = again->getRenderQueueID();
+    again->init(0);
+    EXPECT_EQ(again->getRenderQueueID(), id);
+    renderer->addCommand(again);
+    renderer->render();
+}
+
+TEST_F(RendererTest, EqualMaterialsMergeFromTheFirstCommandAndOtherCommandsSplitThem)
+{
+    triangles(builtin);
+    triangles(builtin);
+    triangles(builtin);
+    renderer->render();
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{18}));
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 18u);
+
+    gpu->clearRecords();
+    triangles(builtin);
+    customCommand();
+    triangles(builtin);
+    triangles(builtin, 0, otherTexture);
+    renderer->render();
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{6, 6, 6, 6}));
+    ASSERT_EQ(gpu->draws.size(), 4u);
+    // The later batches start where the earlier ones of their flush end.
+    EXPECT_EQ(gpu->draws[3].offset, 12u);
+}
+
+TEST_F(RendererTest, SkipBatchingCommandsDrawAloneAndNothingJoinsThem)
+{
+    TrianglesCommand* skipping = triangles(custom);
+    triangles(builtin);
+    triangles(builtin);
+    triangles(custom);
+    triangles(custom);
+    renderer->render();
+    EXPECT_TRUE(skipping->isSkipBatching());
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{6, 12, 6, 6}));
+    ASSERT_EQ(gpu->draws.size(), 4u);
+    EXPECT_EQ(gpu->draws[0].programState, custom);
+    EXPECT_EQ(gpu->draws[1].programState, builtin);
+    // Offsets are in bytes of 16-bit indices.
+    EXPECT_EQ(gpu->draws[3].offset, 48u);
+}
+
+TEST_F(RendererTest, BatchesFlushBeforeACommandThatWouldOverflowTheVertexBuffer)
+{
+    for (int i = 0; i < 4; ++i)
+        triangles(builtin, 0, nullptr, ax::BlendFunc::ALPHA_PREMULTIPLIED, 16384);
+    renderer->render();
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{24}));
+
+    gpu->clearRecords();
+    renderer->endFrame();
+    for (int i = 0; i < 4; ++i)
+        triangles(builtin, 0, nullptr, ax::BlendFunc::ALPHA_PREMULTIPLIED, 16384);
+    triangles(builtin, 0, nullptr, ax::BlendFunc::ALPHA_PREMULTIPLIED, 1);
+    renderer->render();
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{24, 6}));
+    // The second flush staged only the last command: its indices start again at vertex 0.
+    const auto* indexBuffer = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[1].indexBuffer);
+    ASSERT_EQ(indexBuffer->contents.size(), 6 * sizeof(uint16_t));
+    EXPECT_EQ(indexBuffer->contents[0], 0);
+    EXPECT_EQ(gpu->draws[1].offset, 0u);
+}
+
+TEST_F(RendererTest, BatchedVerticesArePreTransformedAndIndicesOffsetPerCommand)
+{
+    vertices[0].position = ax::Vec3(1, 2, 0);
+    TrianglesCommand& moved = commands.emplace_back();
+    moved.getPipelineDescriptor().programState = builtin;
+    Mat4 translation;
+    Mat4::createTranslation(10, 20, 0, &translation);
+    triangles(builtin);
+    moved.init(0, texture, ax::BlendFunc::ALPHA_PREMULTIPLIED, {vertices.data(), indices, 4, 6}, translation, 0);
+    renderer->addCommand(&moved);
+
+    std::vector<uint8_t> vertexBytes, indexBytes;
+    gpu->draws.reserve(1);
+    renderer->render();
+    ASSERT_EQ(gpu->draws.size(), 1u);
+    // Buffers are released at the end of the pass; the renderer's own batch buffers live on.
+    const auto* batchVertices = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].vertexBuffer);
+    const auto* batchIndices = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].indexBuffer);
+    ASSERT_EQ(batchVertices->contents.size(), 8 * sizeof(ax::TexturedVertex));
+    const auto* staged = reinterpret_cast<const ax::TexturedVertex*>(batchVertices->contents.data());
+    EXPECT_EQ(staged[0].position, ax::Vec3(1, 2, 0));
+    EXPECT_EQ(staged[4].position, ax::Vec3(11, 22, 0));
+    const auto* stagedIndices = reinterpret_cast<const uint16_t*>(batchIndices->contents.data());
+    EXPECT_EQ(std::vector<uint16_t>(stagedIndices + 6, stagedIndices + 12), (std::vector<uint16_t>{4, 5, 6, 7, 6, 5}));
+}
+
+TEST_F(RendererTest, ClearRunsAsAPassInQueueOrderWithTheGivenValues)
+{
+    gpu->recordEvents = true;
+    triangles(builtin);
+    renderer->setScissorTest(true);
+    renderer->setScissorRect(1.9f, 2, 30, 40);
+    renderer->clear(ax::backend::TargetBufferFlags::ALL, ax::Color4F(0.25f, 0.5f, 0.75f, 1), 1, 7, -10000);
+    renderer->clear(ax::backend::TargetBufferFlags::DEPTH, ax::Color4F(1, 1, 1, 1), 0.5f, 0, -5000);
+    renderer->render();
+    EXPECT_EQ(gpu->events, (Names{"pass 63", "endPass", "pass 16", "endPass", "pass 0", "draw elements 6", "endPass"}));
+    ASSERT_EQ(gpu->passes.size(), 3u);
+    const ax::backend::RenderPassDescriptor& all = gpu->passes[0].descriptor;
+    EXPECT_EQ(all.clearColorValue[2], 0.75f);
+    EXPECT_EQ(all.clearDepthValue, 1.0f);
+    EXPECT_EQ(all.clearStencilValue, 7.0f);
+    EXPECT_TRUE(gpu->passes[0].scissorEnabled);
+    EXPECT_EQ(gpu->passes[0].scissor[0], 1.0f);
+    // Only the named buffer's value is set.
+    EXPECT_EQ(gpu->passes[1].descriptor.clearColorValue[0], 0.0f);
+    EXPECT_EQ(gpu->passes[1].descriptor.clearDepthValue, 0.5f);
+}
+
+TEST_F(RendererTest, DepthFlagsFollowTheRenderTargetsAttachments)
+{
+    const auto drawOpaque3D = [&] {
+        CustomCommand& command = customs.emplace_back();
+        command.init(0, Mat4(), ax::Node::FLAGS_RENDER_AS_3D);
+        command.setTransparent(false);
+        renderer->addCommand(&command);
+        renderer->render();
+        return gpu->draws.back().depthStencil.flags;
+    };
+    using Flags = ax::backend::DepthStencilFlags;
+    EXPECT_EQ(drawOpaque3D(), Flags::ALL);
+
+    ax::backend::RenderTarget* offscreen = renderer->getOffscreenRenderTarget();
+    renderer->setRenderTarget(offscreen);
+    EXPECT_EQ(drawOpaque3D(), Flags::NONE);
+    EXPECT_EQ(gpu->draws.back().target, offscreen);
+    offscreen->setStencilAttachment(texture->getBackendTexture());
+    EXPECT_EQ(drawOpaque3D(), Flags::STENCIL_TEST);
+    renderer->setRenderTarget(renderer->getDefaultRenderTarget());
+}
+
+TEST_F(RendererTest, CustomCommandsDrawByTheirDrawTypeBetweenTheirCallbacks)
+{
+    Names log;
+    CustomCommand* elements = customCommand();
+    elements->setBeforeCallback([&] { log.push_back("before"); });
+    elements->setAfterCallback([&] { log.push_back("after " + std::to_string(gpu->draws.size())); });
+    CustomCommand* instanced = customCommand();
+    instanced->setDrawType(CustomCommand::DrawType::ELEMENT_INSTANCED);
+    instanced->setInstanceBuffer(nullptr, 3);
+    CustomCommand* arrays = customCommand();
+    arrays->setDrawType(CustomCommand::DrawType::ARRAY);
+    arrays->setVertexDrawInfo(2, 5);
+    arrays->setPrimitiveType(ax::backend::PrimitiveType::LINE_STRIP);
+    arrays->setWireframe(true);
+    renderer->render();
+
+    EXPECT_EQ(log, (Names{"before", "after 1"}));
+    ASSERT_EQ(gpu->draws.size(), 3u);
+    EXPECT_STREQ(gpu->draws[0].kind, "elements");
+    EXPECT_STREQ(gpu->draws[1].kind, "instanced");
+    EXPECT_EQ(gpu->draws[1].instanceCount, 3);
+    EXPECT_STREQ(gpu->draws[2].kind, "arrays");
+    EXPECT_EQ(gpu->draws[2].start, 2u);
+    EXPECT_TRUE(gpu->draws[2].wireframe);
+    EXPECT_EQ(renderer->getDrawnBatches(), 3u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 6u + 18u + 5u);
+}
+
+TEST_F(RendererTest, VisibilityIsTestedOnlyForTheRunningScenesDefaultCamera)
+{
+    installView(ax::Director::Projection::_2D);
+    const Mat4 identity;
+    EXPECT_TRUE(renderer->checkVisibility(identity, ax::Size(10, 10)));
+
+    ax::Scene* scene = ax::Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop();
+    ax::Camera::setVisitingCamera(scene->getDefaultCamera());
+    struct Case {
+        float x;
+        float y;
+        bool visible;
+    };
+    const Case cases[] = {
+        {100, 100, true},
+        {-9, 0, true},    // the right half still reaches into view
+        {-25, 0, false},  // wholly left of the view
+        {1530, 850, true},
+        {1600, 100, false},
+        {100, 900, false},
+    };
+    for (const Case& c : cases) {
+        Mat4 transform;
+        Mat4::createTranslation(c.x, c.y, 0, &transform);
+        EXPECT_EQ(renderer->checkVisibility(transform, ax::Size(20, 20)), c.visible) << c.x << "," << c.y;
+    }
+    ax::Camera* other = ax::Camera::create();
+    ax::Camera::setVisitingCamera(other);
+    Mat4 far;
+    Mat4::createTranslation(-5000, 0, 0, &far);
+    EXPECT_TRUE(renderer->checkVisibility(far, ax::Size(20, 20)));
+    ax::Camera::setVisitingCamera(nullptr);
+}
+
+TEST_F(RendererTest, WithoutBatchBuffersOnlyTexturedTrianglesAreLeftOut)
+{
+    device->driver->refuseBuffersAfter = 1;
+    Renderer starved;
+    starved.init();
+    EXPECT_TRUE(capture.contains("[Renderer]"));
+    auto* starvedGpu = device->driver->commandBuffer;
+    TrianglesCommand& command = commands.emplace_back();
+    command.getPipelineDescriptor().programState = builtin;
+    command.init(0, texture, ax::BlendFunc::DISABLE, {vertices.data(), indices, 4, 6}, Mat4(), 0);
+    starved.addCommand(&command);
+    CustomCommand& drawn = customs.emplace_back();
+    starved.addCommand(&drawn);
+    starved.render();
+    EXPECT_EQ(starvedGpu->draws.size(), 1u);
+}
+
+TEST(RendererWithoutDevice, RunsCallbacksAndDrawsNothing)
+{
+    ax::backend::DriverBase::destroyInstance();
+    Renderer renderer;
+    renderer.init();
+    EXPECT_EQ(renderer.getCommandBuffer(), nullptr);
+    int cleared = 0;
+    renderer.clear(ax::backend::TargetBufferFlags::ALL, ax::Color4F(0, 0, 0, 1), 1, 0, -10000);
+    CallbackCommand* command = renderer.nextCallbackCommand();
+    command->func = [&] { ++cleared; };
+    renderer.addCommand(command);
+    CustomCommand custom;
+    renderer.addCommand(&custom);
+    renderer.beginFrame();
+    renderer.render();
+    renderer.endFrame();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(renderer.getDrawnBatches(), 0u);
+}
+
+}
