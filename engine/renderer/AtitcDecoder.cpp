@@ -61,7 +61,7 @@ void buildPalette(uint32_t word0, uint32_t word1, int32_t kind, uint32_t palette
     palette[3] = c1 | alphaBase;
 }
 
-void decode_atc_block(const uint8_t* block, int32_t kind, uint8_t texels[64])
+void decode_atc_block(const uint8_t* block, int32_t kind, uint8_t* out, size_t rowBytes)
 {
     uint8_t alpha[16]{};
     if (kind != kBlockAlphaNone) {
@@ -73,7 +73,7 @@ void decode_atc_block(const uint8_t* block, int32_t kind, uint8_t texels[64])
     const uint32_t indices = littleendian::load32(block + 4);
     for (int i = 0; i < 16; ++i) {
         const uint32_t entry = palette[(indices >> (2 * i)) & 3];
-        uint8_t* texel = texels + i * 4;
+        uint8_t* texel = out + size_t(i / 4) * rowBytes + size_t(i % 4) * 4;
         texel[0] = uint8_t(entry >> 16), texel[1] = uint8_t(entry >> 8), texel[2] = uint8_t(entry);
         texel[3] = uint8_t((entry >> 24) + alpha[i]);
     }
@@ -84,7 +84,9 @@ void decode_atc_block(const uint8_t* block, int32_t kind, uint8_t texels[64])
 void decode_atc_image(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t kind)
 {
     blockalpha::decodeBlockImage(source, destination, width, height, kind,
-                                 [kind](const uint8_t* block, uint8_t* texels) { decode_atc_block(block, kind, texels); });
+                                 [kind](const uint8_t* block, uint8_t* out, size_t rowBytes) {
+                                     decode_atc_block(block, kind, out, rowBytes);
+                                 });
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ax {
 
@@ -46,8 +47,9 @@ inline void decodeAlphaBlock(uint64_t bits, int32_t kind, uint8_t alpha[16])
         alpha[i] = uint8_t(levels[(bits >> (16 + 3 * i)) & 7]);
 }
 
-// Walks the blocks of a width x height image in row-major order; decodeBlock(block, texels) fills
-// 16 RGBA pixels (texel 4y + x) and the walk keeps those inside the image.
+// Walks the blocks of a width x height image in row-major order; decodeBlock(block, out, rowBytes)
+// writes 16 RGBA pixels as four rows of four, rowBytes apart. Blocks wholly inside the image are
+// decoded straight into it; the others go through a small buffer that the walk clips to the image.
 template <typename DecodeBlock>
 void decodeBlockImage(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kind,
                       DecodeBlock decodeBlock)
@@ -57,16 +59,19 @@ void decodeBlockImage(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     const size_t blockBytes = kind == kBlockAlphaNone ? 8 : 16;
     const int32_t blocksAcross = (width + 3) / 4;
     const int32_t blocksDown = (height + 3) / 4;
+    const size_t rowBytes = size_t(width) * 4;
     uint8_t texels[16 * 4];
     for (int32_t by = 0; by < blocksDown; ++by) {
         for (int32_t bx = 0; bx < blocksAcross; ++bx, src += blockBytes) {
-            decodeBlock(src, texels);
+            uint8_t* corner = dst + size_t(by * 4) * rowBytes + size_t(bx * 4) * 4;
+            if (bx * 4 + 4 <= width && by * 4 + 4 <= height) {
+                decodeBlock(src, corner, rowBytes);
+                continue;
+            }
+            decodeBlock(src, texels, size_t(16));
             for (int32_t y = 0; y < 4 && by * 4 + y < height; ++y) {
-                for (int32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
-                    uint8_t* out = dst + (size_t(by * 4 + y) * size_t(width) + size_t(bx * 4 + x)) * 4;
-                    const uint8_t* texel = texels + (4 * y + x) * 4;
-                    out[0] = texel[0], out[1] = texel[1], out[2] = texel[2], out[3] = texel[3];
-                }
+                for (int32_t x = 0; x < 4 && bx * 4 + x < width; ++x)
+                    std::memcpy(corner + size_t(y) * rowBytes + size_t(x) * 4, texels + (4 * y + x) * 4, 4);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <astcenc.h>
+#include <omp.h>
 #include <squish.h>
 
 #include <cstdlib>
@@ -85,17 +86,22 @@ void S3tcDecode(benchmark::State& state)
         ax::decode_s3tc_image(blocks, rgba, kSize, kSize, kind);
     });
 }
-BENCHMARK(S3tcDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(S3tcDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Second argument: OpenMP threads for libsquish, 0 for its default of one per core. Real time, so the
+// threaded run counts its wall-clock time rather than the calling thread's share.
 void LibsquishDecode(benchmark::State& state)
 {
     const int kind = int(state.range(0));
     const int flags = kind == 1 ? squish::kDxt1 : kind == 3 ? squish::kDxt3 : squish::kDxt5;
+    const int defaultThreads = omp_get_max_threads();
+    omp_set_num_threads(state.range(1) ? int(state.range(1)) : omp_get_num_procs());
     timeDecoding(state, fourByFourBlocks(kind == 1 ? 8 : 16), [flags](const uint8_t* blocks, uint8_t* rgba) {
         squish::DecompressImage(rgba, kSize, kSize, blocks, flags);
     });
+    omp_set_num_threads(defaultThreads);
 }
-BENCHMARK(LibsquishDecode)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibsquishDecode)->ArgsProduct({{1, 3, 5}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void AtcDecode(benchmark::State& state)
 {
