@@ -50,8 +50,6 @@ constexpr int64_t kTgaHeaderSize = 18;
 constexpr uint8_t kPngSignature[8]{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint8_t kPvrV3Version[4]{0x50, 0x56, 0x52, 0x03};
 constexpr uint32_t kPvrV3PremultipliedFlag = 2;
-constexpr uint32_t kPvrV2Pvrtc2 = 0x18;
-constexpr uint32_t kPvrV2Pvrtc4 = 0x19;
 constexpr uint32_t kPvrV2Bgra8 = 0x1A;
 constexpr uint32_t kPvrV2Alpha8 = 0x1B;
 constexpr uint64_t kPvrV3Alpha8 = pvrV3ChannelKey("a", 8);
