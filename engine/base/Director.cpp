@@ -168,9 +168,12 @@ void Director::setDefaultValues()
 Director::~Director()
 {
     // Workers still running post completions to the scheduler; it must outlive them.
-    astc_decompress_job_manager::getInstance().setJobSystem(nullptr);
-    jobSystem.reset();
+    stopWorkers();
     ExternalEventHook::destroyInstance();
+    // Actions hold their targets, and a node held only by its actions holds the scheduler and the
+    // action manager: they go before either is released.
+    if (actionManager)
+        actionManager->removeAllActions();
     releaseAndClear(scheduler);
     releaseAndClear(actionManager);
     for (EventCustom** event : {&eventBeforeSetNextScene, &eventAfterSetNextScene, &eventAfterDraw, &eventBeforeDraw,
@@ -401,6 +404,8 @@ void Director::reset()
     invalid = true;
     statsLabelsDirty = true;
 
+    // Workers use the services destroyed below: they stop first, and what they left queued is dropped.
+    stopWorkers();
     BMFontConfiguration::purgeCache();
     FontAtlasCache::purgeCachedData();
     FontFreeType::shutdownFreeType();
@@ -412,10 +417,15 @@ void Director::reset()
     UserDefault::destroyInstance();
 
     initMatrixStack();
-    if (textureCache) {
+    releaseAndClear(textureCache);
+}
+
+void Director::stopWorkers()
+{
+    if (textureCache)
         textureCache->stopAsyncLoader();
-        releaseAndClear(textureCache);
-    }
+    astc_decompress_job_manager::getInstance().setJobSystem(nullptr);
+    jobSystem.reset();
 }
 
 void Director::initMatrixStack()

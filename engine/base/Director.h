@@ -132,6 +132,7 @@ private:
     void stepTime();
     void setNextScene();
     void purge();
+    void stopWorkers();
     void dispatch(EventCustom* event);
     void updateDesignResolution(const Size& designSize);
     std::vector<Mat4>* stackFor(MatrixStackType type);

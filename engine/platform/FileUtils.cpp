@@ -99,16 +99,26 @@ void FileUtils::clearCaches()
     ++cacheGeneration;
 }
 
-// The operation always runs on the process-wide service, whatever object the overload was called on.
-template <typename Action, typename Callback>
-void FileUtils::performOperationOffthread(Action&& action, Callback&& callback)
+// Nothing enqueues once the director stopped its workers for teardown: the operation is dropped,
+// as its completion would be.
+void FileUtils::enqueueOffthread(std::function<void()> job)
 {
-    auto job = [action = std::forward<Action>(action), callback = std::forward<Callback>(callback)]() mutable {
-        auto result = action();
-        Director::getInstance()->getScheduler()->runOnMainThread(
-            [callback = std::move(callback), result = std::move(result)]() mutable { callback(std::move(result)); });
-    };
-    Director::getInstance()->getJobSystem()->enqueueTask(std::move(job));
+    JobSystem* jobs = Director::getInstance()->getJobSystem();
+    if (!jobs) {
+        logWarn("{}[FileUtils] Workers are stopped; file operation dropped\n");
+        return;
+    }
+    jobs->enqueueTask(std::move(job));
+}
+
+void FileUtils::runOnMainThread(std::function<void()> delivery)
+{
+    Director::getInstance()->getScheduler()->runOnMainThread(std::move(delivery));
+}
+
+void FileUtils::logOffthreadFailure(std::string_view what)
+{
+    logError("{}[FileUtils] File operation failed: {}\n", clipForLog(what));
 }
 
 void FileUtils::getStringFromFile(std::string_view filename, std::function<void(std::string)> callback) const

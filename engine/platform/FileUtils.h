@@ -18,7 +18,9 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <exception>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 
@@ -112,7 +114,8 @@ public:
     static std::string getFileExtension(std::string_view filePath);
 
     // Runs the action on a worker of the director's job system and hands its result to the
-    // callback on the main thread.
+    // callback on the main thread; an action that throws hands over a default result (the
+    // operation's failure: false, empty text or data).
     template <typename Action, typename Callback>
     static void performOperationOffthread(Action&& action, Callback&& callback);
 
@@ -132,6 +135,10 @@ protected:
     static std::string withTrailingSlash(std::string path);
 
     static std::string executableDirectory;
+
+    static void enqueueOffthread(std::function<void()> job);
+    static void runOnMainThread(std::function<void()> delivery);
+    static void logOffthreadFailure(std::string_view what);
 
     std::vector<std::string> searchPaths;
     std::vector<std::string> originalSearchPaths;
@@ -161,5 +168,22 @@ private:
     static std::atomic<FileUtils*> instance;
     static std::atomic<bool> sharedFlag;
 };
+
+// The operation always runs on the process-wide service, whatever object the overload was called on.
+template <typename Action, typename Callback>
+void FileUtils::performOperationOffthread(Action&& action, Callback&& callback)
+{
+    enqueueOffthread([action = std::forward<Action>(action), callback = std::forward<Callback>(callback)]() mutable {
+        std::decay_t<decltype(action())> result{};
+        try {
+            result = action();
+        } catch (const std::exception& error) {
+            logOffthreadFailure(error.what());
+        } catch (...) {
+            logOffthreadFailure("unknown exception");
+        }
+        runOnMainThread([callback = std::move(callback), result = std::move(result)]() mutable { callback(std::move(result)); });
+    });
+}
 
 }

@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "base/Configuration.h"
+#include "base/DelayTime.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/JobSystem.h"
+#include "base/Node.h"
 #include "base/Scheduler.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "renderer/Image.h"
@@ -240,6 +242,23 @@ TEST(DirectorShutdown, QueuedJobsFinishFirstAndTheirLateCompletionsAreDropped)
     EXPECT_EQ(tasks.load(), 50);
     EXPECT_FALSE(completed);
     EXPECT_EQ(guard.use_count(), 1); // destroyed with the scheduler, on this thread
+}
+
+TEST(DirectorShutdown, NodeHeldOnlyByItsActionsIsFreedWhileTheSchedulerStillExists)
+{
+    struct NotingNode : ax::Node {
+        explicit NotingNode(bool& destroyed) : destroyed(destroyed) {}
+        ~NotingNode() override { destroyed = true; }
+        bool& destroyed;
+    };
+    bool destroyed = false;
+    ax::Director::getInstance();
+    auto* node = new NotingNode(destroyed);
+    node->runAction(ax::DelayTime::create(10.0f));
+    node->release();
+    ASSERT_FALSE(destroyed);
+    ax::Director::destroyInstance();
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(Director, AutoreleasedObjectsWaitForTheNextDrawnFrame)

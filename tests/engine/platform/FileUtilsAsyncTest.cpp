@@ -2,12 +2,14 @@
 
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "support/LogCapture.h"
 #include "support/TempDirectory.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 using ax::FileUtils;
@@ -123,4 +125,31 @@ TEST_F(FileUtilsAsync, FileSystemQueriesAndChangesReportTheirResults)
         EXPECT_EQ(await(delivery), c.expected) << c.name;
     }
     EXPECT_FALSE(dir.exists("new.txt"));
+}
+
+TEST_F(FileUtilsAsync, OperationThatThrowsDeliversItsFailureResultOnTheMainThread)
+{
+    ax::test::LogCapture capture;
+    Delivery<bool> delivery;
+    delivery.result = true;
+    FileUtils::performOperationOffthread([]() -> bool { throw std::runtime_error("disk gone"); }, delivery.callback());
+    EXPECT_FALSE(await(delivery));
+    EXPECT_TRUE(capture.contains("[FileUtils] File operation failed: disk gone\n"));
+}
+
+TEST_F(FileUtilsAsync, PurgeWithReadsInFlightStopsTheWorkersBeforeTheFileServiceGoes)
+{
+    dir.writeFile("a.txt", std::string(64 * 1024, 'a'));
+    ax::Director* director = ax::Director::getInstance();
+    int delivered = 0;
+    for (int i = 0; i < 500; ++i)
+        files->getStringFromFile(dir / "a.txt", [&](std::string) { ++delivered; });
+    director->end();
+    director->mainLoop();
+
+    ax::test::LogCapture capture;
+    FileUtils::getInstance()->getStringFromFile(dir / "a.txt", [&](std::string) { ++delivered; });
+    EXPECT_TRUE(capture.contains("[FileUtils] Workers are stopped; file operation dropped\n"));
+    ax::Director::destroyInstance();
+    EXPECT_EQ(delivered, 0) << "completions left queued at teardown are dropped";
 }
