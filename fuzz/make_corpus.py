@@ -265,7 +265,45 @@ def renderer_targets():
     write('EtcDecoderFuzz', 'bad-magic', b'PKM 30' + b'\x00' * 10 + blocks[:32])
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets]
+def sound(encoding, extension, rate=8000, channels=1, seconds='0.05'):
+    """A short tone made by sox (and oggenc or lame for the compressed forms)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        wav = os.path.join(scratch, 'tone.wav')
+        subprocess.run(['sox', '-q', '-n', '-r', str(rate), '-c', str(channels), *encoding, '-t', 'wav', wav,
+                        'synth', seconds, 'sine', '440'], check=True)
+        target = os.path.join(scratch, 'tone.' + extension)
+        if extension == 'ogg':
+            subprocess.run(['oggenc', '-Q', '-q', '0', '-o', target, wav], check=True)
+        elif extension == 'mp3':
+            subprocess.run(['lame', '--quiet', '-b', '32', wav, target], check=True)
+        else:
+            target = wav
+        with open(target, 'rb') as out:
+            return out.read()
+
+
+SIGNED16 = ['-e', 'signed-integer', '-b', '16']
+
+
+def audio_targets():
+    # The first byte picks the extension by its remainder by 3: .wav, .ogg, .mp3.
+    wavs = {
+        'pcm8': ['-e', 'unsigned-integer', '-b', '8'],
+        'pcm16-stereo': ['-e', 'signed-integer', '-b', '16'],
+        'pcm24': ['-e', 'signed-integer', '-b', '24'],
+        'float32': ['-e', 'floating-point', '-b', '32'],
+        'mulaw': ['-e', 'u-law'],
+        'alaw': ['-e', 'a-law'],
+        'ima-adpcm': ['-e', 'ima-adpcm'],
+        'ms-adpcm': ['-e', 'ms-adpcm'],
+    }
+    for name, encoding in wavs.items():
+        write('AudioDecoderFuzz', f'wav-{name}', bytes([0x60]) + sound(encoding, 'wav', channels=2 if 'stereo' in name else 1))
+    write('AudioDecoderFuzz', 'ogg-mono', bytes([0x40]) + sound(SIGNED16, 'ogg', rate=22050, seconds='0.2'))
+    write('AudioDecoderFuzz', 'mp3-mono', bytes([0x20]) + sound(SIGNED16, 'mp3', rate=22050, seconds='0.2'))
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)
