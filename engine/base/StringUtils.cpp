@@ -41,8 +41,15 @@ bool UTF8ToUTF16(std::string_view utf8, std::u16string& out)
 
 bool UTF8ToUTF32(std::string_view utf8, std::u32string& out)
 {
-    return convertText(utf8, out, 1,
-                       [](auto... cursors) { return utf::convert8to32(cursors..., utf::UTF_STRICT, false); });
+    const char* end = utf8.data() + utf8.size();
+    // Sized exactly by a cheap count first, so the result holds no slack and out stays as it was on failure.
+    std::u32string converted(utf::countUtf8Leads(utf8.data(), end), U'\0');
+    char32_t* written = utf::decodeStrictUtf8(utf8.data(), end, converted.data());
+    if (!written)
+        return false;
+    converted.resize(size_t(written - converted.data()));
+    out = std::move(converted);
+    return true;
 }
 
 bool UTF16ToUTF8(std::u16string_view utf16, std::string& out)

@@ -1,7 +1,10 @@
 #include "base/Utf.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace ax::utf {
 
@@ -40,6 +43,11 @@ bool isHighSurrogate(char32_t c)
 bool isLowSurrogate(char32_t c)
 {
     return c >= kLowSurrogateFirst && c <= kLowSurrogateLast;
+}
+
+bool isContinuation(uint8_t byte)
+{
+    return (byte & 0xC0) == 0x80;
 }
 
 bool inRange(uint8_t byte, uint8_t low, uint8_t high)
@@ -106,6 +114,114 @@ bool isLegalUtf8Sequence(const uint8_t* source, int length)
             return false;
     const uint8_t lead = source[0];
     return lead < 0x80 || inRange(lead, 0xC2, 0xF4);
+}
+
+size_t countUtf8Leads(const char* begin, const char* end)
+{
+    size_t leads = 0;
+    for (const char* byte = begin; byte < end; ++byte)
+        leads += (uint8_t(*byte) & 0xC0) != 0x80;
+    return leads;
+}
+
+namespace {
+
+// Sequence length by lead byte; 0 for bytes that cannot lead (continuations, C0, C1, F5 and above).
+constexpr std::array<uint8_t, 256> makeSequenceLengths()
+{
+    std::array<uint8_t, 256> lengths{};
+    for (int lead = 0; lead < 256; ++lead)
+        lengths[size_t(lead)] = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    return lengths;
+}
+
+constexpr std::array<uint8_t, 256> kSequenceLengths = makeSequenceLengths();
+// The least code point each length may carry; anything below is an overlong form.
+constexpr std::array<char32_t, 5> kLeastCodePoints = {0, 0, 0x80, 0x800, 0x10000};
+
+// Continuation bytes each length needs, as bits for bytes 1 to 3.
+constexpr std::array<uint32_t, 5> kNeededContinuations = {0, 0, 1, 3, 7};
+
+// One sequence with at least four bytes readable, decoded without a branch on its length (random
+// lengths in mixed text would mispredict often); 0 as the length when ill-formed. Inlined, so the
+// window loop keeps everything in registers.
+[[gnu::always_inline]] inline uint32_t decodeSequence(const uint8_t* source, char32_t& c)
+{
+    const uint32_t b0 = source[0], b1 = source[1], b2 = source[2], b3 = source[3];
+    const uint32_t length = kSequenceLengths[b0];
+    const uint32_t continuations = uint32_t(isContinuation(uint8_t(b1))) | uint32_t(isContinuation(uint8_t(b2))) << 1 |
+        uint32_t(isContinuation(uint8_t(b3))) << 2;
+    const uint32_t needed = kNeededContinuations[length];
+    const char32_t candidates[5] = {
+        0,
+        b0,
+        (b0 & 0x1F) << 6 | (b1 & 0x3F),
+        (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F),
+        (b0 & 0x07) << 18 | (b1 & 0x3F) << 12 | (b2 & 0x3F) << 6 | (b3 & 0x3F),
+    };
+    c = candidates[length];
+    const uint32_t wellFormed = uint32_t(length != 0) & uint32_t((continuations & needed) == needed) &
+        uint32_t(c >= kLeastCodePoints[length]) & uint32_t(c <= kMaxLegal) & uint32_t(!isSurrogate(c));
+    return length & (0u - wellFormed);
+}
+
+// The same for the last few bytes, where four cannot be read.
+uint32_t decodeShortSequence(const uint8_t* source, ptrdiff_t left, char32_t& c)
+{
+    uint8_t padded[4]{};
+    std::memcpy(padded, source, size_t(std::min<ptrdiff_t>(left, 4)));
+    const uint32_t length = decodeSequence(padded, c);
+    return ptrdiff_t(length) <= left ? length : 0;
+}
+
+}
+
+char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
+{
+    constexpr ptrdiff_t kWindow = 64;
+    // Sequences starting before this end in the window when well-formed, four bytes at most.
+    constexpr uint32_t kWindowStarts = kWindow - 4;
+    constexpr std::array<uint32_t, 5> kLeadBits = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    auto* source = reinterpret_cast<const uint8_t*>(begin);
+    const auto* last = reinterpret_cast<const uint8_t*>(end);
+    while (last - source >= kWindow) {
+        // The lead bytes are found first: a sequence's length is the distance to the next lead, so no
+        // sequence waits for the one before it, and the bytes between two leads are continuations.
+        uint64_t leads = 0;
+        for (int i = 0; i < kWindow; ++i)
+            leads |= uint64_t(!isContinuation(source[i])) << i;
+        uint32_t illFormed = uint32_t(leads & 1) ^ 1;
+        uint64_t following = leads & ~uint64_t(1);
+        uint32_t position = 0;
+        while (position < kWindowStarts) {
+            // Without a further lead the distance is too long, which is ill-formed anyway.
+            const uint32_t next = uint32_t(std::countr_zero(following | uint64_t(1) << 63));
+            following &= following - 1;
+            const uint32_t distance = next - position;
+            const uint32_t length = std::min<uint32_t>(distance, 4);
+            const uint8_t* sequence = source + position;
+            const uint32_t bits = uint32_t(sequence[0] & kLeadBits[length]) << 18 | uint32_t(sequence[1] & 0x3F) << 12 |
+                uint32_t(sequence[2] & 0x3F) << 6 | uint32_t(sequence[3] & 0x3F);
+            const char32_t c = bits >> (6 * (4 - length));
+            illFormed |= uint32_t(distance != kSequenceLengths[sequence[0]]) | uint32_t(c < kLeastCodePoints[length]) |
+                uint32_t(c > kMaxLegal) | uint32_t(isSurrogate(c));
+            *target++ = c;
+            position = next;
+        }
+        if (illFormed)
+            return nullptr;
+        source += position;
+    }
+    while (source < last) {
+        const ptrdiff_t left = last - source;
+        char32_t c;
+        const uint32_t length = left >= 4 ? decodeSequence(source, c) : decodeShortSequence(source, left, c);
+        if (length == 0)
+            return nullptr;
+        *target++ = c;
+        source += length;
+    }
+    return target;
 }
 
 int illFormedSubpartLength(const uint8_t* position, const uint8_t* end)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Conversions between UTF-8, UTF-16 and UTF-32 over a source range and a target range. On return
@@ -32,6 +33,12 @@ UtfResult convert8to16(const char** sourceStart, const char* sourceEnd, char16_t
 // A partial input may continue in a later call, so a sequence cut short at its end is left unread.
 UtfResult convert8to32(const char** sourceStart, const char* sourceEnd, char32_t** targetStart, char32_t* targetEnd,
                        UtfMode mode, bool inputIsPartial);
+
+// The code points well-formed UTF-8 of this range holds: its bytes that do not continue a sequence.
+size_t countUtf8Leads(const char* begin, const char* end);
+// Decodes UTF-8 that must be well-formed throughout into target, which has room for countUtf8Leads
+// code points. The end of what was written, or null at the first ill-formed or cut-short sequence.
+char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target);
 
 // Whether the length bytes (1 to 4) form one well-formed UTF-8 sequence.
 bool isLegalUtf8Sequence(const uint8_t* source, int length);

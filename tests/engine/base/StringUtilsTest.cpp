@@ -139,6 +139,32 @@ TEST(StringUtils, StrictConversionAcceptsExactlyWhatIconvAccepts)
     }
 }
 
+TEST(StringUtils, LongTextConvertsToUtf32ExactlyAsIconvDoes)
+{
+    // Texts long enough to be read in windows: well-formed characters of every length, one byte of
+    // them overwritten with an edge byte in most rounds, so that faults land at and across window ends.
+    const char32_t characters[] = {U'a', U'\u007f', U'\u0080', U'\u07ff', U'\u0800', U'\ud7ff', U'\ue000', U'\uffff',
+                                   U'\U00010000', U'\U0010ffff'};
+    const uint8_t edgeBytes[] = {0x00, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(23);
+    for (int round = 0; round < 3000; ++round) {
+        std::u32string text;
+        for (size_t count = 20 + random() % 200; text.size() < count;)
+            text.push_back(characters[random() % std::size(characters)]);
+        std::string utf8;
+        ASSERT_TRUE(su::UTF32ToUTF8(text, utf8));
+        if (random() % 4 != 0)
+            utf8[random() % utf8.size()] = char(edgeBytes[random() % std::size(edgeBytes)]);
+        if (random() % 8 == 0)
+            utf8.resize(utf8.size() - 1 - random() % 3);
+        std::string reference;
+        const bool accepted = tryIconv("UTF-32LE", "UTF-8", utf8, reference);
+        std::u32string utf32 = U"kept";
+        ASSERT_EQ(su::UTF8ToUTF32(utf8, utf32), accepted) << testing::PrintToString(utf8);
+        EXPECT_TRUE(accepted ? rawBytes(utf32) == reference : utf32 == U"kept") << testing::PrintToString(utf8);
+    }
+}
+
 TEST(StringUtils, WellFormedTextConvertsToTheExpectedUnits)
 {
     std::u16string utf16;
