@@ -1,7 +1,7 @@
 # Calls `callback(target subsystem sources)` for each subsystem folder below base_dir
 # (base_dir/engine/base -> engine_base_<suffix>) that holds sources.
 function(kelvor_for_each_subsystem base_dir suffix callback)
-  foreach(area engine game)
+  foreach(area engine game extensions)
     file(GLOB subsystems LIST_DIRECTORIES true ${base_dir}/${area}/*)
     foreach(dir ${subsystems})
       if(NOT IS_DIRECTORY ${dir})
