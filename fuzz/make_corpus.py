@@ -303,7 +303,41 @@ def audio_targets():
     write('AudioDecoderFuzz', 'mp3-mono', bytes([0x20]) + sound(SIGNED16, 'mp3', rate=22050, seconds='0.2'))
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets]
+def network_targets():
+    urls = [b'http://127.0.0.1:5001/sessions', b'HTTPS://User:Pw@Example.COM:8443/a/b?x=1#top',
+            b'https://[::1]:443/p', b'localhost:5001/path', b'http://host:65536/', b'http://ho[st/',
+            b'1http://bad/', b'wss://h', b'ftp://h:0/f', b'//h/p?q#f']
+    for index, url in enumerate(urls):
+        write('UriFuzz', f'url{index}', url)
+
+    cookie_file = (b'# Netscape HTTP Cookie File\n\n'
+                   b'www.example.com\tTRUE\t/\tFALSE\t9223372036854775807\tid\t42\n'
+                   b'.example.com\tTRUE\t/api\tTRUE\t2114380800\ta\tb\n'
+                   b'bad\tMAYBE\t/\tFALSE\tsoon\tx\ty\n')
+    write('HttpCookieFuzz', 'file', b'\x00' + cookie_file)
+    write('HttpCookieFuzz', 'set-cookies', b'\x01' + b'\n'.join([
+        b'id=42; Path=/api; Secure',
+        b'a=b=c; domain=.example.com; expires=Thu, 01 Jan 2037 00:00:00 GMT',
+        b'dash=1; Expires=Fri, 02-Jan-2037 00:00:00 GMT',
+        b'x=1; Domain=evil.example',
+        b'  flag;  SECURE=no']))
+
+    responses = [
+        b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Dup: a\r\nx-dup: b\r\n\r\nok',
+        b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nHello, \r\n5\r\nworld\r\n0\r\n\r\n',
+        b'HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nbody until the end',
+        b'HTTP/1.1 302 Found\r\nLocation: https://gateway.example/other\r\nContent-Length: 0\r\n\r\n',
+        b'HTTP/1.1 307 Temporary\r\nLocation: http://elsewhere/\r\nContent-Length: 0\r\n\r\n',
+        b'HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n',
+        b'HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort',
+        b'NOT HTTP\r\n\r\n',
+    ]
+    for index, response in enumerate(responses):
+        write('HttpResponseFuzz', f'response{index}-chunks', b'\x07\x04' + response)
+        write('HttpResponseFuzz', f'response{index}-whole', b'\x03\x13' + response)
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)
