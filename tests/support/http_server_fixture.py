@@ -2,7 +2,8 @@
 """Loopback HTTP/1.1 server for the HTTP client tests, written on raw sockets so that every byte on the
 wire is the test's own. Listens on 127.0.0.1 on a free port (printed first as "port N"), over TLS when a
 certificate and key are given. The path chooses the answer (see answer()); stdin takes "release N" (lets N
-held requests answer) and "held" (how many wait), answering each with one line."""
+held requests answer), "held N" (waits until N wait) and "silent N" and "closed N" (wait until N silent
+requests have arrived, and until the client has closed N of them), answering each with one line."""
 
 import socket
 import socketserver
@@ -14,6 +15,8 @@ import urllib.parse
 held_lock = threading.Condition()
 held_count = 0
 releases = 0
+silent_open = 0
+silent_closed = 0
 
 
 def read_request(connection):
@@ -81,7 +84,14 @@ def answer(connection, raw):
         hold()
         connection.sendall(respond('200 OK', b'released'))
     elif path == '/silent':
+        global silent_open, silent_closed
+        with held_lock:
+            silent_open += 1
+            held_lock.notify_all()
         wait_for_close(connection)
+        with held_lock:
+            silent_closed += 1
+            held_lock.notify_all()
     elif path == '/garbage':
         connection.sendall(b'NOT HTTP AT ALL\r\n\r\n')
     elif path == '/truncated':
@@ -139,6 +149,14 @@ def control():
                 releases += int(words[1])
                 held_lock.notify_all()
             print('ok', flush=True)
+        elif words[0] == 'silent':
+            with held_lock:
+                held_lock.wait_for(lambda: silent_open >= int(words[1]), timeout=20)
+                print(silent_open, flush=True)
+        elif words[0] == 'closed':
+            with held_lock:
+                held_lock.wait_for(lambda: silent_closed >= int(words[1]), timeout=20)
+                print(silent_closed, flush=True)
         elif words[0] == 'held':
             with held_lock:
                 held_lock.wait_for(lambda: held_count >= int(words[1]), timeout=20)

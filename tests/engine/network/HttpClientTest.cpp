@@ -367,3 +367,28 @@ TEST_F(HttpsClientTest, RedirectFromTlsToPlainTextIsDeliveredAsItIs)
 }
 
 }
+
+namespace {
+
+TEST(HttpClientLifetime, DirectorResetEndsTheClientsConnectionsWithoutCallbacks)
+{
+    ax::test::HttpServerFixture server;
+    ASSERT_TRUE(server.started());
+    bool called = false;
+    auto* request = new HttpRequest();
+    request->setUrl(fmt::format("http://127.0.0.1:{}/silent", server.port()));
+    request->setResponseCallback([&](HttpClient*, HttpResponse*) { called = true; });
+    HttpClient* client = HttpClient::getInstance();
+    client->send(request);
+    request->release();
+    ASSERT_EQ(server.ask("silent 1"), "1");
+
+    ax::Director::getInstance()->reset();
+    EXPECT_EQ(server.ask("closed 1"), "1");
+    ax::Director::getInstance()->getScheduler()->update(0.0f);
+    ax::Director::getInstance()->getScheduler()->update(0.0f);
+    EXPECT_FALSE(called);
+    HttpClient::destroyInstance();
+}
+
+}

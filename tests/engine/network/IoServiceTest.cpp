@@ -321,31 +321,40 @@ TEST(IoService, FloodIsDeliveredWhole)
 
 namespace {
 
-// A resolver that answers only when released, as a hung name server would.
-struct HeldResolver {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<int> asked = 0;
-    std::atomic<int> finished = 0;
-
+// A resolver that answers only when released, as a hung name server would. Its state belongs to the
+// resolver threads as much as to the test, since they may still run when the test ends.
+class HeldResolver {
+public:
     yasio::inet::resolve_function function()
     {
-        return [this](const std::string&, uint16_t) {
-            ++asked;
-            std::unique_lock lock(mutex);
-            released.wait(lock, [this] { return release; });
-            ++finished;
+        return [state = state](const std::string&, uint16_t) {
+            ++state->asked;
+            std::unique_lock lock(state->mutex);
+            state->released.wait(lock, [&] { return state->release; });
+            ++state->finished;
             return yasio::inet::resolve_result{0, {"127.0.0.1"}};
         };
     }
 
     void answer()
     {
-        std::lock_guard lock(mutex);
-        release = true;
-        released.notify_all();
+        std::lock_guard lock(state->mutex);
+        state->release = true;
+        state->released.notify_all();
     }
+
+    int asked() const { return state->asked; }
+    int finished() const { return state->finished; }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::atomic<int> asked = 0;
+        std::atomic<int> finished = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 TEST(IoService, StopReturnsWhileAHostNameIsStillBeingResolved)
@@ -358,7 +367,7 @@ TEST(IoService, StopReturnsWhileAHostNameIsStillBeingResolved)
     service->set_option(io_option::deferred_event, 1);
     service->start(recorder.callback());
     service->open(0);
-    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.asked == 1; }));
+    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.asked() == 1; }));
 
     std::atomic<bool> stopped = false;
     std::thread stopper([&] {
@@ -372,7 +381,7 @@ TEST(IoService, StopReturnsWhileAHostNameIsStillBeingResolved)
     resolver.answer();
     stopper.join();
     EXPECT_TRUE(returned);
-    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.finished == 1; }));
+    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.finished() == 1; }));
     EXPECT_TRUE(recorder.snapshot().empty());
 }
 
@@ -393,7 +402,7 @@ TEST(IoService, ConnectThatOutlivesTheTimeoutFails)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].status, int(asio::error::timed_out));
     // The answer that comes after the timeout starts no connection.
-    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.finished == 1; }));
+    ASSERT_TRUE(ax::test::waitUntil([&] { return resolver.finished() == 1; }));
     service.stop();
     EXPECT_EQ(recorder.snapshot().size(), 1u);
 }
