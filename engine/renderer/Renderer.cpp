@@ -134,8 +134,7 @@ Renderer::Renderer()
 
 Renderer::~Renderer()
 {
-    for (RenderQueue& queue : renderQueues)
-        queue.clear();
+    recyclePooledCommands();
     for (CallbackCommand* command : callbackCommandsPool)
         delete command;
     // Group commands give their queue ids back to the manager, so they go first.
@@ -234,10 +233,26 @@ void Renderer::render()
     for (RenderQueue& queue : renderQueues)
         queue.sort();
     visitRenderQueue(0);
-    for (RenderQueue& queue : renderQueues)
-        queue.clear();
+    recyclePooledCommands();
     queuedTriangleCommands.clear();
     clearRequests.clear();
+}
+
+// Every group and callback command came from a pool; each goes back once, also from queues that
+// nothing led to, and the queues are emptied with their storage kept.
+void Renderer::recyclePooledCommands()
+{
+    for (RenderQueue& queue : renderQueues) {
+        for (std::vector<RenderCommand*>& list : queue.commands) {
+            for (RenderCommand* command : list) {
+                if (command->getType() == RenderCommand::Type::GROUP_COMMAND)
+                    groupCommandPool.push_back(static_cast<GroupCommand*>(command));
+                else if (command->getType() == RenderCommand::Type::CALLBACK_COMMAND)
+                    callbackCommandsPool.push_back(static_cast<CallbackCommand*>(command));
+            }
+        }
+        queue.clear();
+    }
 }
 
 void Renderer::visitRenderQueue(int32_t queueId)
@@ -285,14 +300,12 @@ void Renderer::processRenderCommand(RenderCommand* command)
         flush();
         auto* group = static_cast<GroupCommand*>(command);
         visitRenderQueue(group->getRenderQueueID());
-        groupCommandPool.push_back(group);
         break;
     }
     case RenderCommand::Type::CALLBACK_COMMAND: {
         flush();
         auto* callback = static_cast<CallbackCommand*>(command);
         callback->execute();
-        callbackCommandsPool.push_back(callback);
         break;
     }
     default:

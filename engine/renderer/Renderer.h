@@ -90,7 +90,8 @@ public:
     void pushGroup(int32_t renderQueueId);
     void popGroup();
     int32_t createRenderQueue();
-    // Pooled commands: every one handed out must be added to a queue this frame.
+    // Pooled commands: every one handed out must be added to a queue this frame; they return to
+    // their pool when the frame is rendered.
     GroupCommand* nextGroupCommand();
     CallbackCommand* nextCallbackCommand();
 
@@ -162,6 +163,7 @@ private:
         std::vector<backend::Buffer*> indexBuffers;
     };
 
+    void recyclePooledCommands();
     void visitRenderQueue(int32_t queueId);
     void processRenderList(int32_t queueId, RenderQueue::Group group);
     void processRenderCommand(RenderCommand* command);

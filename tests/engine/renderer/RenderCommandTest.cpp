@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "renderer/CustomCommand.h"
 #include "renderer/QuadCommand.h"
+#include "renderer/backend/Buffer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TrianglesCommand.h"
 #include "renderer/backend/ProgramState.h"
@@ -139,6 +141,37 @@ TEST_F(RenderCommandTest, QuadCommandsShareOneIndexArrayThatGrowsByAQuarterUpToI
     first.init(0, &texture, BlendFunc::DISABLE, quads.data(), 10, Mat4(), 0);
     ASSERT_NE(first.getIndices(), nullptr);
     EXPECT_EQ(QuadCommand::getSharedIndicesCapacity(), 2560);
+}
+
+TEST_F(RenderCommandTest, CustomCommandOwnsItsBuffersAndAMoveTakesThemAlong)
+{
+    ax::CustomCommand command;
+    ax::backend::Buffer* vertices = command.createVertexBuffer(24, 100, ax::backend::BufferUsage::DYNAMIC);
+    ax::backend::Buffer* indices = command.createIndexBuffer(ax::backend::IndexFormat::U_INT, 10,
+                                                             ax::backend::BufferUsage::STATIC);
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices->getSize(), 2400u);
+    EXPECT_EQ(indices->getSize(), 40u);
+    EXPECT_EQ(command.getIndexSize(), 4u);
+    EXPECT_EQ(command.getVertexDrawCount(), 100u);
+    EXPECT_EQ(command.getIndexDrawCount(), 10u);
+    command.getPipelineDescriptor().programState = builtin;
+    int called = 0;
+    command.setBeforeCallback([&] { ++called; });
+
+    ax::CustomCommand moved(std::move(command));
+    EXPECT_EQ(moved.getVertexBuffer(), vertices);
+    EXPECT_EQ(moved.getIndexBuffer(), indices);
+    EXPECT_EQ(moved.getPipelineDescriptor().programState, builtin);
+    EXPECT_EQ(command.getVertexBuffer(), nullptr);
+    EXPECT_EQ(command.getPipelineDescriptor().programState, nullptr);
+    EXPECT_EQ(moved.getIndexCapacity(), 10u);
+    moved.getBeforeCallback()();
+    EXPECT_EQ(called, 1);
+
+    // Setting the buffer it holds keeps the one reference it owns.
+    moved.setVertexBuffer(vertices);
+    EXPECT_EQ(vertices->getReferenceCount(), 1u);
 }
 
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -193,7 +194,7 @@ TEST_F(RendererTest, GroupQueueIsDrawnInPlaceWithTheStateRestoredAfterwards)
     // A queue no group command leads to is emptied without being drawn.
     const int32_t orphan = renderer->createRenderQueue();
     renderer->pushGroup(orphan);
-    callback(log, "orphan");
+    CallbackCommand* orphanCommand = callback(log, "orphan");
     renderer->popGroup();
 
     renderer->setDepthTest(true);
@@ -207,7 +208,14 @@ TEST_F(RendererTest, GroupQueueIsDrawnInPlaceWithTheStateRestoredAfterwards)
     renderer->render();
     EXPECT_TRUE(log.empty());
 
-    // Pooled commands come back: the next ones handed out are the same objects.
+    // Pooled commands come back, the undrawn one too.
+    std::vector<CallbackCommand*> pooled;
+    for (int i = 0; i < 4; ++i)
+        pooled.push_back(renderer->nextCallbackCommand());
+    EXPECT_NE(std::find(pooled.begin(), pooled.end(), orphanCommand), pooled.end());
+    for (CallbackCommand* command : pooled)
+        renderer->addCommand(command);
+
     ax::GroupCommand* again = renderer->nextGroupCommand();
     EXPECT_EQ(again, group);
     const int32_t id = again->getRenderQueueID();
