@@ -145,15 +145,16 @@ fmt::format_context::iterator fmt::formatter<ax::EscapedText>::format(const ax::
                                                                       format_context& context) const
 {
     const auto& text = value.text;
+    const auto escapes = [&value](unsigned char byte) { return ax::isControlByte(byte) && !(value.keepLineBreaks && byte == '\n'); };
     bool clean = true;
     for (unsigned char byte : text)
-        clean = clean && !ax::isControlByte(byte);
+        clean = clean && !escapes(byte);
     if (clean)
         return formatter<std::string_view>::format(text, context);
     std::string escaped;
     escaped.reserve(text.size() + 16);
     for (unsigned char byte : text) {
-        if (ax::isControlByte(byte))
+        if (escapes(byte))
             fmt::format_to(std::back_inserter(escaped), "\\x{:02x}", byte);
         else
             escaped += char(byte);

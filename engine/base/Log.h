@@ -65,6 +65,12 @@ int writeLogToConsole(const LogItem& item);
 // Text from outside, logged with its control bytes escaped ("\x1b").
 struct EscapedText {
     std::string_view text;
+    bool keepLineBreaks = false;
+};
+
+// Text whose line breaks are written as they are (a message box's); other control bytes are escaped.
+struct MultilineText {
+    std::string_view text;
 };
 
 // Cuts outside text to a length that keeps a log line readable.
@@ -75,7 +81,10 @@ namespace detail {
 template <typename T>
 decltype(auto) logArgument(const T& value)
 {
-    if constexpr (std::is_convertible_v<const T&, std::string_view>)
+    // A null C string (glGetString can give one) is not a string_view.
+    if constexpr (std::is_pointer_v<T> && std::is_convertible_v<T, const char*>)
+        return EscapedText{value ? std::string_view(value) : std::string_view("(null)")};
+    else if constexpr (std::is_convertible_v<const T&, std::string_view>)
         return EscapedText{std::string_view(value)};
     else
         return (value);
@@ -130,4 +139,12 @@ void logError(fmt::format_string<std::string_view, Args...> format, const Args&.
 template <>
 struct fmt::formatter<ax::EscapedText> : fmt::formatter<std::string_view> {
     format_context::iterator format(const ax::EscapedText& value, format_context& context) const;
+};
+
+template <>
+struct fmt::formatter<ax::MultilineText> : fmt::formatter<ax::EscapedText> {
+    format_context::iterator format(const ax::MultilineText& value, format_context& context) const
+    {
+        return formatter<ax::EscapedText>::format(ax::EscapedText{value.text, true}, context);
+    }
 };

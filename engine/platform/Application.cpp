@@ -158,7 +158,7 @@ bool Application::openURL(std::string_view url)
 
 int32_t messageBox(std::string_view text, std::string_view title, int32_t)
 {
-    logError("{}{}: {}\n", title, text);
+    logError("{}{}: {}\n", title, MultilineText{text});
     return 1;
 }
 

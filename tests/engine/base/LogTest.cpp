@@ -146,3 +146,12 @@ TEST(Log, ControlBytesInArgumentsAreEscapedButTheFormatsOwnAreNot)
     ax::logInfo("{}name: {}\n", std::string("evil\x1b[2J\ttab\x7f"));
     EXPECT_EQ(out.take(), "name: evil\\x1b[2J\ttab\\x7f\n");
 }
+
+TEST(Log, NullTextArgumentIsWrittenAsNull)
+{
+    FdCapture out(1);
+    const char* missing = nullptr;
+    char* alsoMissing = nullptr;
+    ax::logInfo("{}renderer: {} {}\n", missing, alsoMissing);
+    EXPECT_EQ(out.take(), "renderer: (null) (null)\n");
+}

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -14,6 +16,7 @@
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
+#include "platform/linux/LinuxShell.h"
 #include "renderer/backend/GL.h"
 #include "base/Scene.h"
 #include "shell/AppDelegate.h"
@@ -22,7 +25,9 @@
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"
+#include "support/TempDirectory.h"
 #include "support/TestGLContext.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -211,6 +216,10 @@ TEST(Application, MessageBoxBecomesAnErrorLine)
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0].level, ax::LogLevel::Error);
     EXPECT_EQ(capture.lines()[0].text, "Error launch application: Can't create window\n");
+
+    ax::messageBox("Can't create window\nMore info:\tGL 3.0\x1b[2J", "Error\nlaunch", 0x100);
+    EXPECT_EQ(capture.lines().back().text, "Error\\x0alaunch: Can't create window\nMore info:\tGL 3.0\\x1b[2J\n")
+        << "line breaks and tabs of the text stay; other control bytes and the title's are escaped";
 }
 
 TEST(Application, OnlyWebUrlsAreOpened)
@@ -220,6 +229,32 @@ TEST(Application, OnlyWebUrlsAreOpened)
     HeadlessApplication application(log, 0);
     for (const char* url : {"file:///etc/passwd", "ftp://example.org/", "javascript:alert(1)", "-http://x"})
         EXPECT_FALSE(application.openURL(url)) << url;
+}
+
+TEST(Application, WebUrlGoesToXdgOpenAsOneWordWithoutBlockingOrOurDescriptors)
+{
+    ax::test::TempDirectory dir;
+    // Stands in for a browser kept in the foreground: it stays until the test lets it go.
+    dir.writeFile("bin/xdg-open", "#!/bin/sh\n"
+                                  "ls -l /proc/$$/fd > \"$FAKE_OPEN_DIR/fds\"\n"
+                                  "printf '%s\\n' \"$#\" \"$1\" > \"$FAKE_OPEN_DIR/args.part\"\n"
+                                  "mv \"$FAKE_OPEN_DIR/args.part\" \"$FAKE_OPEN_DIR/args\"\n"
+                                  "i=0\n"
+                                  "while [ ! -e \"$FAKE_OPEN_DIR/release\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                  "[ -e \"$FAKE_OPEN_DIR/release\" ]\n");
+    std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
+    const ax::test::ScopedEnvironment path("PATH", dir / "bin:" + std::string(std::getenv("PATH")));
+    const ax::test::ScopedEnvironment folder("FAKE_OPEN_DIR", dir.path());
+    dir.writeFile("held-open", "");
+    const int held = open((dir / "held-open").c_str(), O_RDONLY); // inheritable, as a socket may be
+
+    const std::string url = "https://example.org/a b?x=1&y=$(id)";
+    EXPECT_TRUE(ax::platform::openUrl(url));
+    dir.writeFile("release", "");
+    close(held);
+    ASSERT_TRUE(ax::test::waitUntil([&] { return dir.exists("args"); }));
+    EXPECT_EQ(dir.readFile("args"), "1\n" + url + "\n");
+    EXPECT_EQ(dir.readFile("fds").find("held-open"), std::string::npos) << dir.readFile("fds");
 }
 
 // The game manager is a process-wide node bound to the director that made it, as in the game, where
