@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Mat4.h"
+#include "base/MathConstants.h"
 
 namespace ax {
 
@@ -26,8 +27,8 @@ AffineTransform AffineTransform::concat(const AffineTransform& t1, const AffineT
 AffineTransform AffineTransform::invert(const AffineTransform& t)
 {
     const float determinant = t.a * t.d - t.b * t.c;
-    // A degenerate node (scale 0) must not turn every later conversion into infinities.
-    if (determinant == 0.0f)
+    // A degenerate node (scale 0 or nearly) must not turn every later conversion into infinities.
+    if (std::fabs(determinant) <= kMathTolerance)
         return t;
     const float k = 1.0f / determinant;
     return {

@@ -8,9 +8,12 @@ namespace ax {
 
 namespace {
 
+// Clamped as a float: the cast of an infinite or NaN value (an ease with a negative rate) is undefined.
 uint8_t toByte(float value)
 {
-    return uint8_t(std::clamp(int(value), 0, 255));
+    if (!(value > 0.0f))
+        return 0;
+    return uint8_t(std::min(value, 255.0f));
 }
 
 }

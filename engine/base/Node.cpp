@@ -938,7 +938,7 @@ void Node::setRotationSkewY(float angle)
 
 void Node::setRotation3D(const Vec3& rotation)
 {
-    if (rotationX == rotation.x && rotationY == rotation.y && rotationSkewX == rotation.z)
+    if (rotationX == rotation.x && rotationY == rotation.y && rotationSkewX == rotation.z && rotationSkewY == rotation.z)
         return;
     rotationX = rotation.x;
     rotationY = rotation.y;

@@ -6,6 +6,7 @@ namespace ax {
 
 void Timer::setupTimerWithInterval(float seconds, uint32_t repeatCount, float delaySeconds)
 {
+    rearmedWhileFiring = firing;
     elapsed = -1.0f;
     interval = seconds;
     delay = delaySeconds;
@@ -18,7 +19,20 @@ void Timer::setupTimerWithInterval(float seconds, uint32_t repeatCount, float de
 void Timer::fireOnce(float dt)
 {
     ++fireCount;
+    firing = true;
     trigger(dt);
+    firing = false;
+}
+
+// Re-armed by its own call, the timer starts counting from that call: what the frame has left
+// belongs to the old schedule.
+bool Timer::restartedByItsCall()
+{
+    if (!rearmedWhileFiring)
+        return false;
+    rearmedWhileFiring = false;
+    elapsed = 0.0f;
+    return true;
 }
 
 // A callback that unscheduled its own timer has already removed it; an exhausted one is removed here.
@@ -44,17 +58,17 @@ void Timer::update(float dt)
     if (delayPending) {
         if (elapsed < delay)
             return;
+        delayPending = false;
         fireOnce(delay);
         elapsed -= delay;
-        delayPending = false;
-        if (stoppedAfterFiring())
+        if (restartedByItsCall() || stoppedAfterFiring())
             return;
     }
     const float step = interval > 0.0f ? interval : elapsed;
     while (elapsed >= step && !cancelledWhileRunning) {
         fireOnce(step);
         elapsed -= step;
-        if (stoppedAfterFiring())
+        if (restartedByItsCall() || stoppedAfterFiring())
             return;
         if (elapsed <= 0.0f)
             return;

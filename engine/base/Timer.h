@@ -36,6 +36,7 @@ private:
     void fireOnce(float dt);
     // Whether the timer is done after a call; true means it may no longer be touched in this update.
     bool stoppedAfterFiring();
+    bool restartedByItsCall();
 
     float elapsed = -1.0f;
     bool forever = false;
@@ -45,6 +46,8 @@ private:
     float delay = 0.0f;
     float interval = 0.0f;
     bool cancelledWhileRunning = false;
+    bool firing = false;
+    bool rearmedWhileFiring = false;
 };
 
 }

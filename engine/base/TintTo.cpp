@@ -8,9 +8,13 @@ namespace ax {
 
 namespace {
 
+// Clamped as a float: the cast of an infinite or NaN value (an ease with a negative rate) is undefined.
 uint8_t channelAt(uint8_t from, uint8_t to, float t)
 {
-    return uint8_t(std::clamp(int(float(from) + float(int(to) - int(from)) * t), 0, 255));
+    const float value = float(from) + float(int(to) - int(from)) * t;
+    if (!(value > 0.0f))
+        return 0;
+    return uint8_t(std::min(value, 255.0f));
 }
 
 }

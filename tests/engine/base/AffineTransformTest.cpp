@@ -58,6 +58,7 @@ TEST(AffineTransform, InvertOfASingularTransformReturnsItUnchanged)
         ax::AffineTransform::make(0, 0, 0, 0, 5, 6),
         ax::AffineTransform::make(1, 2, 2, 4, -1, 1),
         ax::AffineTransform::scale(ax::AffineTransform::IDENTITY, 0, 3),
+        ax::AffineTransform::scale(ax::AffineTransform::IDENTITY, 1e-20f, 1e-20f),
     };
     for (const ax::AffineTransform& t : cases)
         EXPECT_EQ(ax::AffineTransform::invert(t), t);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/FadeIn.h"
 #include "base/FadeOut.h"
 #include "base/FadeTo.h"
@@ -31,6 +33,24 @@ TEST(FadeTo, OpacityIsTruncatedTowardZero)
         EXPECT_EQ(harness.node->getOpacity(), c.from);
         harness.frames({c.at});
         EXPECT_EQ(harness.node->getOpacity(), c.expected) << int(c.from) << " to " << int(c.to);
+    }
+}
+
+TEST(FadeTo, ProgressThatIsNotFiniteEndsAtTheNearerLimit)
+{
+    struct Case {
+        float progress;
+        uint8_t expected;
+    };
+    const Case cases[] = {{INFINITY, 255}, {1e30f, 255}, {-INFINITY, 0}, {-1e30f, 0}, {NAN, 0}};
+    for (const Case& c : cases) {
+        ActionFrames harness;
+        harness.node->setOpacity(0);
+        FadeTo* fade = FadeTo::create(1.0f, 255);
+        harness.run(fade);
+        harness.frames({0.0f});
+        fade->update(c.progress);
+        EXPECT_EQ(harness.node->getOpacity(), c.expected) << c.progress;
     }
 }
 

@@ -74,6 +74,14 @@ TEST_F(NodeTransform, NodeToParentMatrixFollowsPositionAnchorRotationScaleAndSke
     }
 }
 
+TEST_F(NodeTransform, Rotation3DReplacesASkewedZRotationWhoseXAngleMatches)
+{
+    ax::Node* node = ax::Node::create();
+    node->setRotationSkewY(30.0f);
+    node->setRotation3D({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(node->getRotationSkewY(), 0.0f);
+}
+
 TEST_F(NodeTransform, SkewedRotationLeavesTheQuaternionWithoutZRotation)
 {
     Node* node = Node::create();

@@ -126,6 +126,24 @@ TEST(Scheduler, SchedulingTheSameKeyAgainRearmsTheFirstTimer)
     EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
 }
 
+TEST(Scheduler, TimerRearmedFromItsOwnCallCountsFromThatCall)
+{
+    Scheduler scheduler;
+    std::vector<int> firedAtTenths;
+    int tenths = 0;
+    std::function<void(float)> rearm = [&](float) {
+        firedAtTenths.push_back(tenths);
+        scheduler.scheduleCallback(rearm, target(0), 0.5f, Scheduler::REPEAT_FOREVER, 0.0f, false, "key");
+    };
+    scheduler.scheduleCallback(rearm, target(0), 0.5f, Scheduler::REPEAT_FOREVER, 0.0f, false, "key");
+    scheduler.update(0.0f);
+    for (tenths = 1; tenths <= 26; ++tenths)
+        scheduler.update(0.1f);
+    ASSERT_GE(firedAtTenths.size(), 2u);
+    EXPECT_NEAR(firedAtTenths[0], 5, 1);
+    EXPECT_NEAR(firedAtTenths[1] - firedAtTenths[0], 5, 1) << "not late by a whole extra interval";
+}
+
 TEST(Scheduler, TimerThatUnschedulesItselfFinishesItsCallAndTheNextTimerStillRuns)
 {
     Scheduler scheduler;

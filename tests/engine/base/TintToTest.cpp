@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/Node.h"
 #include "base/TintTo.h"
 #include "support/ActionFrames.h"
@@ -19,6 +21,24 @@ TEST(TintTo, EachChannelMovesAndIsTruncated)
     EXPECT_EQ(harness.node->getColor(), Color3B(127, 127, 100));
     harness.frames({0.5f});
     EXPECT_EQ(harness.node->getColor(), Color3B(0, 255, 101));
+}
+
+TEST(TintTo, ProgressThatIsNotFiniteEndsAtTheNearerLimit)
+{
+    struct Case {
+        float progress;
+        Color3B expected;
+    };
+    const Case cases[] = {{INFINITY, {255, 0, 255}}, {-INFINITY, {0, 255, 0}}, {NAN, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        ActionFrames harness;
+        harness.node->setColor({0, 255, 0});
+        TintTo* tint = TintTo::create(1.0f, {255, 0, 255});
+        harness.run(tint);
+        harness.frames({0.0f});
+        tint->update(c.progress);
+        EXPECT_EQ(harness.node->getColor(), c.expected) << c.progress;
+    }
 }
 
 TEST(TintTo, CloneKeepsTheColourAndThereIsNoReverse)
