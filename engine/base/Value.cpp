@@ -32,6 +32,13 @@ Container& scratch()
 constexpr float kFloatTolerance = 1.1920929e-7f;
 constexpr double kDoubleTolerance = 2.220446049250313e-16;
 
+// Equal infinities are a NaN apart, so they are compared directly first.
+template <typename Real>
+bool withinTolerance(Real left, Real right, Real tolerance)
+{
+    return left == right || std::fabs(right - left) <= tolerance;
+}
+
 // Truncation toward zero that saturates at the target's limits; NaN gives 0.
 template <typename Int>
 Int saturatingTruncate(double real)
@@ -225,8 +232,8 @@ bool Value::operator==(const Value& other) const
     case Type::INT64: return payload.int64Val == other.payload.int64Val;
     case Type::UINT64: return payload.uint64Val == other.payload.uint64Val;
     case Type::BOOLEAN: return payload.boolVal == other.payload.boolVal;
-    case Type::FLOAT: return std::fabs(other.payload.floatVal - payload.floatVal) <= kFloatTolerance;
-    case Type::DOUBLE: return std::fabs(other.payload.doubleVal - payload.doubleVal) <= kDoubleTolerance;
+    case Type::FLOAT: return withinTolerance(payload.floatVal, other.payload.floatVal, kFloatTolerance);
+    case Type::DOUBLE: return withinTolerance(payload.doubleVal, other.payload.doubleVal, kDoubleTolerance);
     case Type::STRING: return *payload.strVal == *other.payload.strVal;
     case Type::VECTOR: return *payload.vectorVal == *other.payload.vectorVal;
     case Type::MAP: return mapsEqual(*payload.mapVal, *other.payload.mapVal);

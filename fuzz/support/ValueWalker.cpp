@@ -1,5 +1,6 @@
 #include "support/ValueWalker.h"
 
+#include <cmath>
 #include <string>
 
 namespace kelvor::fuzz {
@@ -38,6 +39,45 @@ size_t walkValue(const ax::Value& value, int depth)
     return digest;
 }
 
+}
+
+bool ValueWalker::same(const ax::Value& left, const ax::Value& right)
+{
+    using Type = ax::Value::Type;
+    if (left.getType() != right.getType())
+        return false;
+    switch (left.getType()) {
+    case Type::FLOAT:
+    case Type::DOUBLE: {
+        const double a = left.asDouble();
+        const double b = right.asDouble();
+        return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    case Type::VECTOR: {
+        const ax::ValueVector& a = left.asValueVector();
+        const ax::ValueVector& b = right.asValueVector();
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!same(a[i], b[i]))
+                return false;
+        return true;
+    }
+    case Type::MAP: {
+        const ax::ValueMap& a = left.asValueMap();
+        const ax::ValueMap& b = right.asValueMap();
+        if (a.size() != b.size())
+            return false;
+        for (const auto& [key, value] : a) {
+            const auto found = b.find(key);
+            if (found == b.end() || !same(value, found->second))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return left == right;
+    }
 }
 
 size_t ValueWalker::walk(const ax::Value& value)

@@ -15,6 +15,10 @@ public:
     static size_t walk(const ax::Value& value);
     static size_t walk(const ax::ValueVector& values);
     static size_t walk(const ax::ValueMap& values);
+
+    // Whether two trees hold the same kinds and values exactly: reals bit for bit up to the sign of
+    // zero, any NaN equal to any NaN (unlike Value's own comparison, which allows a tolerance).
+    static bool same(const ax::Value& left, const ax::Value& right);
 };
 
 }
