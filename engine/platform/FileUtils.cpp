@@ -427,14 +427,17 @@ bool FileUtils::writeToFile(const ValueMap& dict, std::string_view fullPath) con
     return writeValueMapToFile(dict, fullPath);
 }
 
+// The writer's empty text is a refusal: the file keeps what it held.
 bool FileUtils::writeValueMapToFile(const ValueMap& dict, std::string_view fullPath) const
 {
-    return writeStringToFile(PlistWriter::toXml(dict), fullPath);
+    const std::string xml = PlistWriter::toXml(dict);
+    return !xml.empty() && writeStringToFile(xml, fullPath);
 }
 
 bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, std::string_view fullPath) const
 {
-    return writeStringToFile(PlistWriter::toXml(vecData), fullPath);
+    const std::string xml = PlistWriter::toXml(vecData);
+    return !xml.empty() && writeStringToFile(xml, fullPath);
 }
 
 bool FileUtils::writeStringToFile(std::string_view text, std::string_view fullPath) const

@@ -1,5 +1,8 @@
 #include "platform/PlistWriter.h"
 
+#include "base/Log.h"
+#include "platform/xsxml/sax_parser.h"
+
 #include <pugixml.hpp>
 
 namespace ax {
@@ -18,61 +21,87 @@ public:
     std::string text;
 };
 
-void appendValueElement(const Value& value, pugi::xml_node parent);
+// The property-list reader takes no deeper document, and no NUL in text: such values are refused
+// instead of being written in a form that reads back as something else or not at all.
+constexpr int kMaxDepth = xsxml::sax_parser::kMaxDepth;
+
+bool appendValueElement(const Value& value, pugi::xml_node parent, int depth);
 
 bool hasPlistForm(const Value& value)
 {
     return value.getType() != Value::Type::NONE && value.getType() != Value::Type::INT_KEY_MAP;
 }
 
-void appendDictElement(const ValueMap& dict, pugi::xml_node parent)
+pugi::xml_node appendElement(pugi::xml_node parent, const char* name, int depth)
 {
-    pugi::xml_node element = parent.append_child("dict");
+    if (depth > kMaxDepth) {
+        logWarn("{}[PlistWriter] Values nest deeper than {} levels; nothing written\n", kMaxDepth);
+        return {};
+    }
+    return parent.append_child(name);
+}
+
+bool appendText(pugi::xml_node parent, const char* name, std::string_view text, int depth)
+{
+    if (text.find('\0') != std::string_view::npos) {
+        logWarn("{}[PlistWriter] Text with a NUL byte has no property-list form; nothing written\n");
+        return false;
+    }
+    pugi::xml_node element = appendElement(parent, name, depth);
+    return element && element.text().set(text.data(), text.size());
+}
+
+bool appendDictElement(const ValueMap& dict, pugi::xml_node parent, int depth)
+{
+    pugi::xml_node element = appendElement(parent, "dict", depth);
+    if (!element)
+        return false;
     for (const auto& [key, value] : dict) {
         // A key left without its value makes the document invalid to other readers.
         if (!hasPlistForm(value))
             continue;
-        element.append_child("key").text().set(key.c_str());
-        appendValueElement(value, element);
+        if (!appendText(element, "key", key, depth + 1) || !appendValueElement(value, element, depth + 1))
+            return false;
     }
+    return true;
 }
 
-void appendArrayElement(const ValueVector& array, pugi::xml_node parent)
+bool appendArrayElement(const ValueVector& array, pugi::xml_node parent, int depth)
 {
-    pugi::xml_node element = parent.append_child("array");
-    for (const Value& item : array)
-        appendValueElement(item, element);
+    pugi::xml_node element = appendElement(parent, "array", depth);
+    if (!element)
+        return false;
+    for (const Value& item : array) {
+        if (!appendValueElement(item, element, depth + 1))
+            return false;
+    }
+    return true;
 }
 
-void appendValueElement(const Value& value, pugi::xml_node parent)
+bool appendValueElement(const Value& value, pugi::xml_node parent, int depth)
 {
     switch (value.getType()) {
     case Value::Type::INTEGER:
     case Value::Type::UNSIGNED:
     case Value::Type::INT64:
     case Value::Type::UINT64:
-        parent.append_child("integer").text().set(value.asString().c_str());
-        break;
+        return appendText(parent, "integer", value.asString(), depth);
     case Value::Type::FLOAT:
     case Value::Type::DOUBLE:
-        parent.append_child("real").text().set(value.asString().c_str());
-        break;
+        return appendText(parent, "real", value.asString(), depth);
     case Value::Type::BOOLEAN:
-        parent.append_child(value.asBool() ? "true" : "false");
-        break;
+        return bool(appendElement(parent, value.asBool() ? "true" : "false", depth));
     case Value::Type::STRING:
-        parent.append_child("string").text().set(value.asString().c_str());
-        break;
+        return appendText(parent, "string", value.asStringView(), depth);
     case Value::Type::VECTOR:
-        appendArrayElement(value.asValueVector(), parent);
-        break;
+        return appendArrayElement(value.asValueVector(), parent, depth);
     case Value::Type::MAP:
-        appendDictElement(value.asValueMap(), parent);
-        break;
+        return appendDictElement(value.asValueMap(), parent, depth);
     case Value::Type::NONE:
     case Value::Type::INT_KEY_MAP:
         break;
     }
+    return true;
 }
 
 pugi::xml_node loadHeader(pugi::xml_document& document)
@@ -90,20 +119,17 @@ std::string save(const pugi::xml_document& document)
 
 }
 
+// The <plist> element is the first level.
 std::string PlistWriter::toXml(const ValueMap& dict)
 {
     pugi::xml_document document;
-    appendDictElement(dict, loadHeader(document));
-    return save(document);
+    return appendDictElement(dict, loadHeader(document), 2) ? save(document) : std::string();
 }
 
 std::string PlistWriter::toXml(const ValueVector& array)
 {
     pugi::xml_document document;
-    pugi::xml_node arrayElement = loadHeader(document).append_child("array");
-    for (const Value& item : array)
-        appendValueElement(item, arrayElement);
-    return save(document);
+    return appendArrayElement(array, loadHeader(document), 2) ? save(document) : std::string();
 }
 
 }

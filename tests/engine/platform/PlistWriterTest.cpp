@@ -165,3 +165,42 @@ TEST(PlistWriter, FilesWrittenByTheFileServiceLoadBackIntoEqualValues)
 }
 
 }
+
+TEST(PlistWriter, DocumentsTheReaderWouldRefuseAreNotWritten)
+{
+    ax::test::TempDirectory dir;
+    ax::FileUtils* files = ax::FileUtils::getInstance();
+    const auto nested = [](int levels) {
+        ValueMap map;
+        for (int level = 1; level < levels; ++level)
+            map = ValueMap{{"k", Value(std::move(map))}};
+        return map;
+    };
+    // With the <plist> element, 511 dictionaries reach the reader's 512 levels.
+    ASSERT_TRUE(files->writeValueMapToFile(nested(511), dir / "deep.plist"));
+    ValueMap read = files->getValueMapFromFile(dir / "deep.plist");
+    int levels = 1;
+    for (Value inner; read.count("k"); ++levels) {
+        inner = std::move(read.at("k"));
+        read = std::move(inner.asValueMap());
+    }
+    EXPECT_EQ(levels, 511);
+
+    struct Case {
+        const char* name;
+        ValueMap map;
+    };
+    const Case cases[] = {
+        {"one level too deep", nested(512)},
+        {"NUL in a value", ValueMap{{"k", Value(std::string("a\0b", 3))}}},
+        {"NUL in a key", ValueMap{{std::string("a\0b", 3), Value(1)}}},
+    };
+    for (const Case& c : cases) {
+        dir.writeFile("kept.plist", "old");
+        ax::test::LogCapture capture;
+        EXPECT_FALSE(files->writeValueMapToFile(c.map, dir / "kept.plist")) << c.name;
+        EXPECT_EQ(dir.readFile("kept.plist"), "old") << c.name;
+        EXPECT_EQ(capture.lines().size(), 1u) << c.name;
+    }
+    EXPECT_TRUE(PlistWriter::toXml(ValueVector{Value(nested(512))}).empty());
+}
