@@ -14,7 +14,7 @@ uint32_t AudioDecoder::readFixedFrames(uint32_t frames, char* buffer)
         framesRead += got;
     }
     if (framesRead < frames) {
-        const uint32_t filled = framesToBytes(framesRead);
+        const uint64_t filled = framesToBytes(framesRead);
         std::memset(buffer + filled, 0, framesToBytes(frames) - filled);
     }
     return framesRead;

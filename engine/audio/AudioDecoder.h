@@ -41,8 +41,8 @@ public:
     virtual bool seek(uint32_t frame) = 0;
 
     virtual uint32_t getTotalFrames() const { return totalFrames; }
-    virtual uint32_t framesToBytes(uint32_t frames) const { return frames * bytesPerBlock; }
-    virtual uint32_t bytesToFrames(uint32_t bytes) const { return bytesPerBlock ? bytes / bytesPerBlock : 0; }
+    virtual uint64_t framesToBytes(uint32_t frames) const { return uint64_t(frames) * bytesPerBlock; }
+    virtual uint32_t bytesToFrames(uint64_t bytes) const { return bytesPerBlock ? uint32_t(bytes / bytesPerBlock) : 0; }
     virtual uint32_t getSampleRate() const { return sampleRate; }
     virtual uint32_t getChannelCount() const { return channelCount; }
     virtual uint16_t getSourceFormat() const { return sourceFormat; }

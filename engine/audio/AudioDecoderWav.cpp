@@ -237,21 +237,23 @@ bool AudioDecoderWav::seek(uint32_t frame)
 {
     if (!opened || frame > totalFrames)
         return false;
-    const int64_t offset = framesToBytes(frame);
+    const int64_t offset = int64_t(framesToBytes(frame));
     const int64_t position = stream->seek(dataStart + offset, 0);
     const int64_t reached = position < dataStart ? -1 : position - dataStart;
     return reached == offset;
 }
 
-uint32_t AudioDecoderWav::framesToBytes(uint32_t frames) const
+uint64_t AudioDecoderWav::framesToBytes(uint32_t frames) const
 {
     const uint32_t blocks = samplesPerBlock != 1 ? frames / samplesPerBlock : frames;
-    return blocks * bytesPerBlock;
+    return uint64_t(blocks) * bytesPerBlock;
 }
 
-uint32_t AudioDecoderWav::bytesToFrames(uint32_t bytes) const
+uint32_t AudioDecoderWav::bytesToFrames(uint64_t bytes) const
 {
-    return bytesPerBlock ? samplesPerBlock * (bytes / bytesPerBlock) : 0;
+    if (bytesPerBlock == 0)
+        return 0;
+    return uint32_t(std::min<uint64_t>(samplesPerBlock * (bytes / bytesPerBlock), UINT32_MAX));
 }
 
 }

@@ -34,8 +34,8 @@ public:
     void close() override;
     uint32_t read(uint32_t frames, char* buffer) override;
     bool seek(uint32_t frame) override;
-    uint32_t framesToBytes(uint32_t frames) const override;
-    uint32_t bytesToFrames(uint32_t bytes) const override;
+    uint64_t framesToBytes(uint32_t frames) const override;
+    uint32_t bytesToFrames(uint64_t bytes) const override;
 
 private:
     std::unique_ptr<IFileStream> stream;

@@ -28,7 +28,18 @@ std::vector<int16_t> decodeWithSox(const std::string& path);
 // The file's samples through sox in their own encoding, as raw bytes.
 std::string rawWithSox(const std::string& path);
 std::string readWholeFile(const std::string& path);
+// A plain WAV of the given sample bytes (format tag 1 for integers, 3 for float).
+void writeWav(const std::string& path, uint32_t rate, uint32_t channels, uint16_t tag, uint16_t bits, const std::string& samples);
+std::string floatSamples(const std::vector<float>& samples);
+// A capture of OpenAL Soft's wave writer (float or 16-bit), as interleaved floats.
+struct Capture {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    std::vector<float> samples;
+};
+Capture readCapture(const std::string& path);
 // The strongest frequency in 1 Hz steps between low and high, of the first channel.
 double dominantFrequency(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate, double low, double high);
+double dominantFrequency(const float* samples, size_t frames, uint32_t channels, uint32_t rate, double low, double high);
 
 }

@@ -167,11 +167,17 @@ TEST_F(CompressedFiles, Mp3MatchesSoxWithinTheEncoderPaddingAndSeeksToTheFrame)
         const auto [lag, match] = bestAlignment(samples, expected, 2400, channels);
         EXPECT_GT(match, 0.99) << name << " lag " << lag;
 
+        // After a seek the decoder primes itself with earlier frames, which may round the first samples
+        // differently; the position must still be the exact frame.
         const uint32_t target = 40000;
         ASSERT_TRUE(decoder->seek(target)) << name;
         std::vector<int16_t> part(700 * channels);
         ASSERT_EQ(decoder->readFixedFrames(700, reinterpret_cast<char*>(part.data())), 700u);
-        EXPECT_TRUE(std::equal(part.begin(), part.end(), samples.begin() + target * channels)) << name;
+        const std::vector<int16_t> continuous(samples.begin() + target * channels, samples.begin() + (target + 700) * channels);
+        int worst = 0;
+        for (size_t i = 0; i < part.size(); ++i)
+            worst = std::max(worst, std::abs(part[i] - continuous[i]));
+        EXPECT_LE(worst, 64) << name;
     }
 }
 
