@@ -111,7 +111,11 @@ void AudioEngine::preload(std::string_view filePath, std::function<void(bool)> c
 void AudioEngine::addTask(std::function<void()> task)
 {
     lazyInit();
-    Director::getInstance()->getJobSystem()->enqueueTask(task);
+    // After the director has stopped its workers, a task runs on the caller.
+    if (JobSystem* jobs = Director::getInstance()->getJobSystem())
+        jobs->enqueueTask(task);
+    else
+        task();
 }
 
 void AudioEngine::setVolume(int audioId, float volume)

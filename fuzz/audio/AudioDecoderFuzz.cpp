@@ -20,6 +20,14 @@ constexpr uint64_t kMaxBufferBytes = uint64_t(8) << 20;
 
 }
 
+// Debian's libvorbisfile 1.3.7 loses a few bytes when ov_open_callbacks refuses some malformed streams
+// (for one, an Ogg page claiming a huge packet after the identification header); the loss is the
+// library's own, not the decoder's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto& environment = kelvor::fuzz::FuzzEnvironment::get();
