@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,7 +10,9 @@
 #include "base/Value.h"
 #include "platform/DictMaker.h"
 #include "platform/SAXParser.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
+#include "support/TempDirectory.h"
 
 namespace {
 
@@ -89,8 +92,27 @@ TEST(DictMaker, IntegersKeepTheirValueInTheNarrowestKind)
     }
 }
 
+// A numeric locale with a decimal comma, built by the test: the machine may have none installed.
+class ScopedCommaDecimalLocale {
+public:
+    ScopedCommaDecimalLocale() : locales("LOCPATH", dir.path())
+    {
+        dir.writeFile("comma.src", "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3\nEND LC_NUMERIC\n");
+        // Warnings about the categories left out make the status 1; the locale is written all the same.
+        ax::test::runChildProcess("/usr/bin/localedef", {"-c", "-i", "comma.src", "-f", "ANSI_X3.4-1968", dir / "kcomma"}, dir.path(), {});
+        setlocale(LC_NUMERIC, "kcomma");
+    }
+    ~ScopedCommaDecimalLocale() { setlocale(LC_NUMERIC, "C"); }
+
+private:
+    ax::test::TempDirectory dir;
+    ax::test::ScopedEnvironment locales;
+};
+
 TEST(DictMaker, RealsAreReadLikeAtofInTheClassicLocale)
 {
+    const ScopedCommaDecimalLocale commaLocale;
+    ASSERT_STREQ(localeconv()->decimal_point, ",");
     const double infinity = std::numeric_limits<double>::infinity();
     struct Case {
         const char* text;

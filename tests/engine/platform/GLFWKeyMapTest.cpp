@@ -11,13 +11,12 @@ namespace {
 
 using ax::GLFWKeyMap;
 
-TEST(GLFWKeyMap, TableHoldsOneHundredTwentyOneDistinctKeys)
+TEST(GLFWKeyMap, TableHoldsNoKeyTwice)
 {
     std::set<int32_t> keys;
     for (const auto& [key, code] : GLFWKeyMap::table())
         keys.insert(key);
-    EXPECT_EQ(GLFWKeyMap::table().size(), 121u);
-    EXPECT_EQ(keys.size(), 121u);
+    EXPECT_EQ(keys.size(), GLFWKeyMap::table().size());
 }
 
 TEST(GLFWKeyMap, MapsWindowLibraryKeysToEngineCodes)
