@@ -225,9 +225,14 @@ void RenderViewImpl::updateFrameSize()
     int framebufferWidth = 0;
     int framebufferHeight = 0;
     glfwGetWindowSize(window, &width, &height);
-    glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
+    getFramebufferSize(&framebufferWidth, &framebufferHeight);
     retinaFactor = framebufferWidth == 2 * width && framebufferHeight == 2 * height ? 2 : 1;
     glfwSetWindowSize(window, int(frameSize.width * frameZoomFactor), int(frameSize.height * frameZoomFactor));
+}
+
+void RenderViewImpl::getFramebufferSize(int* width, int* height) const
+{
+    glfwGetFramebufferSize(window, width, height);
 }
 
 void RenderViewImpl::setCursorVisible(bool visible)

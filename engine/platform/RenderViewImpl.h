@@ -65,6 +65,10 @@ public:
     static void onGLFWWindowFocusCallback(GLFWwindow* window, int focused);
     static void onGLFWWindowCloseCallback(GLFWwindow* window);
 
+protected:
+    // The window's size in pixels; a high-density screen gives twice its size in points.
+    virtual void getFramebufferSize(int* width, int* height) const;
+
 private:
     void applyWindowHints(bool resizable) const;
     [[noreturn]] void failToCreateWindow() const;

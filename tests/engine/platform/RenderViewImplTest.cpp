@@ -12,6 +12,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "base/Camera.h"
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
@@ -23,6 +24,7 @@
 #include "base/IMEDelegate.h"
 #include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
+#include "renderer/Renderer.h"
 #include "renderer/backend/GL.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
@@ -323,6 +325,48 @@ TEST_F(RenderViewImplTest, CursorPositionIsDividedByTheFrameZoom)
     RenderViewImpl::onGLFWMouseMoveCallBack(view->getWindow(), 200.0, 100.0);
     ASSERT_EQ(eventLog.events.size(), 1u);
     EXPECT_EQ(eventLog.events[0].point, ax::Vec2(100.0f, 50.0f));
+    EXPECT_EQ(eventLog.events[0].button, -1) << "a move with no button held";
+}
+
+// A screen with twice the pixels of the window's points, as a high-density display reports it.
+class DoubledFramebufferView : public RenderViewImpl {
+public:
+    using RenderViewImpl::RenderViewImpl;
+
+protected:
+    void getFramebufferSize(int* width, int* height) const override
+    {
+        glfwGetWindowSize(getWindow(), width, height);
+        *width *= 2;
+        *height *= 2;
+    }
+};
+
+TEST_F(RenderViewImplTest, FramebufferOfTwiceTheWindowSizeDoublesViewportAndScissor)
+{
+    struct Case {
+        bool doubled;
+        int32_t factor;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 2}}) {
+        RenderViewImpl* made = c.doubled ? new DoubledFramebufferView(true) : new RenderViewImpl(true);
+        ASSERT_TRUE(made->initWithRect("kelvor", ax::Rect(0.0f, 0.0f, kWidth, kHeight), 1.0f, true));
+        made->setFrameSize(kWidth, kHeight); // the factor follows each frame size change
+        EXPECT_EQ(made->getHiDpiFactor(), c.factor);
+        made->setViewPortInPoints(10.0f, 20.0f, 100.0f, 50.0f);
+        const ax::Viewport& viewport = ax::Camera::getDefaultViewport();
+        EXPECT_EQ(viewport.x, 10 * c.factor);
+        EXPECT_EQ(viewport.y, 20 * c.factor);
+        EXPECT_EQ(viewport.width, 100 * c.factor);
+        EXPECT_EQ(viewport.height, 50 * c.factor);
+        made->setScissorInPoints(10.0f, 20.0f, 100.0f, 50.0f);
+        const ax::ScissorRect& scissor = ax::Director::getInstance()->getRenderer()->getScissorRect();
+        EXPECT_EQ(scissor.x, 10 * c.factor);
+        EXPECT_EQ(scissor.y, 20 * c.factor);
+        EXPECT_EQ(scissor.width, 100 * c.factor);
+        EXPECT_EQ(scissor.height, 50 * c.factor);
+        made->end(); // lets go of the view
+    }
 }
 
 TEST_F(RenderViewImplTest, TypedCharactersReachTheInputMethodAsUtf8ExceptPrivateUseKeys)
