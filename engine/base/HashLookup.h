@@ -5,6 +5,7 @@
 // string_view without building a string.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,10 @@ struct equal_to {
     bool operator()(std::string_view left, std::string_view right) const { return left == right; }
 };
 
-// Open-addressing map from text to T with power-of-two bucket counts.
+// Open-addressing map from text to T with power-of-two bucket counts. Each bucket keeps its key's
+// hash, in padding the bucket has anyway: growing never hashes a key again, and a probe compares
+// hashes before it compares text.
 template <typename T>
-using string_map = tsl::robin_map<std::string, T, string_hash, equal_to>;
+using string_map = tsl::robin_map<std::string, T, string_hash, equal_to, std::allocator<std::pair<std::string, T>>, true>;
 
 }
