@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -19,6 +20,8 @@
 #include "platform/Application.h"
 #include "platform/GLFWKeyMap.h"
 #include "platform/linux/NativeWindow.h"
+#include "renderer/Image.h"
+#include "renderer/PixelFormatUtils.h"
 #include "renderer/backend/DriverBase.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/GLLoader.h"
@@ -239,6 +242,60 @@ void RenderViewImpl::setCursorVisible(bool visible)
 {
     if (window)
         glfwSetInputMode(window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+}
+
+namespace {
+
+// The window library takes straight (not premultiplied) RGBA8 rows; empty for compressed images.
+std::vector<uint8_t> iconPixels(const Image& image)
+{
+    if (image.isCompressed())
+        return {};
+    uint8_t* source = image.getData() + image.getHeaderOffset();
+    const size_t sourceLength = size_t(image.getDataLen() - image.getHeaderOffset());
+    uint8_t* converted = nullptr;
+    size_t convertedLength = 0;
+    const backend::PixelFormat format = backend::PixelFormatUtils::convertDataToFormat(
+        source, sourceLength, image.getPixelFormat(), backend::PixelFormat::RGBA8, &converted, &convertedLength);
+    const size_t expected = size_t(image.getWidth()) * size_t(image.getHeight()) * 4;
+    std::vector<uint8_t> pixels;
+    if (format == backend::PixelFormat::RGBA8 && convertedLength >= expected)
+        pixels.assign(converted, converted + expected);
+    if (converted != source)
+        std::free(converted);
+    if (!image.hasPremultipliedAlpha())
+        return pixels;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const uint32_t alpha = pixels[i + 3];
+        for (size_t c = 0; c < 3 && alpha != 0; ++c)
+            pixels[i + c] = uint8_t(std::min<uint32_t>(255, (pixels[i + c] * 255u + alpha / 2) / alpha));
+    }
+    return pixels;
+}
+
+}
+
+void RenderViewImpl::setIcon(const std::vector<std::string>& filenames)
+{
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<GLFWimage> icons;
+    pixels.reserve(filenames.size());
+    for (const std::string& filename : filenames) {
+        auto* image = new Image();
+        if (image->initWithImageFile(filename)) {
+            pixels.push_back(iconPixels(*image));
+            if (!pixels.back().empty())
+                icons.push_back(GLFWimage{image->getWidth(), image->getHeight(), pixels.back().data()});
+        }
+        image->release();
+    }
+    if (window && !icons.empty())
+        glfwSetWindowIcon(window, int(icons.size()), icons.data());
+}
+
+void RenderViewImpl::setIcon(std::string_view filename)
+{
+    setIcon(std::vector<std::string>{std::string(filename)});
 }
 
 void RenderViewImpl::setDefaultIcon()

@@ -40,6 +40,10 @@ public:
     float getFrameZoomFactor() const override { return frameZoomFactor; }
     void setCursorVisible(bool visible) override;
     int32_t getHiDpiFactor() const override { return retinaFactor; }
+    // Icon candidates from image files (decoded through ax::Image, the one place the window reaches
+    // into the renderer); files that do not load are skipped, and none loading changes nothing.
+    void setIcon(const std::vector<std::string>& filenames) override;
+    void setIcon(std::string_view filename) override;
     void setDefaultIcon() override;
     void* getWin32Window() override;
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -35,6 +37,11 @@
 namespace {
 
 using ax::EventMouse;
+
+std::string imageFixture(const std::string& name)
+{
+    return std::string(KELVOR_IMAGE_FIXTURES) + "/" + name;
+}
 using ax::RenderViewImpl;
 
 // One dispatched event, reduced to what the window tests look at.
@@ -496,6 +503,45 @@ TEST_F(RenderViewImplTest, IconifyNotificationsReachTheApplication)
     RenderViewImpl::onGLFWWindowIconifyCallback(view->getWindow(), GLFW_TRUE);
     RenderViewImpl::onGLFWWindowIconifyCallback(view->getWindow(), GLFW_FALSE);
     EXPECT_THAT(application.calls, ::testing::ElementsAre("minimize", "restore"));
+}
+
+// The icons the window manager sees, as xprop prints them.
+std::string windowIconProperty(void* window)
+{
+    const std::string command = "xprop -id " + std::to_string(reinterpret_cast<uintptr_t>(window)) +
+                                " -f _NET_WM_ICON 32x ' = $0+' _NET_WM_ICON";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(RenderViewImplTest, IconsComeFromTheImageFilesThatLoadWithStraightAlpha)
+{
+    open();
+    view->setIcon(std::vector<std::string>{imageFixture("missing.png"), imageFixture("corrupt.png.gz")});
+    EXPECT_EQ(windowIconProperty(view->getWin32Window()).find("0x8"), std::string::npos);
+
+    view->setIcon(std::vector<std::string>{imageFixture("rgba.png"), imageFixture("missing.png"), imageFixture("grey.jpg")});
+    std::string icons;
+    EXPECT_TRUE(ax::test::waitUntil(
+        [&] {
+            icons = windowIconProperty(view->getWin32Window());
+            return icons.find(" = 0x8, 0x8, ") != std::string::npos;
+        },
+        [] { glfwWaitEventsTimeout(0.02); }, std::chrono::seconds(2)))
+        << icons;
+    // The last pixel of the PNG is opaque (255, 255, 128) whatever the premultiplication did.
+    EXPECT_NE(icons.find("0xffffff80"), std::string::npos) << icons;
+    // Its first pixel (0, 0, 128) at alpha 15 was premultiplied to blue 8 and comes back as 136.
+    EXPECT_NE(icons.find(" = 0x8, 0x8, 0xf000088, "), std::string::npos) << icons;
+    // Width and height lead each candidate: two 8 x 8 icons of 64 pixels.
+    EXPECT_NE(icons.find(" = 0x8, 0x8, "), std::string::npos) << icons;
+    EXPECT_EQ(std::count(icons.begin(), icons.end(), ','), 2 * (2 + 64) - 1) << icons;
 }
 
 TEST_F(RenderViewImplTest, WindowLibraryErrorsCollectBeforeTheWindowAndReplaceAfterIt)
