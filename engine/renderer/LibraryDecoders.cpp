@@ -110,6 +110,9 @@ void setPngTransformations(png_structp png, png_infop info)
 bool readPng(PngReader* reader, int32_t maxSize, DecodedPixels* out)
 {
     png_set_read_fn(reader->png, reader, readPngBytes);
+    // Ancillary chunks but tRNS are skipped unread: libpng reads text and profile chunks whole, so a
+    // declared length would become an allocation, and nothing here uses them.
+    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(reader->png, reader->info);
     const png_uint_32 width = png_get_image_width(reader->png, reader->info);
     const png_uint_32 height = png_get_image_height(reader->png, reader->info);

@@ -441,6 +441,14 @@ TEST_F(ImageTest, MalformedContainersAreRefusedWithTheirLine)
         {"KTX whose key-value data runs past the end", patched(ktx, 60, le32(4096)), "KTX key-value data runs past"},
         {"KTX whose level is shorter than its size", patched(ktx, 64 + 8, le32(16)), "ETC data holds 16 bytes"},
         {"gzip around corrupt data", readImageFixture("corrupt.png.gz"), ""},
+        // The chunk is skipped, not allocated; the file then ends inside it.
+        {"PNG text chunk declaring 1.9 GiB", [] {
+             auto png = readImageFixture("rgba.png");
+             const std::vector<uint8_t> chunk{0x72, 0x72, 0x72, 0x25, 't', 'E', 'X', 't', 'k', 0, 'v'};
+             png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+             return png;
+         }(),
+         ""},
     };
     for (const Case& c : cases) {
         log.clear();
