@@ -337,7 +337,24 @@ def network_targets():
         write('HttpResponseFuzz', f'response{index}-whole', b'\x03\x13' + response)
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets]
+
+
+def image_targets():
+    """The image loader's corpus is the renderer tests' image corpus, each file once for a GPU that
+    takes no compressed format and once for one that takes them all."""
+    script = os.path.join(HERE, '..', 'tests', 'engine', 'renderer', 'fixtures', 'make_image_fixtures.py')
+    with tempfile.TemporaryDirectory() as scratch:
+        subprocess.run(['python3', script, scratch], check=True)
+        for name in sorted(os.listdir(scratch)):
+            if name.endswith(('.raw', '.payload', '.pam', '.rgba')) or name in ('stamp', 'pvrtc4-256.pvr'):
+                continue
+            with open(os.path.join(scratch, name), 'rb') as f:
+                data = f.read()
+            write('ImageFuzz', f'{name}-software', bytes([6]) + data)
+            write('ImageFuzz', f'{name}-gpu', bytes([7]) + data)
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)
