@@ -354,7 +354,31 @@ def image_targets():
             write('ImageFuzz', f'{name}-gpu', bytes([7]) + data)
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets]
+def spine_targets():
+    # The runtime's hand-written test fixtures, small variants and near misses.
+    fixtures = os.path.join(HERE, '..', 'tests', 'extensions', 'spine', 'fixtures')
+    with open(os.path.join(fixtures, 'human.json'), 'rb') as f:
+        write('SkeletonJsonFuzz', 'human', f.read())
+    with open(os.path.join(fixtures, 'characters.atlas'), 'rb') as f:
+        write('AtlasFuzz', 'characters', f.read())
+    write('SkeletonJsonFuzz', 'weighted-mesh',
+          b'{"bones":[{"name":"root"},{"name":"a","parent":"root","x":3,"inherit":"noScale"}],'
+          b'"slots":[{"name":"s","bone":"a","attachment":"m"},{"name":"c","bone":"root","attachment":"c"}],'
+          b'"skins":[{"name":"default","attachments":{"s":{"m":{"type":"mesh","path":"mesh-skin",'
+          b'"uvs":[0,0,1,0,0,1],"triangles":[0,1,2],"vertices":[1,0,0,0,1,2,0,1,0,0.5,1,0,1,0.5,1,1,0,1,1]},'
+          b'"l":{"type":"linkedmesh","path":"mesh-skin","parent":"m"}},'
+          b'"c":{"c":{"type":"clipping","end":"s","vertexCount":3,"vertices":[0,0,5,0,0,5]}}}}],'
+          b'"animations":{"a":{"bones":{"a":{"rotate":[{"value":10,"curve":[0.1,0,0.2,5]},{"time":0.5}]}},'
+          b'"slots":{"s":{"attachment":[{"name":"l"},{"time":1,"name":null}]}}}}}')
+    write('SkeletonJsonFuzz', 'bad-parent', b'{"bones":[{"name":"a","parent":"a"}]}')
+    write('SkeletonJsonFuzz', 'truncated', b'{"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"ro')
+    write('AtlasFuzz', 'older-keys',
+          b'page.png\nsize: 100,50\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n'
+          b'arm\n  rotate: true\n  xy: 2, 4\n  size: 10, 20\n  orig: 12, 22\n  offset: 1, 1\n  index: -1\n')
+    write('AtlasFuzz', 'bad-rotation', b'p.png\nsize: 4, 4\nr\n  bounds: 0, 0, 2, 2\n  rotate: 45\n')
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

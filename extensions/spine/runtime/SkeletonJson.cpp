@@ -41,6 +41,10 @@ using Value = rapidjson::Value;
 constexpr int kMaxNesting = 64;
 // Triangle indices are 16-bit.
 constexpr size_t kMaxMeshVertices = 65536;
+// Draw order keys and linked meshes expand small text into large tables; these bound the expansion
+// far above what real skeletons use.
+constexpr size_t kMaxDrawOrderEntries = size_t(1) << 22;
+constexpr size_t kMaxLinkedMeshCopies = size_t(1) << 24;
 
 struct ReadError {
     std::string message;
@@ -478,6 +482,7 @@ private:
 
     void resolveLinkedMeshes()
     {
+        size_t copied = 0;
         for (const auto& linked : linkedMeshes) {
             const Skin* skin = linked.skin.empty() ? data.getDefaultSkin() : data.findSkin(linked.skin);
             if (!skin)
@@ -487,6 +492,9 @@ private:
                 fail(fmt::format("parent mesh {} not found", quoted(linked.parent)));
             auto& source = static_cast<MeshAttachment&>(*parent);
             MeshAttachment& mesh = *linked.mesh;
+            copied += source.getVertices().size() + source.getBones().size() + source.getRegionUVs().size() + source.getTriangles().size();
+            if (copied > kMaxLinkedMeshCopies)
+                fail("linked meshes copy too much");
             // Linked meshes name a mesh of their own; chains (and loops) are refused.
             if (isPendingLink(source))
                 fail("a linked mesh names another linked mesh");
@@ -774,8 +782,12 @@ private:
         auto timeline = std::make_unique<DrawOrderTimeline>(keys.Size());
         for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
             std::vector<int> order;
-            if (member(keys[i], "offsets"))
+            if (member(keys[i], "offsets") && !requiredArray(keys[i], "offsets").Empty()) {
+                drawOrderEntries += data.getSlots().size();
+                if (drawOrderEntries > kMaxDrawOrderEntries)
+                    fail("draw order keys are too many for the slots");
                 order = readDrawOrderOffsets(requiredArray(keys[i], "offsets"));
+            }
             timeline->setFrame(i, number(keys[i], "time", 0), std::move(order));
         }
         return timeline;
@@ -836,6 +848,7 @@ private:
     AttachmentLoader* loader;
     float scale;
     std::vector<LinkedMesh> linkedMeshes;
+    size_t drawOrderEntries = 0;
 };
 
 }

@@ -18,6 +18,7 @@
 #include "spine/runtime/Slot.h"
 #include "spine/runtime/SlotData.h"
 #include "support/LogCapture.h"
+#include "support/TempDirectory.h"
 
 namespace spine::test {
 namespace {
@@ -337,6 +338,57 @@ TEST(SkeletonJson, MalformedOrTruncatedFilesGiveNullWithTheReason)
     }
 }
 
+TEST(SkeletonJson, SmallTextThatWouldExpandIntoHugeTablesIsRefused)
+{
+    std::unique_ptr<Atlas> atlas(Atlas::create(readFixture("characters.atlas"), "", nullptr, false));
+    AtlasAttachmentLoader loader(atlas.get());
+    auto list = [](int count, const std::string& item) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + fmt::format(fmt::runtime(item), i);
+        return text;
+    };
+    // 2,100 slots times 2,100 draw order keys.
+    const std::string drawOrder = R"({"bones":[{"name":"root"}],"slots":[)" + list(2100, R"({{"name":"s{}","bone":"root"}})")
+        + R"(],"animations":{"a":{"drawOrder":[)" + list(2100, R"({{"time":{},"offsets":[{{"slot":"s0","offset":1}}]}})") + "]}}}";
+    // 500 copies of a mesh of 10,000 vertices.
+    const std::string uvs = list(20000, "0");
+    const std::string linked = R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],"skins":[{"name":"default","attachments":{"s":{)"
+        R"("m":{"type":"mesh","path":"mesh-skin","uvs":[)" + uvs + R"(],"triangles":[0,1,2],"vertices":[)" + uvs + "]},"
+        + list(500, R"("l{}":{{"type":"linkedmesh","path":"mesh-skin","parent":"m"}})") + "}}}]}";
+    struct Case {
+        const std::string& json;
+        const char* reason;
+    };
+    const Case cases[] = {{drawOrder, "draw order keys are too many"}, {linked, "linked meshes copy too much"}};
+    for (const auto& c : cases) {
+        ax::test::LogCapture quiet;
+        SkeletonJson json(&loader);
+        std::unique_ptr<SkeletonData> data(json.readSkeletonData(c.json));
+        EXPECT_EQ(data, nullptr);
+        EXPECT_NE(json.getError().find(c.reason), std::string::npos) << json.getError();
+    }
+}
+
+TEST(SkeletonJson, LinkedMeshTakesItsParentsGeometry)
+{
+    std::unique_ptr<Atlas> atlas(Atlas::create(readFixture("characters.atlas"), "", nullptr, false));
+    AtlasAttachmentLoader loader(atlas.get());
+    SkeletonJson json(&loader);
+    std::unique_ptr<SkeletonData> data(json.readSkeletonData(R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
+        "skins":[{"name":"default","attachments":{"s":{"m":{"type":"mesh","path":"mesh-skin","uvs":[0,0,1,0,0,1],"triangles":[0,1,2],
+        "vertices":[0,0,4,0,0,4]}}}},{"name":"red","attachments":{"s":{"m":{"type":"linkedmesh","path":"head","parent":"m","skin":"default"}}}}]})"));
+    ASSERT_TRUE(data) << json.getError();
+    auto* linked = static_cast<MeshAttachment*>(data->findSkin("red")->getAttachment(0, "m"));
+    ASSERT_TRUE(linked && linked->getRTTI().isExactly(MeshAttachment::rtti));
+    EXPECT_EQ(linked->getWorldVerticesLength(), 6u);
+    EXPECT_EQ(linked->getTriangles().size(), 3u);
+    EXPECT_FLOAT_EQ(linked->getVertices()[2], 4);
+    // Its own region: the head's packed image inside its 80 x 40 original.
+    EXPECT_EQ(linked->getRegion(), atlas->findRegion("head"));
+    EXPECT_NE(linked->getUVs()[2], 1);
+}
+
 TEST(SkeletonJson, UnknownKeysAreSkipped)
 {
     SkeletonJson json(static_cast<AttachmentLoader*>(nullptr));
@@ -360,6 +412,12 @@ TEST(SkeletonJson, ReadsAFileThroughTheExtensionAndReportsAMissingOne)
     std::unique_ptr<SkeletonData> data(json.readSkeletonDataFile(fixturePath("human.json")));
     EXPECT_TRUE(data) << json.getError();
     EXPECT_EQ(json.readSkeletonDataFile(fixturePath("nobody.json")), nullptr);
+    EXPECT_NE(json.getError().find("cannot read skeleton file"), std::string::npos);
+
+    // An empty file reads as a missing one.
+    ax::test::TempDirectory folder;
+    folder.writeFile("empty.json", "");
+    EXPECT_EQ(json.readSkeletonDataFile(folder / "empty.json"), nullptr);
     EXPECT_NE(json.getError().find("cannot read skeleton file"), std::string::npos);
 }
 
