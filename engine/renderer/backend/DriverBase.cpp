@@ -1,10 +1,13 @@
 #include "renderer/backend/DriverBase.h"
 
+#include "renderer/backend/DriverGL.h"
+#include "renderer/backend/GLLoader.h"
+
 namespace ax::backend {
 
 namespace {
 
-// Stands in until the GL device exists: a machine without a GPU. It makes no objects, so the
+// Stands in when no GL context has been loaded (tests without a window). It makes no objects, so the
 // renderer keeps null fields and draws nothing.
 class NoDeviceDriver : public DriverBase {
 public:
@@ -34,7 +37,7 @@ DriverBase* instance = nullptr;
 DriverBase* DriverBase::getInstance()
 {
     if (!instance)
-        instance = new NoDeviceDriver();
+        instance = GLLoader::isLoaded() ? static_cast<DriverBase*>(new DriverGL()) : new NoDeviceDriver();
     return instance;
 }
 

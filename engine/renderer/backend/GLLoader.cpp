@@ -87,6 +87,11 @@ bool GLLoader::ensureFramebufferFunctions(ProcLookup lookup, const ExtensionQuer
     return ::ax::gl::glGenFramebuffers != nullptr;
 }
 
+bool GLLoader::isLoaded()
+{
+    return ::ax::gl::glGetString != nullptr;
+}
+
 void GLLoader::unload()
 {
 #define AX_GL_RESET(type, name) ::ax::gl::name = nullptr;

@@ -20,6 +20,9 @@ public:
     // when the core ones are missing; false when there are still none afterwards.
     static bool ensureFramebufferFunctions(ProcLookup lookup, const ExtensionQuery& hasExtension);
 
+    // Whether entry points have been resolved for a current context.
+    static bool isLoaded();
+
     // Forgets every entry point, so that nothing calls into a context that is gone.
     static void unload();
 };
