@@ -12,6 +12,9 @@
 #include "renderer/ProgramManager.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/GLStateCache.h"
+#include "renderer/backend/RenderTargetGL.h"
+#include "renderer/backend/Texture2DGL.h"
+#include "renderer/backend/TextureCubeGL.h"
 
 namespace ax::backend {
 
@@ -319,12 +322,36 @@ void DriverGL::resetState()
 
 CommandBuffer* DriverGL::newCommandBuffer() { return nullptr; }
 Buffer* DriverGL::newBuffer(size_t, BufferType, BufferUsage) { return nullptr; }
-TextureBackend* DriverGL::newTexture(const TextureDescriptor&) { return nullptr; }
-RenderTarget* DriverGL::newDefaultRenderTarget() { return nullptr; }
-RenderTarget* DriverGL::newRenderTarget(TextureBackend*, TextureBackend*, TextureBackend*) { return nullptr; }
 DepthStencilState* DriverGL::newDepthStencilState() { return nullptr; }
 RenderPipeline* DriverGL::newRenderPipeline() { return nullptr; }
 Program* DriverGL::newProgram(std::string_view, std::string_view) { return nullptr; }
 ShaderModule* DriverGL::newShaderModule(ShaderStage, std::string_view) { return nullptr; }
+
+
+TextureBackend* DriverGL::newTexture(const TextureDescriptor& descriptor)
+{
+    switch (descriptor.textureType) {
+    case TextureType::TEXTURE_2D:
+        return new Texture2DGL(descriptor);
+    case TextureType::TEXTURE_CUBE:
+        return new TextureCubeGL(descriptor);
+    }
+    return nullptr;
+}
+
+RenderTarget* DriverGL::newDefaultRenderTarget()
+{
+    return new RenderTargetGL(true, *this);
+}
+
+RenderTarget* DriverGL::newRenderTarget(TextureBackend* color, TextureBackend* depth, TextureBackend* stencil)
+{
+    auto* target = new RenderTargetGL(false, *this);
+    target->bindFrameBuffer();
+    target->setColorAttachment(color);
+    target->setDepthAttachment(depth);
+    target->setStencilAttachment(stencil);
+    return target;
+}
 
 }
