@@ -31,6 +31,8 @@ PLISTS = [
     b'<key>y</key><integer>99999999999999999999999</integer><key>z</key><real>-inf</real></dict></plist>',
     b'<plist><dict><key>unterminated</key><string>text',
     b'<plist><array><dict><key>a</key></array></dict></plist>',
+    # Near the reader's nesting limit, which the writer must match.
+    b'<plist><dict><key>deep</key>' + b'<array>' * 508 + b'<true/>' + b'</array>' * 508 + b'</dict></plist>',
 ]
 
 XML = [
