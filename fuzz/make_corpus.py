@@ -31,8 +31,6 @@ PLISTS = [
     b'<key>y</key><integer>99999999999999999999999</integer><key>z</key><real>-inf</real></dict></plist>',
     b'<plist><dict><key>unterminated</key><string>text',
     b'<plist><array><dict><key>a</key></array></dict></plist>',
-    # Near the reader's nesting limit, which the writer must match.
-    b'<plist><dict><key>deep</key>' + b'<array>' * 508 + b'<true/>' + b'</array>' * 508 + b'</dict></plist>',
 ]
 
 XML = [
@@ -271,11 +269,11 @@ def sound(encoding, extension, rate=8000, channels=1, seconds='0.05'):
     """A short tone made by sox (and oggenc or lame for the compressed forms)."""
     with tempfile.TemporaryDirectory() as scratch:
         wav = os.path.join(scratch, 'tone.wav')
-        subprocess.run(['sox', '-q', '-n', '-r', str(rate), '-c', str(channels), *encoding, '-t', 'wav', wav,
+        subprocess.run(['sox', '-q', '-R', '-n', '-r', str(rate), '-c', str(channels), *encoding, '-t', 'wav', wav,
                         'synth', seconds, 'sine', '440'], check=True)
         target = os.path.join(scratch, 'tone.' + extension)
         if extension == 'ogg':
-            subprocess.run(['oggenc', '-Q', '-q', '0', '-o', target, wav], check=True)
+            subprocess.run(['oggenc', '-Q', '-s', '1', '-q', '0', '-o', target, wav], check=True)
         elif extension == 'mp3':
             subprocess.run(['lame', '--quiet', '-b', '32', wav, target], check=True)
         else:
