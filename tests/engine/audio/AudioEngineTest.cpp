@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -61,6 +63,13 @@ TEST_F(AudioEngineTest, AShortSoundStartsPlaysToItsEndAndIsForgotten)
         return info == nullptr;
     }));
     EXPECT_TRUE(sawPlaying);
+}
+
+// Extensions OpenAL Soft 1.19 lacks are skipped; nothing they could leave pending may fail the first sound.
+TEST_F(AudioEngineTest, InitialisationLeavesNoOpenALErrorPending)
+{
+    ASSERT_TRUE(AudioEngine::lazyInit());
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
 TEST_F(AudioEngineTest, TheHundredAndTwentyNinthInstanceIsRefusedUntilOneStops)
