@@ -10,9 +10,12 @@
 #include "base/Utils.h"
 #include "platform/Application.h"
 #include "renderer/ProgramManager.h"
+#include "renderer/backend/BufferGL.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/GLStateCache.h"
+#include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/RenderTargetGL.h"
+#include "renderer/backend/ShaderModuleGL.h"
 #include "renderer/backend/Texture2DGL.h"
 #include "renderer/backend/TextureCubeGL.h"
 
@@ -321,12 +324,23 @@ void DriverGL::resetState()
 }
 
 CommandBuffer* DriverGL::newCommandBuffer() { return nullptr; }
-Buffer* DriverGL::newBuffer(size_t, BufferType, BufferUsage) { return nullptr; }
+Buffer* DriverGL::newBuffer(size_t size, BufferType type, BufferUsage usage)
+{
+    return new BufferGL(size, type, usage);
+}
+
 DepthStencilState* DriverGL::newDepthStencilState() { return nullptr; }
 RenderPipeline* DriverGL::newRenderPipeline() { return nullptr; }
-Program* DriverGL::newProgram(std::string_view, std::string_view) { return nullptr; }
-ShaderModule* DriverGL::newShaderModule(ShaderStage, std::string_view) { return nullptr; }
 
+Program* DriverGL::newProgram(std::string_view vertexSource, std::string_view fragmentSource)
+{
+    return new ProgramGL(vertexSource, fragmentSource);
+}
+
+ShaderModule* DriverGL::newShaderModule(ShaderStage stage, std::string_view source)
+{
+    return new ShaderModuleGL(stage, source);
+}
 
 TextureBackend* DriverGL::newTexture(const TextureDescriptor& descriptor)
 {
