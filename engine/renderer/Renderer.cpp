@@ -17,7 +17,6 @@
 #include "renderer/backend/CommandBuffer.h"
 #include "renderer/backend/DepthStencilState.h"
 #include "renderer/backend/DriverBase.h"
-#include "renderer/backend/GL.h"
 #include "renderer/backend/RenderPipeline.h"
 #include "renderer/backend/RenderTarget.h"
 
@@ -488,36 +487,10 @@ void Renderer::clear(backend::TargetBufferFlags flags, const Color4F& color, flo
     addCommand(command);
 }
 
-// Until a GPU device makes a command buffer, the window is still cleared straight through GL (when
-// GL is loaded), so the client shows clean frames; the GL device takes this over.
-void Renderer::clearWithoutDevice(backend::TargetBufferFlags flags, const Color4F& color, float depth,
-                                  uint32_t stencil)
-{
-    if (!glClear)
-        return;
-    GLbitfield mask = 0;
-    if (backend::hasFlag(flags, backend::TargetBufferFlags::COLOR0)) {
-        glClearColor(color.r, color.g, color.b, color.a);
-        mask |= GL_COLOR_BUFFER_BIT;
-    }
-    if (backend::hasFlag(flags, backend::TargetBufferFlags::DEPTH)) {
-        glDepthMask(GL_TRUE);
-        glClearDepthf(depth);
-        mask |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (backend::hasFlag(flags, backend::TargetBufferFlags::STENCIL)) {
-        glClearStencil(GLint(stencil));
-        mask |= GL_STENCIL_BUFFER_BIT;
-    }
-    glClear(mask);
-}
-
 void Renderer::runClear(backend::TargetBufferFlags flags, const Color4F& color, float depth, uint32_t stencil)
 {
-    if (!commandBuffer) {
-        clearWithoutDevice(flags, color, depth, stencil);
+    if (!commandBuffer)
         return;
-    }
     backend::RenderPassDescriptor descriptor;
     descriptor.flags = flags;
     if (backend::hasFlag(flags, backend::TargetBufferFlags::COLOR0)) {

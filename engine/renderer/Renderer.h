@@ -175,7 +175,6 @@ private:
     void beginRenderPass();
     void applyScissor();
     void runClear(backend::TargetBufferFlags flags, const Color4F& color, float depth, uint32_t stencil);
-    void clearWithoutDevice(backend::TargetBufferFlags flags, const Color4F& color, float depth, uint32_t stencil);
     struct ClearRequest {
         backend::TargetBufferFlags flags;
         Color4F color;

@@ -11,9 +11,12 @@
 #include "platform/Application.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/backend/BufferGL.h"
+#include "renderer/backend/CommandBufferGL.h"
+#include "renderer/backend/DepthStencilStateGL.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/ProgramGL.h"
+#include "renderer/backend/RenderPipelineGL.h"
 #include "renderer/backend/RenderTargetGL.h"
 #include "renderer/backend/ShaderModuleGL.h"
 #include "renderer/backend/Texture2DGL.h"
@@ -323,14 +326,24 @@ void DriverGL::resetState()
     GLStateCache::reset();
 }
 
-CommandBuffer* DriverGL::newCommandBuffer() { return nullptr; }
+CommandBuffer* DriverGL::newCommandBuffer()
+{
+    return new CommandBufferGL();
+}
+
 Buffer* DriverGL::newBuffer(size_t size, BufferType type, BufferUsage usage)
 {
     return new BufferGL(size, type, usage);
 }
+DepthStencilState* DriverGL::newDepthStencilState()
+{
+    return new DepthStencilStateGL();
+}
 
-DepthStencilState* DriverGL::newDepthStencilState() { return nullptr; }
-RenderPipeline* DriverGL::newRenderPipeline() { return nullptr; }
+RenderPipeline* DriverGL::newRenderPipeline()
+{
+    return new RenderPipelineGL();
+}
 
 Program* DriverGL::newProgram(std::string_view vertexSource, std::string_view fragmentSource)
 {

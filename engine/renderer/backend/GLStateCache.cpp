@@ -181,56 +181,75 @@ void GLStateCache::useProgram(uint32_t name)
 
 void GLStateCache::stencilFunc(uint32_t function, int32_t reference, uint32_t mask)
 {
-    if (stencilFuncEntry.change({function, reference, mask}))
-        glStencilFunc(function, reference, mask);
+    if (!stencilFuncEntry.change({function, reference, mask}))
+        return;
+    // One call sets both faces, so what the per-face entries hold is no longer known (and back).
+    stencilFuncFrontEntry.valid = stencilFuncBackEntry.valid = false;
+    glStencilFunc(function, reference, mask);
 }
 
 void GLStateCache::stencilFuncFront(uint32_t function, int32_t reference, uint32_t mask)
 {
-    if (stencilFuncFrontEntry.change({function, reference, mask}))
-        glStencilFuncSeparate(GL_FRONT, function, reference, mask);
+    if (!stencilFuncFrontEntry.change({function, reference, mask}))
+        return;
+    stencilFuncEntry.valid = false;
+    glStencilFuncSeparate(GL_FRONT, function, reference, mask);
 }
 
 void GLStateCache::stencilFuncBack(uint32_t function, int32_t reference, uint32_t mask)
 {
-    if (stencilFuncBackEntry.change({function, reference, mask}))
-        glStencilFuncSeparate(GL_BACK, function, reference, mask);
+    if (!stencilFuncBackEntry.change({function, reference, mask}))
+        return;
+    stencilFuncEntry.valid = false;
+    glStencilFuncSeparate(GL_BACK, function, reference, mask);
 }
 
 void GLStateCache::stencilOp(uint32_t stencilFail, uint32_t depthFail, uint32_t pass)
 {
-    if (stencilOpEntry.change({stencilFail, depthFail, pass}))
-        glStencilOp(stencilFail, depthFail, pass);
+    if (!stencilOpEntry.change({stencilFail, depthFail, pass}))
+        return;
+    stencilOpFrontEntry.valid = stencilOpBackEntry.valid = false;
+    glStencilOp(stencilFail, depthFail, pass);
 }
 
 void GLStateCache::stencilOpFront(uint32_t stencilFail, uint32_t depthFail, uint32_t pass)
 {
-    if (stencilOpFrontEntry.change({stencilFail, depthFail, pass}))
-        glStencilOpSeparate(GL_FRONT, stencilFail, depthFail, pass);
+    if (!stencilOpFrontEntry.change({stencilFail, depthFail, pass}))
+        return;
+    stencilOpEntry.valid = false;
+    glStencilOpSeparate(GL_FRONT, stencilFail, depthFail, pass);
 }
 
 void GLStateCache::stencilOpBack(uint32_t stencilFail, uint32_t depthFail, uint32_t pass)
 {
-    if (stencilOpBackEntry.change({stencilFail, depthFail, pass}))
-        glStencilOpSeparate(GL_BACK, stencilFail, depthFail, pass);
+    if (!stencilOpBackEntry.change({stencilFail, depthFail, pass}))
+        return;
+    stencilOpEntry.valid = false;
+    glStencilOpSeparate(GL_BACK, stencilFail, depthFail, pass);
 }
 
 void GLStateCache::stencilMask(uint32_t mask)
 {
-    if (stencilMaskEntry.change(mask))
-        glStencilMask(mask);
+    if (!stencilMaskEntry.change(mask))
+        return;
+    stencilMaskFrontEntry.valid = stencilMaskBackEntry.valid = false;
+    glStencilMask(mask);
 }
 
 void GLStateCache::stencilMaskFront(uint32_t mask)
 {
-    if (stencilMaskFrontEntry.change(mask))
-        glStencilMaskSeparate(GL_FRONT, mask);
+    if (!stencilMaskFrontEntry.change(mask))
+        return;
+    stencilMaskEntry.valid = false;
+    glStencilMaskSeparate(GL_FRONT, mask);
 }
 
 void GLStateCache::stencilMaskBack(uint32_t mask)
 {
-    if (stencilMaskBackEntry.change(mask))
-        glStencilMaskSeparate(GL_BACK, mask);
+    if (!stencilMaskBackEntry.change(mask))
+        return;
+    stencilMaskEntry.valid = false;
+    glStencilMaskSeparate(GL_BACK, mask);
 }
 
 }
