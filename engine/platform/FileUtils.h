@@ -69,6 +69,8 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return searchPaths; }
     const std::vector<std::string>& getOriginalSearchPaths() const { return originalSearchPaths; }
     void addSearchPath(std::string_view path, bool front = false);
+    // Where the client's resources lie, with a trailing '/'.
+    const std::string& getDefaultResourceRootPath() const { return defaultResourceRoot; }
 
     virtual std::string getPlatformWritablePath() const = 0;
     virtual std::string getWritablePath() const = 0;

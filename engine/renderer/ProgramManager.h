@@ -1,6 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <tsl/robin_map.h>
+
+struct XXH64_state_s;
 
 namespace ax {
 
@@ -8,19 +15,45 @@ namespace backend {
 class Program;
 }
 
-// Built-in and custom shader programs by id. Programs are not built yet.
+// The one maker of GPU programs: the built-in programs by id (below 39) and custom programs by the
+// key of their two shader file names, each compiled once and kept for the rest of the run. Shader
+// files are looked up in the resource root's "shaders" folder. Main thread only.
 class ProgramManager {
 public:
+    static constexpr uint32_t kBuiltinSlots = 39;
+
     static ProgramManager* getInstance();
     static void destroyInstance();
 
-    // Null when no program has the id; none is built yet.
-    backend::Program* loadProgram(uint64_t) { return nullptr; }
-    // The built-in program of the type (below 39); null when it has none.
-    backend::Program* getBuiltinProgram(uint32_t type) { return loadProgram(type); }
+    // An id below 39 overwrites that built-in entry and is returned; otherwise the key of the two
+    // names, or 0 when the key exists and replace is false.
+    uint64_t registerProgram(uint32_t id, std::string_view vertexShader, std::string_view fragmentShader,
+                             int32_t layoutKind, bool replace);
+    // Built-in ids and registered custom keys; null for anything else.
+    backend::Program* loadProgram(uint64_t id);
+    backend::Program* getBuiltinProgram(uint32_t type);
+    backend::Program* loadCustomProgram(std::string_view vertexShader, std::string_view fragmentShader,
+                                        int32_t layoutKind);
+    // The key of a custom program: the two names with a separator, so that moving bytes from one
+    // name to the other gives another key.
+    uint64_t computeKey(std::string_view vertexShader, std::string_view fragmentShader);
 
 private:
-    ProgramManager() = default;
+    struct Entry {
+        std::string vertexShader;
+        std::string fragmentShader;
+        int32_t layoutKind = 0;
+    };
+
+    ProgramManager();
+    ~ProgramManager();
+    bool init();
+    backend::Program* getOrCreateProgram(const Entry& entry, uint32_t type, uint64_t id);
+
+    std::array<Entry, kBuiltinSlots> builtins;
+    tsl::robin_map<uint64_t, Entry> customs;
+    tsl::robin_map<uint64_t, backend::Program*> programs;
+    XXH64_state_s* hashState = nullptr;
 };
 
 }
