@@ -119,7 +119,7 @@ bool RenderViewImpl::initWithRect(std::string_view name, const Rect& rect, float
     updateDesignResolutionSize();
 
     installCallbacks();
-    loadGL();
+    loadGL(glfwGetProcAddress);
     backend::DriverBase::getInstance();
     glfwSwapInterval(getGraphicsContextAttributes().vsync ? 1 : 0);
     return true;
@@ -168,14 +168,14 @@ void RenderViewImpl::installCallbacks()
 }
 
 // Missing entry points or framebuffers end the launch: the renderer would call null pointers.
-void RenderViewImpl::loadGL()
+void RenderViewImpl::loadGL(backend::GLLoader::ProcLookup lookup)
 {
-    if (!backend::GLLoader::loadEntryPoints(glfwGetProcAddress)) {
+    if (!backend::GLLoader::loadEntryPoints(lookup)) {
         logError("{}glad: Failed to Load GLES2\n");
         failLaunch("Failed to load the OpenGL ES 3.0 functions");
     }
     auto hasExtension = [](std::string_view name) { return backend::DriverBase::getInstance()->hasExtension(name); };
-    if (!backend::GLLoader::ensureFramebufferFunctions(glfwGetProcAddress, hasExtension))
+    if (!backend::GLLoader::ensureFramebufferFunctions(lookup, hasExtension))
         failLaunch("OpenGL: No framebuffers extension is supported");
     logInfo("{}[RenderViewImpl] OpenGL version: {}\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }

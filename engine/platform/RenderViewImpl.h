@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/RenderView.h"
+#include "renderer/backend/GLLoader.h"
 
 struct GLFWwindow;
 struct GLFWmonitor;
@@ -69,6 +70,10 @@ public:
     static void onGLFWWindowFocusCallback(GLFWwindow* window, int focused);
     static void onGLFWWindowCloseCallback(GLFWwindow* window);
 
+    // Resolves the GL entry points of the current context through the lookup; ends the process
+    // with the launch failure code when core functions or every framebuffer source are missing.
+    static void loadGL(backend::GLLoader::ProcLookup lookup);
+
 protected:
     // The window's size in pixels; a high-density screen gives twice its size in points.
     virtual void getFramebufferSize(int* width, int* height) const;
@@ -77,7 +82,6 @@ private:
     void applyWindowHints(bool resizable) const;
     [[noreturn]] void failToCreateWindow() const;
     void installCallbacks();
-    void loadGL();
     void updateFrameSize();
     Vec2 cursorInDesignPoints() const;
     bool cursorInViewport() const;

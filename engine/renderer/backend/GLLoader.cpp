@@ -1,5 +1,7 @@
 #include "renderer/backend/GLLoader.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/Log.h"
@@ -55,12 +57,38 @@ void resolveFramebufferFunctions(GLLoader::ProcLookup lookup, const FramebufferE
     load(::ax::gl::glGenerateMipmap, "glGenerateMipmap");
 }
 
+// Framebuffer functions may come from an extension instead (ensureFramebufferFunctions), so their
+// absence does not fail the load.
+constexpr std::string_view kFramebufferNames[] = {
+    "glIsRenderbuffer",
+    "glBindRenderbuffer",
+    "glDeleteRenderbuffers",
+    "glGenRenderbuffers",
+    "glRenderbufferStorage",
+    "glGetRenderbufferParameteriv",
+    "glIsFramebuffer",
+    "glBindFramebuffer",
+    "glDeleteFramebuffers",
+    "glGenFramebuffers",
+    "glCheckFramebufferStatus",
+    "glFramebufferTexture2D",
+    "glFramebufferRenderbuffer",
+    "glGetFramebufferAttachmentParameteriv",
+    "glGenerateMipmap",
+};
+
+bool isFramebufferName(std::string_view name)
+{
+    return std::find(std::begin(kFramebufferNames), std::end(kFramebufferNames), name) != std::end(kFramebufferNames);
+}
+
 }
 
 bool GLLoader::loadEntryPoints(ProcLookup lookup)
 {
     bool complete = true;
-#define AX_GL_RESOLVE(type, name) complete = resolve(lookup, ::ax::gl::name, #name) && complete;
+#define AX_GL_RESOLVE(type, name) \
+    complete = (resolve(lookup, ::ax::gl::name, #name) || isFramebufferName(#name)) && complete;
     AX_GL_FUNCTIONS(AX_GL_RESOLVE)
 #undef AX_GL_RESOLVE
     return complete;

@@ -13,7 +13,8 @@ public:
     using ProcLookup = Proc (*)(const char* name);
     using ExtensionQuery = std::function<bool(std::string_view name)>;
 
-    // Resolves every GL ES 2.0 and 3.0 entry point; false when the lookup misses any of them.
+    // Resolves every GL ES 2.0 and 3.0 entry point; false when the lookup misses any of them other
+    // than the framebuffer functions, which ensureFramebufferFunctions may still find.
     static bool loadEntryPoints(ProcLookup lookup);
 
     // The framebuffer functions, from the first of the framebuffer extensions the driver reports

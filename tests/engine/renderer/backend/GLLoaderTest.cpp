@@ -92,7 +92,7 @@ TEST_F(GLLoaderTest, FallsBackToTheFirstFramebufferExtensionTheDriverReports)
         SCOPED_TRACE(c.extension);
         hiddenNames = {"glGenFramebuffers"};
         requestedNames.clear();
-        ASSERT_FALSE(GLLoader::loadEntryPoints(lookupHiding));
+        ASSERT_TRUE(GLLoader::loadEntryPoints(lookupHiding));
         hiddenNames.clear();
         ax::test::LogCapture log;
         GLLoader::ensureFramebufferFunctions(lookupHiding, [&](std::string_view name) { return name == c.extension; });
@@ -105,7 +105,7 @@ TEST_F(GLLoaderTest, FallsBackToTheFirstFramebufferExtensionTheDriverReports)
 TEST_F(GLLoaderTest, ReportsMissingFramebuffersWhenNoExtensionHelps)
 {
     hiddenNames = {"glGenFramebuffers"};
-    ASSERT_FALSE(GLLoader::loadEntryPoints(lookupHiding));
+    ASSERT_TRUE(GLLoader::loadEntryPoints(lookupHiding));
     ax::test::LogCapture log;
     EXPECT_FALSE(GLLoader::ensureFramebufferFunctions(lookupHiding, [](std::string_view) { return false; }));
     EXPECT_TRUE(log.contains("OpenGL: No framebuffers extension is supported"));
