@@ -3,7 +3,9 @@
 wire is the test's own. Listens on 127.0.0.1 on a free port (printed first as "port N"), over TLS when a
 certificate and key are given. The path chooses the answer (see answer()); stdin takes "release N" (lets N
 held requests answer), "held N" (waits until N wait) and "silent N" and "closed N" (wait until N silent
-requests have arrived, and until the client has closed N of them), answering each with one line."""
+requests have arrived, and until the client has closed N of them), "reply PATH STATUS [HEX]" (scripts the
+answer to PATH) and "last" (the hex of the last scripted request's method, path and body), answering each
+with one line."""
 
 import socket
 import socketserver
@@ -17,6 +19,8 @@ held_count = 0
 releases = 0
 silent_open = 0
 silent_closed = 0
+scripted = {}
+last_scripted = ''
 
 
 def read_request(connection):
@@ -68,7 +72,14 @@ def answer(connection, raw):
     parts = urllib.parse.urlsplit(target)
     path = parts.path
     query = urllib.parse.parse_qs(parts.query)
-    if path == '/echo':
+    if path in scripted:
+        global last_scripted
+        head, _, body = raw.partition(b'\r\n\r\n')
+        with held_lock:
+            last_scripted = '%s %s %s' % (raw.split(b' ')[0].decode(), path, body.hex())
+        status, reply = scripted[path]
+        connection.sendall(respond(status, reply))
+    elif path == '/echo':
         connection.sendall(respond('200 OK', raw))
     elif path == '/chunked':
         connection.sendall(b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n'
@@ -161,6 +172,12 @@ def control():
             with held_lock:
                 held_lock.wait_for(lambda: held_count >= int(words[1]), timeout=20)
                 print(held_count, flush=True)
+        elif words[0] == 'reply':
+            scripted[words[1]] = (words[2] + ' Scripted', bytes.fromhex(words[3]) if len(words) > 3 else b'')
+            print('ok', flush=True)
+        elif words[0] == 'last':
+            with held_lock:
+                print(last_scripted or 'none', flush=True)
         else:
             print('unknown', flush=True)
 
