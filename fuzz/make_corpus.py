@@ -378,7 +378,50 @@ def spine_targets():
     write('AtlasFuzz', 'bad-rotation', b'p.png\nsize: 4, 4\nr\n  bounds: 0, 0, 2, 2\n  rotate: 45\n')
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets]
+def fnt_text(pages=('page.png',), glyphs=((65, 1, 2, 10, 12, -1, 3, 11, 0), (86, 12, 2, 9, 12, 0, -2, 10, 0)),
+             kernings=((65, 86, -2),), size=32, tail=b''):
+    out = b'info face="Sample" size=%d bold=0 italic=0 padding=0,0,0,0 spacing=1,1\n' % size
+    out += b'common lineHeight=40 base=30 scaleW=256 scaleH=256 pages=%d packed=0\n' % len(pages)
+    for index, page in enumerate(pages):
+        out += b'page id=%d file="%s"\n' % (index, page.encode())
+    out += b'chars count=%d\n' % len(glyphs)
+    for g in glyphs:
+        out += (b'char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=%d chnl=15\n' % g)
+    out += b'kernings count=%d\n' % len(kernings)
+    for k in kernings:
+        out += b'kerning first=%d second=%d amount=%d\n' % k
+    return out + tail
+
+
+def fnt_binary(pages=('page.png',), glyphs=((65, 1, 2, 10, 12, -1, 3, 11, 0), (86, 12, 2, 9, 12, 0, -2, 10, 0)),
+               kernings=((65, 86, -2),), size=32, version=3):
+    def block(kind, data):
+        return struct.pack('<BI', kind, len(data)) + data
+    out = b'BMF' + bytes([version])
+    out += block(1, struct.pack('<hBBHB4B2BB', size, 0, 0, 100, 1, 0, 0, 0, 0, 1, 1, 0) + b'Sample\0')
+    out += block(2, struct.pack('<HHHHHB4B', 40, 30, 256, 256, len(pages), 0, 0, 0, 0, 0))
+    out += block(3, b''.join(page.encode() + b'\0' for page in pages))
+    out += block(4, b''.join(struct.pack('<IHHHHhhhBB', *g, 15) for g in glyphs))
+    out += block(5, b''.join(struct.pack('<IIh', *k) for k in kernings))
+    return out
+
+
+def font_targets():
+    write('BMFontConfigurationFuzz', 'text', fnt_text())
+    write('BMFontConfigurationFuzz', 'text-no-final-feed', fnt_text(tail=b'char id=90 x=1 y=1 width=2 height=2'))
+    write('BMFontConfigurationFuzz', 'text-two-pages', fnt_text(pages=('a.png', 'b.png'),
+          glyphs=((65, 1, 2, 10, 12, -1, 3, 11, 0), (66, 0, 0, 8, 8, 0, 0, 9, 1))))
+    write('BMFontConfigurationFuzz', 'text-long-line', fnt_text(tail=b'char id=1 ' + b' ' * 600 + b'\n'))
+    write('BMFontConfigurationFuzz', 'text-crlf', fnt_text().replace(b'\n', b'\r\n'))
+    write('BMFontConfigurationFuzz', 'binary', fnt_binary())
+    write('BMFontConfigurationFuzz', 'binary-negative-size', fnt_binary(size=-32, version=2))
+    write('BMFontConfigurationFuzz', 'binary-two-pages', fnt_binary(pages=('a.png', 'b.png')))
+    write('BMFontConfigurationFuzz', 'binary-cut', fnt_binary()[:-3])
+    write('BMFontConfigurationFuzz', 'binary-huge-block', fnt_binary() + b'\x04\xff\xff\xff\x7f')
+    write('BMFontConfigurationFuzz', 'zero-first-byte', b'\0info face="x"\n')
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)
