@@ -155,6 +155,27 @@ void GameManager::sendResetPasswordRequest(const std::string& email, const std::
                    });
 }
 
+User GameManager::getCurrentUser() const
+{
+    auto* settings = ax::UserDefault::getInstance();
+    std::string name(settings->getStringForKey("currentUser.username", ""));
+    std::string stored(settings->getStringForKey("currentUser.token", ""));
+    if (name.empty() || stored.empty())
+        return {};
+    std::optional<std::string> token = ax::platform::DataProtection().unprotect(stored);
+    if (!token) {
+        ax::logError("{}[GameManager] The stored session token could not be read\n");
+        return {};
+    }
+    return {name, *token};
+}
+
+void GameManager::resumeSession()
+{
+    User user = getCurrentUser();
+    loginWithToken(user.userName, user.token);
+}
+
 void GameManager::logout()
 {
     auto* settings = ax::UserDefault::getInstance();

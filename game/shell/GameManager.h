@@ -27,7 +27,8 @@ class GameManager : public ax::Node {
 public:
     static GameManager* getInstance();
 
-    User getCurrentUser() const { return currentUser; }
+    // The stored name and the session token unprotected; both empty when nothing usable is stored.
+    User getCurrentUser() const;
     // Null until the first configure command of the run.
     GameConfig* getConfig() const { return config; }
 
@@ -54,6 +55,8 @@ public:
     void registerPlayer(const std::string& name);
     void sendForgotPasswordRequest(const std::string& email);
     void sendResetPasswordRequest(const std::string& email, const std::string& token, const std::string& password);
+    // Signs in again with the stored name and token.
+    void resumeSession();
     void logout();
 
     void handleAuthentication(const std::string& error, const rapidjson::Document& reply);
@@ -63,8 +66,7 @@ public:
     bool connectToServer(const std::string& address);
     TcpClient* getTcpClient() const { return tcpClient; }
 
-    // Shell only: the identity the settings store would give, and a way to empty the queue.
-    void setCurrentUser(User user) { currentUser = std::move(user); }
+    // Shell only: a way to empty the queue.
     void releaseCommands();
 
 private:
@@ -81,7 +83,6 @@ private:
     TcpClient* tcpClient = nullptr;
     bool updateAvailable = false;
     GameConfig* config = nullptr;
-    User currentUser;
 };
 
 }

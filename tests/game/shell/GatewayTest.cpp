@@ -158,7 +158,15 @@ TEST_F(GatewayTest, SignInSendsOneLineInOrderAndStoresTheTokenProtected)
     }
     ax::UserDefault::getInstance()->flush();
     EXPECT_EQ(storedBytes(home.path()).find("tok-secret-123"), std::string::npos);
+    kelvor::User user = manager->getCurrentUser();
+    EXPECT_EQ(user.userName, "Ann");
+    EXPECT_EQ(user.token, "tok-secret-123");
+    ax::test::LogCapture log;
+    manager->resumeSession();
+    ASSERT_TRUE(answered(log));
+    EXPECT_EQ(server.ask("last"), "POST /gw/sessions " + hex(R"({"name":"Ann","token":"tok-secret-123","version":"2.11.1","platform":"engine"})"));
     manager->logout();
+    EXPECT_EQ(manager->getCurrentUser().token, "");
     EXPECT_EQ(storedName(), "");
     EXPECT_EQ(storedToken(), "");
 }
@@ -174,6 +182,11 @@ TEST_F(GatewayTest, ALegacyPlainTokenLeavesTheFileWhenReplaced)
     ASSERT_TRUE(answered(log));
     EXPECT_EQ(storedBytes(home.path()).find("legacy-plain-token"), std::string::npos);
     EXPECT_EQ(ax::platform::DataProtection().unprotect(storedToken()), "fresh");
+
+    // A protected token that no longer decrypts (another key) gives no identity rather than garbage.
+    ax::UserDefault::getInstance()->setStringForKey("currentUser.token", "dp1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_EQ(manager->getCurrentUser().userName, "");
+    EXPECT_EQ(manager->getCurrentUser().token, "");
 }
 
 TEST_F(GatewayTest, BadSignInRepliesShowAnErrorAndStoreNothing)

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -11,6 +12,8 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
+#include "platform/UserDefault.h"
+#include "platform/linux/DataProtection.h"
 #include "shell/GameCommand.h"
 #include "shell/GameManager.h"
 #include "shell/MsgpackWriter.h"
@@ -19,6 +22,7 @@
 #include "AllocationCounter.h"
 #include "support/GameServerFixture.h"
 #include "support/LogCapture.h"
+#include "support/TempDirectory.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -357,14 +361,25 @@ protected:
     {
         ASSERT_TRUE(server.started());
         GameManager::getInstance()->releaseCommands();
-        GameManager::getInstance()->setCurrentUser({"tester", "secret-token"});
+        // The first message carries the identity stored by the last sign-in.
+        setenv("XDG_DATA_HOME", (home / "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "/config").c_str(), 1);
+        ax::UserDefault::destroyInstance();
+        auto* settings = ax::UserDefault::getInstance();
+        settings->setStringForKey("currentUser.username", "tester");
+        settings->setStringForKey("currentUser.token", *ax::platform::DataProtection().protect("secret-token"));
     }
     void TearDown() override
     {
         client.disconnect();
         endFrame();
         GameManager::getInstance()->releaseCommands();
+        ax::UserDefault::destroyInstance();
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
     }
+
+    ax::test::TempDirectory home;
 
     // Runs frames until done() holds; false after a generous deadline.
     bool runFramesUntil(const std::function<bool()>& done)
