@@ -27,7 +27,7 @@ protected:
 
 private:
     SpriteFrame* spriteFrame = nullptr;
-    BlendFunc blendFunc;
+    BlendFunc blendFunc = BlendFunc::DISABLE;
 };
 
 }

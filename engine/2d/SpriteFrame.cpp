@@ -2,6 +2,7 @@
 
 #include "base/Director.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace ax {
 
@@ -44,7 +45,17 @@ bool SpriteFrame::initWithTexture(Texture2D* newTexture, const Rect& newRectInPi
 
 SpriteFrame* SpriteFrame::clone() const
 {
-    return createWithTexture(texture, rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
+    SpriteFrame* copy = createWithTexture(texture, rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
+    copy->polyInfo = polyInfo;
+    return copy;
+}
+
+Texture2D* SpriteFrame::getTexture() const
+{
+    if (texture || textureFileName.empty())
+        return texture;
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    return cache ? cache->addImage(textureFileName) : nullptr;
 }
 
 }

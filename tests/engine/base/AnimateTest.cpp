@@ -112,7 +112,7 @@ TEST_F(AnimateFrames, RestoreFlagPutsThePreviousFrameBackAndBlendingSurvives)
     FrameSet set({1.0f, 1.0f});
     SpriteFrame* original = SpriteFrame::createWithTexture(nullptr, {9, 9, 1, 1}, false, {}, {});
     sprite->setSpriteFrame(original);
-    sprite->setBlendFunc({4, 5});
+    sprite->setBlendFunc(ax::BlendFunc::ALPHA_NON_PREMULTIPLIED);
     Animation* animation = set.animation(0.1f, 1);
     animation->setRestoreOriginalFrame(true);
     harness.run(Animate::create(animation), sprite);
@@ -121,7 +121,7 @@ TEST_F(AnimateFrames, RestoreFlagPutsThePreviousFrameBackAndBlendingSurvives)
     EXPECT_EQ(shown(set), 1);
     harness.frames({0.1f});
     EXPECT_EQ(sprite->getSpriteFrame(), original);
-    EXPECT_EQ(sprite->getBlendFunc(), (ax::BlendFunc{4, 5}));
+    EXPECT_EQ(sprite->getBlendFunc(), ax::BlendFunc::ALPHA_NON_PREMULTIPLIED);
 }
 
 TEST_F(AnimateFrames, AnimationWithoutDelayShowsEveryFrameAtOnce)
