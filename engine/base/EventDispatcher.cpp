@@ -17,6 +17,7 @@
 #include "base/RetainedVector.h"
 #include "base/Scene.h"
 #include "base/StartupConstants.h"
+#include "ui/ProtectedNode.h"
 
 namespace ax {
 
@@ -476,10 +477,8 @@ void EventDispatcher::sortSceneGraphListeners(ListenerLists& lists, Scene* scene
         list[i] = ranked[i].second;
 }
 
-void EventDispatcher::rankNodes(Node* node, bool isRoot)
+size_t EventDispatcher::rankNegativeRun(const RetainedVector<Node>& children)
 {
-    node->sortAllChildren();
-    const auto& children = node->getChildren();
     size_t i = 0;
     for (; i < children.size(); ++i) {
         Node* child = children.at(i);
@@ -487,6 +486,19 @@ void EventDispatcher::rankNodes(Node* node, bool isRoot)
             break;
         rankNodes(child, false);
     }
+    return i;
+}
+
+void EventDispatcher::rankNodes(Node* node, bool isRoot)
+{
+    // A widget's own parts are ranked where they are drawn: protected children beside the ordinary ones.
+    auto* owner = dynamic_cast<ProtectedNode*>(node);
+    if (owner)
+        owner->sortAllProtectedChildren();
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    size_t i = rankNegativeRun(children);
+    size_t own = owner ? rankNegativeRun(owner->getProtectedChildren()) : 0;
     if (nodeListeners.contains(node)) {
         const float globalZ = node->getGlobalZOrder();
         globalZBuckets[std::isnan(globalZ) ? 0.0f : globalZ].push_back(node);
@@ -494,6 +506,11 @@ void EventDispatcher::rankNodes(Node* node, bool isRoot)
     for (; i < children.size(); ++i) {
         if (Node* child = children.at(i))
             rankNodes(child, false);
+    }
+    if (owner) {
+        const auto& ownChildren = owner->getProtectedChildren();
+        for (; own < ownChildren.size(); ++own)
+            rankNodes(ownChildren.at(own), false);
     }
     if (!isRoot)
         return;

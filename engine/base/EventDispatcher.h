@@ -13,6 +13,7 @@
 
 #include "base/HashLookup.h"
 #include "base/Object.h"
+#include "base/RetainedVector.h"
 
 namespace ax {
 
@@ -114,6 +115,8 @@ private:
     void sortFixedPriorityListeners(ListenerLists& lists);
     void sortSceneGraphListeners(ListenerLists& lists, Scene* scene);
     void rankNodes(Node* node, bool isRoot);
+    // Ranks the leading children with a negative local z-order; returns where the run ends.
+    size_t rankNegativeRun(const RetainedVector<Node>& children);
 
     void deliver(Event* event);
     void deliverToListeners(ListenerLists& lists, const Delivery& delivery);

@@ -67,6 +67,7 @@ public:
     virtual void setGlobalZOrder(float z);
     virtual float getGlobalZOrder() const { return globalZOrder; }
     uint32_t getOrderOfArrival() const { return orderOfArrival; }
+    void updateOrderOfArrival() { assignOrderOfArrival(); }
     int64_t getDrawingOrderKey() const { return (int64_t(localZOrder) << 32) + int64_t(orderOfArrival); }
 
     // Transform properties
@@ -283,10 +284,15 @@ protected:
 
     void markTransformDirty();
     Director* getDirector() const { return director; }
+    bool hasFinishedEntering() const { return enterFinished; }
+
+    // For subclasses that keep children in a list of their own: the exit calls of a leaving child,
+    // during which the child's callbacks asking it to leave are ignored.
+    void exitAndCleanUp(Node* child, bool cleanupChild);
+    static bool isLeavingParent(const Node* child) { return child->leavingParent; }
 
 private:
     void addChildCommon(Node* child, int32_t z, int32_t tag, std::string_view name, bool useTag);
-    void exitAndCleanUp(Node* child, bool cleanupChild);
     void keepOnlyLinkedChildren();
     void assignOrderOfArrival();
     void updateRotationQuat();

@@ -22,6 +22,7 @@
 #include "base/Touch.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"
+#include "ui/ProtectedNode.h"
 
 namespace {
 
@@ -130,6 +131,33 @@ TEST_F(SceneGraphDispatch, ChildrenBehindTheirParentRankBelowIt)
     listenOn(parent, "parent");
     listenOn(addNode(parent, 0), "above");
     EXPECT_EQ(ping(), (Calls{"above", "parent", "behind"}));
+}
+
+TEST_F(SceneGraphDispatch, ProtectedChildrenRankWhereTheyAreDrawnAndFollowTheirReordering)
+{
+    run();
+    ax::ProtectedNode* owner = ax::ProtectedNode::create();
+    scene->addChild(owner);
+    ax::Node* ordinaryBehind = addNode(owner, -1);
+    ax::Node* ordinaryFront = addNode(owner, 0);
+    ax::Node* partBehind = ax::Node::create();
+    ax::Node* partFront = ax::Node::create();
+    owner->addProtectedChildWithZOrder(partBehind, -1);
+    owner->addProtectedChildWithZOrder(partFront, 1);
+    ax::Node* grandPart = ax::Node::create();
+    partFront->addChild(grandPart);
+    listenOn(owner, "owner");
+    listenOn(ordinaryBehind, "ordinary-");
+    listenOn(ordinaryFront, "ordinary+");
+    listenOn(partBehind, "part-");
+    listenOn(partFront, "part+");
+    listenOn(grandPart, "grandPart");
+    // Ranked in the walk ordinary-, part-, owner, ordinary+, part+, grandPart (the non-negative
+    // protected children after the ordinary ones); the last ranked hears first.
+    EXPECT_EQ(ping(), (Calls{"grandPart", "part+", "ordinary+", "owner", "part-", "ordinary-"}));
+
+    owner->reorderProtectedChild(partFront, -2);
+    EXPECT_EQ(ping(), (Calls{"ordinary+", "owner", "part-", "grandPart", "part+", "ordinary-"}));
 }
 
 TEST_F(SceneGraphDispatch, ListenerMovedFromItsNodeToAFixedPriorityDuringDispatchIsListedOnce)
