@@ -31,8 +31,9 @@ std::string convertReply(const ax::network::HttpResponse& response, rapidjson::D
     document.ParseStream(input);
     if (document.HasParseError() || !document.IsObject())
         return kInvalidResponse;
-    auto error = document.FindMember("error");
-    if (error == document.MemberEnd())
+    const rapidjson::Document& object = document;
+    auto error = object.FindMember("error");
+    if (error == object.MemberEnd())
         return {};
     if (error->value.IsString())
         return std::string(error->value.GetString(), error->value.GetStringLength());
