@@ -126,6 +126,12 @@ def shell_targets():
     write('TcpClientFuzz', 'all-commands-chunks', b'\x07\x06' + stream)
     write('TcpClientFuzz', 'all-commands-whole', b'\x03\x13' + stream)
     write('TcpClientFuzz', 'empty-frames', b'\x05\x02' + frame(18, b'') * 20 + frame(1, b''))
+    write('GatewayReplyFuzz', 'news', b'{"posts":[{"title":"T","content":"C","published_at":"2026-01-01"}]}')
+    write('GatewayReplyFuzz', 'news-wrong-kinds', b'{"posts":[{"title":5},"x",[]]}')
+    write('GatewayReplyFuzz', 'release-bom', b'\xef\xbb\xbf{"tag_name":"v0.4.2"}')
+    write('GatewayReplyFuzz', 'sign-in', b'{"server":"[::1]:5000","name":"a","auth_token":"t"}')
+    write('GatewayReplyFuzz', 'address', b'127.0.0.1:65535')
+    write('GatewayReplyFuzz', 'address-bracket-open', b'[::1:5000')
     write('TcpClientFuzz', 'length-over-buffer', b'\x02\x04' + b'\x12\xff\xff\xff\x7f' + b'\x90' * 64)
 
 
