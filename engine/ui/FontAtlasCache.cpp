@@ -7,8 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "base/Director.h"
 #include "ui/FontAtlas.h"
 #include "ui/FontFNT.h"
+#include "ui/FontFreeType.h"
+#include "ui/FreeTypeConfig.h"
 
 namespace ax {
 
@@ -32,6 +35,33 @@ FontAtlas* cacheAtlas(std::string key, Font* font)
     return atlas;
 }
 
+}
+
+namespace {
+
+int32_t pixelSize(const FreeTypeConfig& config)
+{
+    const int32_t size = config.distanceFieldEnabled ? config.faceSize : int32_t(config.fontSize);
+    return int32_t(float(size) * Director::getInstance()->getContentScaleFactor());
+}
+
+}
+
+std::string FontAtlasCache::freeTypeKey(const FreeTypeConfig& config)
+{
+    if (config.distanceFieldEnabled)
+        return fmt::format("df {} {}", pixelSize(config), config.fontFilePath);
+    return fmt::format("{} {} {}", pixelSize(config), config.outlineSize, config.fontFilePath);
+}
+
+FontAtlas* FontAtlasCache::atlasForFreeType(const FreeTypeConfig& config)
+{
+    std::string key = freeTypeKey(config);
+    if (FontAtlas* atlas = findAtlas(key))
+        return atlas;
+    const float outline = config.distanceFieldEnabled ? 0.0f : float(config.outlineSize);
+    return cacheAtlas(std::move(key), FontFreeType::create(config.fontFilePath, pixelSize(config), config.preloadGlyphs,
+        config.customGlyphs, config.distanceFieldEnabled, outline));
 }
 
 std::string FontAtlasCache::bmFontKey(std::string_view fntPath, const Rect& imageRectInPixels)
@@ -79,8 +109,13 @@ void FontAtlasCache::purgeCachedData()
     // A release may run code that asks the cache again, so the map is handled through a copy.
     std::vector<std::pair<std::string, FontAtlas*>> entries(atlasMap().begin(), atlasMap().end());
     atlasMap().clear();
-    for (auto& [key, atlas] : entries)
+    for (auto& [key, atlas] : entries) {
+        // Labels still holding the atlas rebuild their letters on the events its purge sends.
+        const bool inUse = atlas->getReferenceCount() != 1;
         atlas->release();
+        if (inUse)
+            atlas->purgeTexturesAtlas();
+    }
 }
 
 }
