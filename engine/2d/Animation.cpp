@@ -1,7 +1,10 @@
 #include "2d/Animation.h"
 
+#include <cmath>
+
 #include "2d/AnimationFrame.h"
 #include "2d/SpriteFrame.h"
+#include "base/Log.h"
 
 namespace ax {
 
@@ -19,7 +22,10 @@ Animation* Animation::createWithAnimationFrames(const std::vector<AnimationFrame
                                                 uint32_t loops)
 {
     auto* animation = new Animation();
-    animation->initWithAnimationFrames(frames, delayPerUnit, loops);
+    if (!animation->initWithAnimationFrames(frames, delayPerUnit, loops)) {
+        animation->release();
+        return nullptr;
+    }
     animation->autorelease();
     return animation;
 }
@@ -27,6 +33,20 @@ Animation* Animation::createWithAnimationFrames(const std::vector<AnimationFrame
 bool Animation::initWithAnimationFrames(const std::vector<AnimationFrame*>& newFrames, float delayPerUnit,
                                         uint32_t loopCount)
 {
+    if (!std::isfinite(delayPerUnit)) {
+        logWarn("{}[Animation] refused a delay per unit of {}\n", delayPerUnit);
+        return false;
+    }
+    for (AnimationFrame* frame : newFrames) {
+        if (frame && !std::isfinite(frame->getDelayUnits())) {
+            logWarn("{}[Animation] refused a frame of {} delay units\n", frame->getDelayUnits());
+            return false;
+        }
+    }
+    if (loopCount > kMaxLoops) {
+        logWarn("{}[Animation] {} loops taken as forever ({} loops)\n", loopCount, kMaxLoops);
+        loopCount = kMaxLoops;
+    }
     unitDelay = delayPerUnit;
     loops = loopCount;
     RetainedVector<AnimationFrame> replacement;

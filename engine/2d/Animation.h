@@ -20,9 +20,13 @@ public:
     static Animation* createWithAnimationFrames(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
                                                 uint32_t loops);
 
+    // Loop counts above this are taken as "forever" and bounded here, so a duration stays finite.
+    static constexpr uint32_t kMaxLoops = uint32_t(1) << 20;
+
     // Shares the frame objects.
     Animation* clone() const override;
 
+    // Refuses a delay per unit or a frame's delay units that is not finite.
     bool initWithAnimationFrames(const std::vector<AnimationFrame*>& newFrames, float delayPerUnit,
                                  uint32_t loopCount);
 

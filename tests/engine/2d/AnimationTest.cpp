@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/AnimationFrame.h"
 #include "2d/SpriteFrame.h"
 #include "support/ActionFrames.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using ax::Animation;
+using ax::AnimationCache;
 using ax::AnimationFrame;
 using ax::SpriteFrame;
 
@@ -77,4 +81,47 @@ TEST(SpriteFrame, FreshFrameHasNoAnchorOrCentreAndItsCloneDropsTheAnchor)
     EXPECT_FLOAT_EQ(copy->getUntrimmedSize().width, 30.0f);
 }
 
+
+TEST(Animation, UnboundedInputIsRefusedOrBoundedSoTheDurationStaysFinite)
+{
+    ax::test::ActionFrames harness;
+    ax::test::LogCapture log;
+    const float infinite = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(Animation::createWithSpriteFrames({frameAt(0)}, infinite, 1), nullptr);
+    EXPECT_EQ(Animation::createWithSpriteFrames({frameAt(0)}, nan, 1), nullptr);
+    EXPECT_EQ(Animation::createWithAnimationFrames({AnimationFrame::create(frameAt(0), nan, {})}, 0.1f, 1), nullptr);
+    EXPECT_EQ(log.lines().size(), 3u);
+
+    log.clear();
+    EXPECT_EQ(Animation::createWithSpriteFrames({frameAt(0)}, 0.1f, Animation::kMaxLoops)->getLoops(),
+              Animation::kMaxLoops);
+    EXPECT_TRUE(log.empty());
+    Animation* endless = Animation::createWithSpriteFrames({frameAt(0)}, 0.1f, 0xFFFFFFFFu);
+    ASSERT_NE(endless, nullptr);
+    EXPECT_EQ(endless->getLoops(), Animation::kMaxLoops);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(AnimationCache, StoresReplacesAndForgetsNamedAnimations)
+{
+    ax::test::ActionFrames harness;
+    AnimationCache* cache = AnimationCache::getInstance();
+    EXPECT_EQ(cache->getAnimation("crack"), nullptr);
+    Animation* first = Animation::createWithSpriteFrames({frameAt(0)}, 1.0f, 1);
+    Animation* second = Animation::createWithSpriteFrames({frameAt(8)}, 1.0f, 1);
+    const uint32_t before = first->getReferenceCount();
+    cache->addAnimation(first, "crack");
+    EXPECT_EQ(first->getReferenceCount(), before + 1);
+    cache->addAnimation(second, "crack");
+    EXPECT_EQ(cache->getAnimation("crack"), second);
+    EXPECT_EQ(first->getReferenceCount(), before);
+
+    AnimationCache::destroyInstance();
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("crack"), nullptr);
+    AnimationCache::getInstance()->addAnimation(second, "crack");
+    AnimationCache::getInstance()->removeAnimation("crack");
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("crack"), nullptr);
+    AnimationCache::destroyInstance();
+}
 }
