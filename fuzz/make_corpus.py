@@ -427,7 +427,31 @@ def font_targets():
     write('BMFontConfigurationFuzz', 'zero-first-byte', b'\0info face="x"\n')
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets]
+def sheet_plist(frames, metadata):
+    import plistlib
+    return plistlib.dumps({'frames': frames, 'metadata': metadata}, fmt=plistlib.FMT_XML)
+
+
+def sheet_targets():
+    target = 'PlistSpriteSheetLoaderFuzz'
+    write(target, 'format0', sheet_plist({'a.png': {'x': 1, 'y': 2, 'width': 3, 'height': 4, 'offsetX': 0,
+                                                    'offsetY': 0, 'originalWidth': 3, 'originalHeight': 4}},
+                                         {'format': 0}))
+    write(target, 'format2', sheet_plist({'b.png': {'frame': '{{2,4},{30,40}}', 'offset': '{1,-2}',
+                                                    'rotated': True, 'sourceSize': '{34,46}'}},
+                                         {'format': 2, 'pixelFormat': 'RGBA4444'}))
+    polygon = {'textureRect': '{{10,12},{10,10}}', 'spriteSize': '{10,10}', 'spriteOffset': '{0,0}',
+               'spriteSourceSize': '{10,10}', 'textureRotated': False, 'aliases': ['x', 'y', 'x'],
+               'vertices': '0 0 10 0 10 10', 'verticesUV': '10 12 20 12 20 22', 'triangles': '0 1 2',
+               'anchor': '{0.5,0.5}'}
+    write(target, 'format3-polygon', sheet_plist({'c.png': polygon}, {'format': 3, 'size': '{64,64}'}))
+    write(target, 'format3-index-beyond', sheet_plist({'d.png': dict(polygon, triangles='0 1 7')},
+                                                      {'format': 3, 'size': '{64,64}'}))
+    write(target, 'format3-no-size', sheet_plist({'e.png': polygon}, {'format': 3}))
+    write(target, 'format-unknown', sheet_plist({'f.png': {'frame': '{{0,0},{1,1}}'}}, {'format': 7}))
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)
