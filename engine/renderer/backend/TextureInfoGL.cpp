@@ -6,6 +6,7 @@
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/Texture2DGL.h"
 #include "renderer/backend/TextureCubeGL.h"
+#include "renderer/backend/UtilsGL.h"
 
 namespace ax::backend {
 
@@ -15,43 +16,6 @@ bool isMipmapFilter(uint32_t filter)
 {
     return filter == GL_NEAREST_MIPMAP_NEAREST || filter == GL_NEAREST_MIPMAP_LINEAR ||
            filter == GL_LINEAR_MIPMAP_LINEAR || filter == GL_LINEAR_MIPMAP_NEAREST;
-}
-
-uint32_t toMinFilter(SamplerFilter filter, bool isPow2, bool hasMipmaps)
-{
-    // Mipmapped textures that are not powers of two cannot sample their mip chain everywhere.
-    if (hasMipmaps && !isPow2)
-        return filter == SamplerFilter::LINEAR ? GL_LINEAR : GL_NEAREST;
-    switch (filter) {
-    case SamplerFilter::NEAREST:
-        return GL_NEAREST;
-    case SamplerFilter::NEAREST_MIPMAP_NEAREST:
-        return GL_NEAREST_MIPMAP_NEAREST;
-    case SamplerFilter::NEAREST_MIPMAP_LINEAR:
-        return GL_NEAREST_MIPMAP_LINEAR;
-    case SamplerFilter::LINEAR:
-        return GL_LINEAR;
-    case SamplerFilter::LINEAR_MIPMAP_LINEAR:
-        return GL_LINEAR_MIPMAP_LINEAR;
-    case SamplerFilter::LINEAR_MIPMAP_NEAREST:
-        return GL_LINEAR_MIPMAP_NEAREST;
-    default:
-        return GL_NEAREST;
-    }
-}
-
-uint32_t toWrap(SamplerAddressMode mode, bool isPow2)
-{
-    if (!isPow2)
-        return GL_CLAMP_TO_EDGE;
-    switch (mode) {
-    case SamplerAddressMode::REPEAT:
-        return GL_REPEAT;
-    case SamplerAddressMode::MIRROR_REPEAT:
-        return GL_MIRRORED_REPEAT;
-    default:
-        return GL_CLAMP_TO_EDGE;
-    }
 }
 
 }
@@ -70,13 +34,13 @@ bool TextureInfoGL::samplesMipmaps() const
 void TextureInfoGL::applySampler(const SamplerDescriptor& sampler, bool isPow2, bool hasMipmaps, uint32_t target)
 {
     if (sampler.magFilter != SamplerFilter::DONT_CARE)
-        magFilter = sampler.magFilter == SamplerFilter::NEAREST ? GL_NEAREST : GL_LINEAR;
+        magFilter = UtilsGL::toGLMagFilter(sampler.magFilter);
     if (sampler.minFilter != SamplerFilter::DONT_CARE)
-        minFilter = toMinFilter(sampler.minFilter, isPow2, hasMipmaps);
+        minFilter = UtilsGL::toGLMinFilter(sampler.minFilter, hasMipmaps, isPow2);
     if (sampler.sAddressMode != SamplerAddressMode::DONT_CARE)
-        wrapS = toWrap(sampler.sAddressMode, isPow2);
+        wrapS = UtilsGL::toGLAddressMode(sampler.sAddressMode, isPow2);
     if (sampler.tAddressMode != SamplerAddressMode::DONT_CARE)
-        wrapT = toWrap(sampler.tAddressMode, isPow2);
+        wrapT = UtilsGL::toGLAddressMode(sampler.tAddressMode, isPow2);
     for (int32_t i = 0; textures[i] != 0; ++i) {
         GLStateCache::current().bindTexture(target, textures[i]);
         applyParameters(target);
