@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "base/Director.h"
+#include "renderer/Texture2D.h"
 #include "ui/FontAtlas.h"
+#include "ui/FontCharMap.h"
 #include "ui/FontFNT.h"
 #include "ui/FontFreeType.h"
 #include "ui/FreeTypeConfig.h"
@@ -39,19 +41,30 @@ FontAtlas* cacheAtlas(std::string key, Font* font)
 
 namespace {
 
-int32_t pixelSize(const FreeTypeConfig& config)
+float contentScale()
+{
+    return Director::getInstance()->getContentScaleFactor();
+}
+
+int32_t pixelSize(const FreeTypeConfig& config, float contentScaleFactor)
 {
     const int32_t size = config.distanceFieldEnabled ? config.faceSize : int32_t(config.fontSize);
-    return int32_t(float(size) * Director::getInstance()->getContentScaleFactor());
+    return int32_t(float(size) * contentScaleFactor);
 }
 
 }
 
 std::string FontAtlasCache::freeTypeKey(const FreeTypeConfig& config)
 {
+    return freeTypeKey(config, contentScale());
+}
+
+std::string FontAtlasCache::freeTypeKey(const FreeTypeConfig& config, float contentScaleFactor)
+{
+    const int32_t size = pixelSize(config, contentScaleFactor);
     if (config.distanceFieldEnabled)
-        return fmt::format("df {} {}", pixelSize(config), config.fontFilePath);
-    return fmt::format("{} {} {}", pixelSize(config), config.outlineSize, config.fontFilePath);
+        return fmt::format("df {} {}", size, config.fontFilePath);
+    return fmt::format("{} {} {}", size, config.outlineSize, config.fontFilePath);
 }
 
 FontAtlas* FontAtlasCache::atlasForFreeType(const FreeTypeConfig& config)
@@ -60,7 +73,7 @@ FontAtlas* FontAtlasCache::atlasForFreeType(const FreeTypeConfig& config)
     if (FontAtlas* atlas = findAtlas(key))
         return atlas;
     const float outline = config.distanceFieldEnabled ? 0.0f : float(config.outlineSize);
-    return cacheAtlas(std::move(key), FontFreeType::create(config.fontFilePath, pixelSize(config), config.preloadGlyphs,
+    return cacheAtlas(std::move(key), FontFreeType::create(config.fontFilePath, pixelSize(config, contentScale()), config.preloadGlyphs,
         config.customGlyphs, config.distanceFieldEnabled, outline));
 }
 
@@ -86,6 +99,60 @@ FontAtlas* FontAtlasCache::atlasForBMFontRect(std::string_view fntPath, const Re
     if (FontAtlas* atlas = findAtlas(key))
         return atlas;
     return cacheAtlas(std::move(key), FontFNT::createWithRect(fntPath, imageRectInPixels, imageRotated));
+}
+
+std::string FontAtlasCache::bmFontFrameKey(std::string_view fntPath, std::string_view frameName)
+{
+    return fmt::format("{} {}", frameName, fntPath);
+}
+
+FontAtlas* FontAtlasCache::atlasForBMFontFrame(std::string_view fntPath, std::string_view frameName)
+{
+    std::string key = bmFontFrameKey(fntPath, frameName);
+    if (FontAtlas* atlas = findAtlas(key))
+        return atlas;
+    return cacheAtlas(std::move(key), FontFNT::createWithFrame(fntPath, frameName));
+}
+
+FontAtlas* FontAtlasCache::atlasForCharMapPlist(std::string_view plistPath)
+{
+    if (FontAtlas* atlas = findAtlas(plistPath))
+        return atlas;
+    return cacheAtlas(std::string(plistPath), FontCharMap::createWithPlist(plistPath));
+}
+
+std::string FontAtlasCache::charMapFileKey(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight,
+                                           int32_t firstCode)
+{
+    return fmt::format("{} {} {} {}", itemWidth, itemHeight, firstCode, imagePath);
+}
+
+FontAtlas* FontAtlasCache::atlasForCharMapFile(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight,
+                                               int32_t firstCode)
+{
+    std::string key = charMapFileKey(imagePath, itemWidth, itemHeight, firstCode);
+    if (FontAtlas* atlas = findAtlas(key))
+        return atlas;
+    return cacheAtlas(std::move(key), FontCharMap::createWithFile(imagePath, itemWidth, itemHeight, firstCode));
+}
+
+std::string FontAtlasCache::charMapTextureKey(const Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
+                                              int32_t firstCode)
+{
+    // The GPU texture's address names the texture: it stays the same when the texture is filled again.
+    const auto address = reinterpret_cast<uintptr_t>(texture->getBackendTexture());
+    return fmt::format("name:{}_{}_{}_{}", address, itemWidth, itemHeight, firstCode);
+}
+
+FontAtlas* FontAtlasCache::atlasForCharMapTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
+                                                  int32_t firstCode)
+{
+    if (!texture)
+        return nullptr;
+    std::string key = charMapTextureKey(texture, itemWidth, itemHeight, firstCode);
+    if (FontAtlas* atlas = findAtlas(key))
+        return atlas;
+    return cacheAtlas(std::move(key), FontCharMap::createWithTexture(texture, itemWidth, itemHeight, firstCode));
 }
 
 bool FontAtlasCache::releaseAtlas(FontAtlas* atlas)

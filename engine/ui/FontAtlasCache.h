@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "base/Rect.h"
@@ -8,6 +9,7 @@
 namespace ax {
 
 class FontAtlas;
+class Texture2D;
 struct FreeTypeConfig;
 
 // One font atlas per font and its parameters, shared by every label that asks for the same.
@@ -17,11 +19,23 @@ public:
     static FontAtlas* atlasForFreeType(const FreeTypeConfig& config);
     static FontAtlas* atlasForBMFont(std::string_view fntPath);
     static FontAtlas* atlasForBMFontRect(std::string_view fntPath, const Rect& imageRectInPixels, bool imageRotated);
+    static FontAtlas* atlasForBMFontFrame(std::string_view fntPath, std::string_view frameName);
+    static FontAtlas* atlasForCharMapPlist(std::string_view plistPath);
+    static FontAtlas* atlasForCharMapFile(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight,
+                                          int32_t firstCode);
+    static FontAtlas* atlasForCharMapTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
+                                             int32_t firstCode);
     static bool releaseAtlas(FontAtlas* atlas);
     static void purgeCachedData();
 
     static std::string freeTypeKey(const FreeTypeConfig& config);
+    static std::string freeTypeKey(const FreeTypeConfig& config, float contentScaleFactor);
     static std::string bmFontKey(std::string_view fntPath, const Rect& imageRectInPixels);
+    static std::string bmFontFrameKey(std::string_view fntPath, std::string_view frameName);
+    static std::string charMapFileKey(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight,
+                                      int32_t firstCode);
+    static std::string charMapTextureKey(const Texture2D* texture, int32_t itemWidth, int32_t itemHeight,
+                                         int32_t firstCode);
     static FontAtlas* findAtlas(std::string_view key);
 };
 

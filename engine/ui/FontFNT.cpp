@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "renderer/TextureCache.h"
 #include "ui/BMFontConfiguration.h"
@@ -21,6 +23,16 @@ FontFNT* FontFNT::createWithRect(std::string_view path, const Rect& imageRectInP
     auto* font = new FontFNT(configuration, points, imageRotated);
     font->autorelease();
     return font;
+}
+
+FontFNT* FontFNT::createWithFrame(std::string_view path, std::string_view frameName)
+{
+    if (!BMFontConfiguration::loadCached(path))
+        return nullptr;
+    const SpriteFrame* frame = SpriteFrameCache::getInstance()->findFrame(frameName);
+    if (!frame)
+        return nullptr;
+    return createWithRect(path, frame->getRectInPixels(), frame->isRotated());
 }
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Rect& imageRect, bool imageRotated)

@@ -14,6 +14,8 @@ class FontFNT : public Font {
 public:
     // Null when the description cannot be read; the rectangle is in pixels, the zero rectangle is the whole page.
     static FontFNT* createWithRect(std::string_view path, const Rect& imageRectInPixels, bool imageRotated);
+    // The glyphs lie inside a registered sprite frame; null when the description or the frame is missing.
+    static FontFNT* createWithFrame(std::string_view path, std::string_view frameName);
 
     ~FontFNT() override;
 

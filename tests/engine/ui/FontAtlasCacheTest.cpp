@@ -7,6 +7,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "2d/SpriteSheet.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/PoolManager.h"
@@ -48,6 +51,7 @@ protected:
     {
         FontAtlasCache::purgeCachedData();
         BMFontConfiguration::purgeCache();
+        SpriteFrameCache::destroyInstance();
         PoolManager::getInstance()->getCurrentPool()->clear();
         Director::destroyInstance();
         Image::setCapabilityOverride(nullptr);
@@ -92,6 +96,29 @@ TEST_F(FontAtlasCacheTest, RotatedRectanglePlacesGlyphsInsideTheFrame)
 {
     FontAtlas* atlas = FontAtlasCache::atlasForBMFontRect(dir / "menu.fnt", Rect(100, 200, 40, 60), true);
     ASSERT_NE(atlas, nullptr);
+    FontLetterDefinition a;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'A', a));
+    EXPECT_EQ(a.U, 100.0f + 60.0f - 3.0f - 12.0f);
+    EXPECT_EQ(a.V, 200.0f + 2.0f);
+    EXPECT_TRUE(a.rotated);
+}
+
+TEST_F(FontAtlasCacheTest, SpriteFrameGivesTheRectangleAndRotationOfTheGlyphs)
+{
+    const std::string path = dir / "menu.fnt";
+    EXPECT_EQ(FontAtlasCache::atlasForBMFontFrame(path, "menu-font.png"), nullptr);
+    // The description was read and stays cached although the frame is missing.
+    EXPECT_NE(BMFontConfiguration::loadCached(path), nullptr);
+
+    auto sheet = std::make_shared<SpriteSheet>();
+    sheet->path = "gui.plist";
+    SpriteFrameCache::getInstance()->insertFrame(sheet, "menu-font.png",
+        SpriteFrame::createWithTexture(nullptr, Rect(100, 200, 40, 60), true, Vec2(), Size(60, 40)));
+    FontAtlas* atlas = FontAtlasCache::atlasForBMFontFrame(path, "menu-font.png");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(FontAtlasCache::bmFontFrameKey(path, "menu-font.png"), "menu-font.png " + path);
+    EXPECT_EQ(FontAtlasCache::findAtlas("menu-font.png " + path), atlas);
+    EXPECT_EQ(FontAtlasCache::atlasForBMFontFrame(path, "menu-font.png"), atlas);
     FontLetterDefinition a;
     ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'A', a));
     EXPECT_EQ(a.U, 100.0f + 60.0f - 3.0f - 12.0f);

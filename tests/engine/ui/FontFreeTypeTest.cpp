@@ -164,9 +164,12 @@ TEST_F(FontFreeTypeTest, CacheKeysAndRetryOfAFileThatFailed)
     config.fontSize = 20.7f;
     config.outlineSize = 1;
     EXPECT_EQ(FontAtlasCache::freeTypeKey(config), "20 1 " + kDejaVu);
+    // The size is truncated before it is scaled: 20.7 at scale 2 is 40, not 41.
+    EXPECT_EQ(FontAtlasCache::freeTypeKey(config, 2.0f), "40 1 " + kDejaVu);
     config.distanceFieldEnabled = true;
     config.faceSize = 32;
     EXPECT_EQ(FontAtlasCache::freeTypeKey(config), "df 32 " + kDejaVu);
+    EXPECT_EQ(FontAtlasCache::freeTypeKey(config, 2.0f), "df 64 " + kDejaVu);
 
     test::TempDirectory dir;
     const std::string late = dir / "late.ttf";
