@@ -92,6 +92,12 @@ void FileUtils::purgeCachedEntries()
     clearCaches();
 }
 
+std::vector<std::pair<std::string, std::string>> FileUtils::getFullPathCache() const
+{
+    std::shared_lock lock(pathMutex);
+    return {fullPathCache.begin(), fullPathCache.end()};
+}
+
 void FileUtils::clearCaches()
 {
     fullPathCache.clear();

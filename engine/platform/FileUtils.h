@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <shared_mutex>
+#include <utility>
 #include <string>
 #include <exception>
 #include <string_view>
@@ -47,6 +48,8 @@ public:
     virtual ~FileUtils();
 
     virtual void purgeCachedEntries();
+    // A copy of the remembered name-to-full-path results.
+    std::vector<std::pair<std::string, std::string>> getFullPathCache() const;
 
     // The forms with a callback run their synchronous form on a job-system worker; the callback
     // always runs on the main thread, at a later scheduler update.

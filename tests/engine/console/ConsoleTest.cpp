@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventTouch.h"
+#include "base/Scene.h"
+#include "base/Touch.h"
+#include "base/Node.h"
+#include "base/Scheduler.h"
+#include "console/Console.h"
+#include "platform/FileUtils.h"
+#include "support/LogCapture.h"
+#include "support/RecordingRenderView.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using ax::test::CallLog;
+
+// Opens the handlers and the table to the tests; nothing in the client calls them.
+class TestConsole : public ax::Console {
+public:
+    using Console::commands;
+    using Console::commandTouchSubCommandTap;
+    using Console::commandTouchSubCommandSwipe;
+    using Console::commandUpload;
+    using Console::forwardDebugMessages;
+    using Console::pollEntries;
+    using Console::clientSockets;
+
+    void run(int socket, const std::string& name, std::string_view args = {})
+    {
+        commands.at(name)->getCallback()(socket, args);
+    }
+    void runSub(int socket, const std::string& name, const std::string& sub, std::string_view args)
+    {
+        commands.at(name)->getSubCommand(sub)->getCallback()(socket, args);
+    }
+};
+
+class ConsoleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        consoleEnd = ends[0];
+        terminalEnd = ends[1];
+        ::fcntl(terminalEnd, F_SETFL, O_NONBLOCK);
+        director = ax::Director::getInstance();
+        director->getEventDispatcher()->setObserver(&recorder);
+        view = new ax::test::RecordingRenderView(log, 480.0f, 320.0f);
+        director->setRenderView(view);
+        view->release();
+    }
+    void TearDown() override
+    {
+        ::close(consoleEnd);
+        ::close(terminalEnd);
+        ax::Director::destroyInstance();
+    }
+
+    // Everything the console has written so far.
+    std::string received()
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; (count = ::recv(terminalEnd, buffer, sizeof(buffer), 0)) > 0;)
+            text.append(buffer, size_t(count));
+        return text;
+    }
+    void runQueued() { director->getScheduler()->update(0.0f); }
+    void sendFromTerminal(std::string_view bytes) { ASSERT_EQ(::send(terminalEnd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+
+    ax::test::LogCapture capture;
+    CallLog log;
+    ax::test::EventRecorder recorder{log};
+    ax::Director* director = nullptr;
+    ax::test::RecordingRenderView* view = nullptr;
+    TestConsole console;
+    int consoleEnd = -1;
+    int terminalEnd = -1;
+};
+
+TEST_F(ConsoleTest, HoldsTheFifteenCommandsAndListsTheirHelpWithTabsByNameLength)
+{
+    EXPECT_EQ(console.commands.size(), 15u);
+    for (const char* name : {"allocator", "config", "debugmsg", "director", "exit", "fileutils", "fps", "help",
+             "projection", "resolution", "scenegraph", "texture", "touch", "upload", "version"})
+        EXPECT_TRUE(console.commands.contains(name)) << name;
+    EXPECT_EQ(console.commands.at("texture")->getHelp(), "Flush or print the TextureCache info. Args: [-h | help | flush | ] ");
+    EXPECT_EQ(console.commands.at("director")->getSubCommands().size(), 5u);
+    EXPECT_FALSE(console.commands.at("touch")->getCallback());
+
+    console.run(consoleEnd, "help");
+    const std::string help = received();
+    EXPECT_TRUE(help.starts_with("\nAvailable commands:\n"));
+    EXPECT_NE(help.find("\tfps\t\t\tTurn on / off the FPS."), std::string::npos);
+    EXPECT_NE(help.find("\tallocator\t\tDisplay allocator"), std::string::npos);
+    EXPECT_NE(help.find("\tversion\t\t\tprint version string \n"), std::string::npos);
+    size_t lines = 0;
+    for (char c : help)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 2u + 15u);
+}
+
+TEST_F(ConsoleTest, AddingReplacesByNameAndASubCommandOfAMissingCommandChangesNothing)
+{
+    int calls = 0;
+    console.addCommand({"fps", "mine", [&](int, std::string_view) { ++calls; }});
+    console.addSubCommand("nosuch", {"x", "y"});
+    console.addSubCommand("fps", {"on", "replaced"});
+    EXPECT_EQ(console.commands.size(), 15u);
+    console.run(consoleEnd, "fps");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(console.commands.at("fps")->getSubCommand("on")->getHelp(), "replaced");
+
+    // A copied command owns its sub-commands.
+    ax::Console::Command original("a", "b");
+    original.addSubCommand({"s", "t"});
+    ax::Console::Command copy = original;
+    original.addSubCommand({"s", "changed"});
+    EXPECT_EQ(copy.getSubCommand("s")->getHelp(), "t");
+}
+
+TEST_F(ConsoleTest, DebugMessagesAreOnOnlyForTheTextOn)
+{
+    for (const auto& [args, expected] : std::vector<std::pair<std::string, bool>>{{"on", true}, {"off", false},
+             {"on", true}, {"yes", false}, {"on", true}, {"on ", false}}) {
+        console.runSub(consoleEnd, "debugmsg", "on", args);
+        EXPECT_EQ(console.forwardDebugMessages, expected) << args;
+    }
+    console.run(consoleEnd, "debugmsg");
+    EXPECT_EQ(received(), "Debug message is: off\n");
+}
+
+TEST_F(ConsoleTest, StatisticsAndProjectionAreReportedAndChangedOnTheMainThread)
+{
+    console.run(consoleEnd, "fps");
+    EXPECT_EQ(received(), "FPS is: off\n");
+    console.runSub(consoleEnd, "fps", "on", "on");
+    EXPECT_FALSE(director->isDisplayStats());
+    runQueued();
+    EXPECT_TRUE(director->isDisplayStats());
+
+    console.runSub(consoleEnd, "projection", "2d", "2d");
+    runQueued();
+    console.run(consoleEnd, "projection");
+    EXPECT_EQ(received(), "Current projection: 2d\n");
+}
+
+TEST_F(ConsoleTest, ResolutionSetsTheDesignSizeAndReportsTheWindow)
+{
+    console.run(consoleEnd, "resolution", "240 160 2");
+    console.run(consoleEnd, "resolution", "oops");
+    runQueued();
+    EXPECT_EQ(view->getDesignResolutionSize().width, 240.0f);
+    console.runSub(consoleEnd, "resolution", "", "");
+    const std::string report = received();
+    EXPECT_TRUE(report.starts_with("Window size:\n\t")) << report;
+    EXPECT_NE(report.find("\t240 x 160 (design resolution)\nResolution Policy: 2\nVisible Rect:\n"), std::string::npos)
+        << report;
+}
+
+TEST_F(ConsoleTest, TapQueuesABeginAndAnEndAtItsPoint)
+{
+    console.runSub(consoleEnd, "touch", "tap", "tap 10 20");
+    EXPECT_EQ(recorder.touchEvents, 0);
+    runQueued();
+    EXPECT_EQ(recorder.touchEvents, 2);
+    EXPECT_EQ(recorder.touchCodes, (std::vector<int>{int(ax::EventTouch::EventCode::BEGAN), int(ax::EventTouch::EventCode::ENDED)}));
+    ASSERT_EQ(recorder.lastTouchPoints.size(), 1u);
+    EXPECT_EQ(recorder.lastTouchPoints[0], ax::Vec2(10, 20));
+    EXPECT_EQ(received(), "");
+}
+
+TEST_F(ConsoleTest, TouchesWithWrongArgumentsAreAnsweredAndQueueNothing)
+{
+    for (const char* args : {"tap 10", "tap 10 x", "tap  10 20", "tap 10 20 30", "swipe 1 2 3", "swipe 1 2 3 q"}) {
+        const bool swipe = std::string_view(args).starts_with("swipe");
+        console.runSub(consoleEnd, "touch", swipe ? "swipe" : "tap", args);
+        EXPECT_EQ(received(), "touch: invalid arguments.\n") << args;
+    }
+    runQueued();
+    EXPECT_EQ(recorder.touchEvents, 0);
+}
+
+TEST_F(ConsoleTest, SwipeMovesOnePointAtATimeAlongTheLongerAxis)
+{
+    std::vector<ax::Vec2> points;
+    std::vector<int> codes;
+    struct Collector : ax::EventDispatcher::Observer {
+        std::vector<ax::Vec2>& points;
+        std::vector<int>& codes;
+        Collector(std::vector<ax::Vec2>& p, std::vector<int>& c) : points(p), codes(c) {}
+        void eventDispatched(const ax::Event& event) override
+        {
+            if (event.getType() != ax::Event::Type::TOUCH)
+                return;
+            const auto& touch = static_cast<const ax::EventTouch&>(event);
+            codes.push_back(int(touch.getEventCode()));
+            points.push_back(touch.getTouches()[0]->getLocationInView());
+        }
+    } collector(points, codes);
+    director->getEventDispatcher()->setObserver(&collector);
+
+    console.runSub(consoleEnd, "touch", "swipe", "swipe 0 0 10 0");
+    runQueued();
+    ASSERT_EQ(points.size(), 11u);
+    EXPECT_EQ(codes.front(), int(ax::EventTouch::EventCode::BEGAN));
+    EXPECT_EQ(codes.back(), int(ax::EventTouch::EventCode::ENDED));
+    for (int i = 1; i <= 9; ++i) {
+        EXPECT_EQ(codes[size_t(i)], int(ax::EventTouch::EventCode::MOVED));
+        EXPECT_EQ(points[size_t(i)], ax::Vec2(float(i), 0.0f));
+    }
+    EXPECT_EQ(points.back(), ax::Vec2(10, 0));
+    director->getEventDispatcher()->setObserver(&recorder);
+}
+
+TEST_F(ConsoleTest, UploadDecodesBase64IntoTheWritableFolder)
+{
+    ax::test::TempDirectory dir;
+    ax::FileUtils::getInstance()->setWritablePath(dir.path());
+    sendFromTerminal("notes.txt aGVsbG8sIHdvcmxk\n");
+    console.commandUpload(consoleEnd);
+    EXPECT_EQ(dir.readFile("notes.txt"), "hello, world");
+
+    // The connection ending mid-group drops the partial group.
+    sendFromTerminal("cut.bin QUJD");
+    sendFromTerminal("RE");
+    ::shutdown(terminalEnd, SHUT_WR);
+    console.commandUpload(consoleEnd);
+    EXPECT_EQ(dir.readFile("cut.bin"), "ABC");
+}
+
+TEST_F(ConsoleTest, UploadRefusesNamesThatLeaveTheFolderOrReplaceTheSettings)
+{
+    ax::test::TempDirectory dir;
+    ax::FileUtils::getInstance()->setWritablePath(dir.path());
+    for (const char* line : {"../evil QUJD\n", "a/b QUJD\n", "C:x QUJD\n", ".. QUJD\n", " QUJD\n",
+             "UserDefault.bin QUJD\n", "UserDefault.bin.lock QUJD\n"}) {
+        sendFromTerminal(line);
+        console.commandUpload(consoleEnd);
+        EXPECT_EQ(received(), "upload: invalid file name!\n") << line;
+        // Throw away what the refused upload left unread.
+        char buffer[64];
+        ::recv(consoleEnd, buffer, sizeof(buffer), MSG_DONTWAIT);
+    }
+    EXPECT_FALSE(dir.exists("UserDefault.bin"));
+    EXPECT_FALSE(dir.exists("UserDefault.bin.lock"));
+}
+
+TEST_F(ConsoleTest, UploadThatCannotCreateItsFileSaysSo)
+{
+    ax::FileUtils::getInstance()->setWritablePath("/nonexistent-folder-for-console-test/");
+    sendFromTerminal("name QUJD\n");
+    console.commandUpload(consoleEnd);
+    EXPECT_EQ(received(), "can't create file!\n");
+}
+
+TEST_F(ConsoleTest, SceneGraphPrintsEveryNodeByDepthAndCounts)
+{
+    ax::Scene* scene = ax::Scene::create();
+    ax::Node* child = ax::Node::create();
+    child->addChild(ax::Node::create());
+    scene->addChild(child);
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    console.run(consoleEnd, "scenegraph");
+    runQueued();
+    const std::string text = received();
+    EXPECT_TRUE(text.starts_with("\n <Scene")) << text;
+    EXPECT_NE(text.find("\n-- <Node"), std::string::npos) << text;
+    // The scene's default camera is one of its children.
+    EXPECT_TRUE(text.ends_with("Total Nodes: 4\n> ")) << text;
+}
+
+TEST_F(ConsoleTest, PromptIsRefusedAsABufferAndLongTextGoesInPieces)
+{
+    EXPECT_EQ(ax::Console::Utility::sendToConsole(consoleEnd, "> ", 2, 0), 0);
+    const std::string large(1300, 'x');
+    EXPECT_EQ(ax::Console::Utility::sendToConsole(consoleEnd, large.data(), large.size(), 0), 1300);
+    EXPECT_EQ(received(), large);
+
+    const std::string huge(20000, 'y');
+    ax::Console::Utility::sendFormatted(consoleEnd, "%s", huge.c_str());
+    EXPECT_EQ(received().size(), 16385u);
+}
+
+TEST_F(ConsoleTest, SplitAndFloatRules)
+{
+    using ax::Console;
+    EXPECT_EQ(Console::Utility::split("a  b", ' '), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(Console::Utility::split("a b ", ' '), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(Console::Utility::split("", ' ').empty());
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, bool>>{
+             {"10", true}, {"-2.5", true}, {"1e3", true}, {" 1", false}, {"1 ", false}, {"x", false}, {"", false}})
+        EXPECT_EQ(Console::Utility::isFloat(text), expected) << '"' << text << '"';
+}
+
+TEST_F(ConsoleTest, ExitClosesTheClientAndTheWakeUpPairIsRegistered)
+{
+    ASSERT_EQ(console.pollEntries.size(), 1u);
+    EXPECT_EQ(console.pollEntries[0].events, 0x300);
+    EXPECT_GE(console.pollEntries[0].socket, 0);
+
+    console.clientSockets.push_back(consoleEnd);
+    console.pollEntries.push_back({consoleEnd, 0x300});
+    console.run(consoleEnd, "exit");
+    EXPECT_TRUE(console.clientSockets.empty());
+    EXPECT_EQ(console.pollEntries.size(), 1u);
+    char byte;
+    EXPECT_EQ(::recv(terminalEnd, &byte, 1, 0), 0);
+    consoleEnd = ::dup(terminalEnd);
+}
+
+}
