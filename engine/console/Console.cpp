@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <sstream>
 
@@ -16,6 +15,7 @@
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Node.h"
+#include "base/Random.h"
 #include "base/Scene.h"
 #include "base/Scheduler.h"
 #include "base/StartupConstants.h"
@@ -64,8 +64,8 @@ int receiveByte(Console::SocketHandle socket, char& byte)
 
 void seedTouchId(std::atomic<int>& touchId)
 {
-    std::srand(unsigned(std::time(nullptr)));
-    touchId = std::rand();
+    ax::srand(uint32_t(std::time(nullptr)));
+    touchId = ax::rand();
 }
 
 }
