@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/Color.h"
+#include "base/Vec2.h"
 #include "base/Vec3.h"
 
 namespace ax {
@@ -25,6 +26,18 @@ struct TexturedVertex {
 static_assert(sizeof(TexturedVertex) == 24);
 static_assert(offsetof(TexturedVertex, color) == 12);
 static_assert(offsetof(TexturedVertex, texCoord) == 16);
+
+// The vertex of the draw node and the progress timer: 2D position, byte colour, texture coordinates;
+// 20 bytes, no padding.
+struct TexturedVertex2D {
+    Vec2 position;
+    Color4B color;
+    Tex2F texCoord;
+};
+
+static_assert(sizeof(TexturedVertex2D) == 20);
+static_assert(offsetof(TexturedVertex2D, color) == 8);
+static_assert(offsetof(TexturedVertex2D, texCoord) == 12);
 
 // Top-left, bottom-left, top-right, bottom-right; its triangles are 0-1-2 and 3-2-1.
 struct TexturedQuad {
