@@ -19,6 +19,7 @@
 #include "base/Utils.h"
 #include "platform/Application.h"
 #include "platform/GLFWKeyMap.h"
+#include "platform/TextInputSink.h"
 #include "platform/linux/NativeWindow.h"
 #include "renderer/Image.h"
 #include "renderer/PixelFormatUtils.h"
@@ -404,6 +405,9 @@ void RenderViewImpl::onGLFWMouseCallBack(GLFWwindow*, int button, int action, in
 
 void RenderViewImpl::handleMouseButton(int button, int action)
 {
+    // A press anywhere ends typing into a field before it becomes a touch.
+    if (action == GLFW_PRESS && TextInputSink::getFocused() != nullptr)
+        TextInputSink::getFocused()->handleMousePress();
     const intptr_t touchId = 0;
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
         if (action == GLFW_PRESS) {
@@ -466,17 +470,32 @@ void RenderViewImpl::handleCharacter(char32_t codePoint)
         utf8.clear();
     if (isDroppedCharacter(utf8))
         return;
+    if (TextInputSink* sink = TextInputSink::getFocused()) {
+        sink->handleCharacter(codePoint);
+        return;
+    }
     IMEDispatcher::getInstance()->dispatchInsertText(utf8.data(), utf8.size());
 }
 
-void RenderViewImpl::onGLFWKeyCallback(GLFWwindow*, int key, int, int action, int)
+void RenderViewImpl::onGLFWKeyCallback(GLFWwindow*, int key, int, int action, int modifiers)
 {
     if (currentRenderViewImpl)
-        currentRenderViewImpl->handleKey(key, action);
+        currentRenderViewImpl->handleKey(key, action, modifiers);
 }
 
-void RenderViewImpl::handleKey(int key, int action)
+std::string RenderViewImpl::clipboardText() const
 {
+    const char* text = window != nullptr ? glfwGetClipboardString(window) : nullptr;
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+void RenderViewImpl::handleKey(int key, int action, int modifiers)
+{
+    // A field being typed into takes every key; the game's listeners see none of them.
+    if (TextInputSink* sink = TextInputSink::getFocused()) {
+        sink->handleKey(key, action, modifiers, [this] { return clipboardText(); });
+        return;
+    }
     const int32_t code = GLFWKeyMap::find(key);
     EventKeyboard event(EventKeyboard::KeyCode(code), action != GLFW_RELEASE, action == GLFW_REPEAT);
     eventDispatcher()->dispatchEvent(&event);

@@ -92,7 +92,8 @@ private:
     void handleMouseMove(double x, double y);
     void handleMouseScroll(double x, double y);
     void handleCharacter(char32_t codePoint);
-    void handleKey(int key, int action);
+    void handleKey(int key, int action, int modifiers);
+    std::string clipboardText() const;
     void handleWindowSize(int width, int height);
     void handleWindowClose();
 

@@ -26,6 +26,7 @@
 #include "base/IMEDelegate.h"
 #include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
+#include "platform/TextInputSink.h"
 #include "renderer/Renderer.h"
 #include "renderer/backend/GL.h"
 #include "support/ChildProcess.h"
@@ -429,6 +430,59 @@ TEST_F(RenderViewImplTest, EditingKeysReachTheInputMethodUnlessAListenerStopsThe
     dispatcher()->removeEventListener(stopper);
     EXPECT_EQ(sink.controlKeys.size(), 6u);
     EXPECT_TRUE(sink.deletions.empty());
+}
+
+TEST_F(RenderViewImplTest, AFocusedTextFieldTakesEveryKeyAndCharacterBeforeTheGame)
+{
+    open();
+    TextSink imeSink;
+    ASSERT_TRUE(imeSink.attachWithInputMethod());
+    auto* listener = ax::EventListenerKeyboard::create();
+    int heard = 0;
+    listener->onKeyPressed = [&](ax::EventKeyboard::KeyCode, ax::Event*) { ++heard; };
+    dispatcher()->addEventListenerWithFixedPriority(listener, -100);
+
+    ax::TextInputSink field;
+    std::vector<std::string> changes;
+    field.setChangeCallback([&](const std::string& text) { changes.push_back(text); });
+    field.focus();
+    GLFWwindow* window = view->getWindow();
+    RenderViewImpl::onGLFWCharCallback(window, 'h');
+    RenderViewImpl::onGLFWCharCallback(window, 0xE9);
+    glfwSetClipboardString(window, "!?");
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_V, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_V, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_BACKSPACE, 0, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(changes, (std::vector<std::string>{"h", "h\xc3\xa9", "h\xc3\xa9!?", "h\xc3\xa9!"}));
+    EXPECT_TRUE(eventLog.events.empty());
+    EXPECT_EQ(heard, 0);
+    EXPECT_TRUE(imeSink.inserted.empty());
+    EXPECT_TRUE(imeSink.controlKeys.empty());
+
+    field.unfocus();
+    RenderViewImpl::onGLFWKeyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(heard, 1);
+    dispatcher()->removeEventListener(listener);
+}
+
+TEST_F(RenderViewImplTest, AMousePressEndsTypingBeforeItTouches)
+{
+    open();
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::SHOW_ALL);
+    view->updateDesignResolutionSize();
+    ax::TextInputSink field;
+    std::vector<size_t> eventsSeenAtEnd;
+    field.setEndCallback([&](ax::TextInputSink::EndReason) { eventsSeenAtEnd.push_back(eventLog.events.size()); });
+    field.focus();
+    GLFWwindow* window = view->getWindow();
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 100.0, 90.0);
+    eventLog.events.clear();
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_EQ(eventsSeenAtEnd, (std::vector<size_t>{0}));
+    EXPECT_THAT(eventLog.summary(), ::testing::ElementsAre("touch 0", "mouse 1", "touch 2", "mouse 2"));
+    EXPECT_EQ(ax::TextInputSink::getFocused(), nullptr);
 }
 
 // Real X input from xdotool, through the window library's own callbacks, on an X server of the test's
