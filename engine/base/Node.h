@@ -283,6 +283,9 @@ protected:
     virtual void updateColor() {}
 
     void markTransformDirty();
+    // Set when the children must be sorted before the next visit.
+    bool isReorderChildDirty() const { return childrenOrderDirty; }
+    void setReorderChildDirty(bool dirty) { childrenOrderDirty = dirty; }
     Director* getDirector() const { return director; }
     bool hasFinishedEntering() const { return enterFinished; }
 
