@@ -43,8 +43,9 @@ bool Animation::initWithAnimationFrames(const std::vector<AnimationFrame*>& newF
             return false;
         }
     }
-    if (loopCount > kMaxLoops) {
-        logWarn("{}[Animation] {} loops taken as forever ({} loops)\n", loopCount, kMaxLoops);
+    endless = loopCount > kMaxLoops;
+    if (endless) {
+        logWarn("{}[Animation] {} loops taken as forever\n", loopCount);
         loopCount = kMaxLoops;
     }
     unitDelay = delayPerUnit;
@@ -68,6 +69,7 @@ Animation* Animation::clone() const
     Animation* copy = createWithAnimationFrames(std::vector<AnimationFrame*>(frames.begin(), frames.end()),
                                                 unitDelay, loops);
     copy->restoreFrame = restoreFrame;
+    copy->endless = endless;
     return copy;
 }
 

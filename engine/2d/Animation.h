@@ -20,7 +20,8 @@ public:
     static Animation* createWithAnimationFrames(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
                                                 uint32_t loops);
 
-    // Loop counts above this are taken as "forever" and bounded here, so a duration stays finite.
+    // Loop counts above this make the animation endless; the stored count stays bounded to this, so
+    // a duration computed from it is finite.
     static constexpr uint32_t kMaxLoops = uint32_t(1) << 20;
 
     // Shares the frame objects.
@@ -36,6 +37,9 @@ public:
     float getDelayPerUnit() const { return unitDelay; }
     float getTotalDelayUnits() const { return totalUnits; }
     uint32_t getLoops() const { return loops; }
+    // Played until stopped: Animate repeats one loop without end.
+    bool isEndless() const { return endless; }
+    void setEndless(bool forever) { endless = forever; }
     bool getRestoreOriginalFrame() const { return restoreFrame; }
     void setRestoreOriginalFrame(bool restore) { restoreFrame = restore; }
 
@@ -47,6 +51,7 @@ private:
     RetainedVector<AnimationFrame> frames;
     bool restoreFrame = false;
     uint32_t loops = 0;
+    bool endless = false;
 };
 
 }

@@ -54,13 +54,47 @@ bool Animate::initWithAnimation(Animation* newAnimation)
         logError("{}Animate::initWithAnimation: argument Animation must be non-nullptr\n");
         return false;
     }
-    initWithDuration(float(newAnimation->getLoops()) * newAnimation->getDuration());
-    nextFrame = 0;
     retainAndStore(animation, newAnimation);
+    initWithDuration(float(loopsPerRun()) * newAnimation->getDuration());
+    nextFrame = 0;
     retainAndStore(savedFrame, static_cast<SpriteFrame*>(nullptr));
     loopsDone = 0;
     computeFrameStarts();
     return true;
+}
+
+uint32_t Animate::loopsPerRun() const
+{
+    return animation->isEndless() ? 1 : animation->getLoops();
+}
+
+bool Animate::isDone() const
+{
+    return !animation->isEndless() && ActionInterval::isDone();
+}
+
+void Animate::step(float dt)
+{
+    if (!animation->isEndless()) {
+        ActionInterval::step(dt);
+        return;
+    }
+    if (firstTick) {
+        firstTick = false;
+        elapsed = 0.0f;
+    } else {
+        elapsed += dt;
+    }
+    // A loop without length shows its last frame and stays there.
+    if (!(duration > 0.0f)) {
+        update(1.0f);
+        return;
+    }
+    if (elapsed >= duration) {
+        elapsed = std::fmod(elapsed, duration);
+        nextFrame = 0;
+    }
+    update(elapsed / duration);
 }
 
 void Animate::computeFrameStarts()
@@ -93,6 +127,7 @@ Animate* Animate::reverse()
     Animation* backwards =
         Animation::createWithAnimationFrames(reversed, animation->getDelayPerUnit(), animation->getLoops());
     backwards->setRestoreOriginalFrame(animation->getRestoreOriginalFrame());
+    backwards->setEndless(animation->isEndless());
     return create(backwards);
 }
 
@@ -135,7 +170,7 @@ void Animate::update(float t)
     if (!sprite)
         return;
     if (t < 1.0f) {
-        const float loopProgress = float(animation->getLoops()) * t;
+        const float loopProgress = float(loopsPerRun()) * t;
         if (uint32_t(loopProgress) > loopsDone) {
             nextFrame = 0;
             ++loopsDone;

@@ -32,7 +32,9 @@ public:
     Animate* clone() const override;
     // The frames in reverse order, as clones.
     Animate* reverse() override;
+    bool isDone() const override;
     void startWithTarget(Node* newTarget) override;
+    void step(float dt) override;
     void stop() override;
     void update(float t) override;
 
@@ -46,6 +48,8 @@ private:
     // Null when the target is not a sprite.
     Sprite* targetSprite() const;
     void computeFrameStarts();
+    // One pass of an endless animation is one loop; it never ends.
+    uint32_t loopsPerRun() const;
     void showFrame(Sprite* sprite, size_t index);
     void announceFrame(Sprite* sprite, const ValueMap& userInfo);
     void restoreSavedFrame(Sprite* sprite);

@@ -100,6 +100,8 @@ TEST(Animation, UnboundedInputIsRefusedOrBoundedSoTheDurationStaysFinite)
     Animation* endless = Animation::createWithSpriteFrames({frameAt(0)}, 0.1f, 0xFFFFFFFFu);
     ASSERT_NE(endless, nullptr);
     EXPECT_EQ(endless->getLoops(), Animation::kMaxLoops);
+    EXPECT_TRUE(endless->isEndless());
+    EXPECT_TRUE(endless->clone()->isEndless());
     EXPECT_EQ(log.lines().size(), 1u);
 }
 

@@ -89,6 +89,31 @@ TEST_F(AnimateFrames, FramesStartAtTheirShareOfEachLoop)
     EXPECT_EQ(harness.manager.countTargetActions(sprite), 0u);
 }
 
+TEST_F(AnimateFrames, EndlessAnimationRepeatsItsLoopUntilStopped)
+{
+    FrameSet set({1.0f, 1.0f});
+    Animate* animate = Animate::create(set.animation(0.5f, 0xFFFFFFFFu));
+    ASSERT_NE(animate, nullptr);
+    // One loop long, however many loops were asked for.
+    EXPECT_FLOAT_EQ(animate->getDuration(), 1.0f);
+    harness.run(animate, sprite);
+    struct Step {
+        float dt;
+        int frame;
+    };
+    // Frame times past many loops land in the right place of the current loop.
+    const Step steps[] = {{0.0f, 0}, {0.6f, 1}, {0.5f, 0}, {0.5f, 1}, {1000.2f, 1}, {0.3f, 0}};
+    for (const Step& step : steps) {
+        harness.frames({step.dt});
+        EXPECT_EQ(shown(set), step.frame) << "after " << step.dt;
+    }
+    EXPECT_EQ(harness.manager.countTargetActions(sprite), 1u);
+    EXPECT_FALSE(animate->isDone());
+    Animate* backwards = animate->reverse();
+    ASSERT_NE(backwards, nullptr);
+    EXPECT_TRUE(backwards->getAnimation()->isEndless());
+}
+
 TEST_F(AnimateFrames, OnlyFramesWithUserInformationAreAnnounced)
 {
     FrameSet set({1.0f, 1.0f, 1.0f});
