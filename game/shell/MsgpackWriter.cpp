@@ -1,8 +1,11 @@
 #include "shell/MsgpackWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "base/Log.h"
@@ -16,12 +19,13 @@ using Type = ax::Value::Type;
 // The longest scalar: a type byte and eight bytes of number.
 constexpr size_t kMaxScalarBytes = 9;
 
-// Appends to a byte vector through a cursor: the vector grows by doubling and is cut to the bytes
-// written when the sink ends, so no byte pays for its own capacity check and growth.
+// Writes into a buffer of its own that grows with realloc and is kept for the thread's next message,
+// then appends to bytes in one copy: a growing vector would zero-fill, copy and fault in fresh pages
+// at each doubling.
 class Sink {
 public:
-    explicit Sink(std::vector<uint8_t>& bytes) : bytes(bytes), used(bytes.size()) {}
-    ~Sink() { bytes.resize(used); }
+    explicit Sink(std::vector<uint8_t>& bytes) : bytes(bytes), held(buffer()) {}
+    ~Sink() { held.release(); }
 
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
@@ -29,9 +33,9 @@ public:
     // Room for count bytes at the cursor; commit says how many were written there.
     uint8_t* room(size_t count)
     {
-        if (bytes.size() - used < count)
-            bytes.resize(std::max(bytes.size() * 2, used + count + 256));
-        return bytes.data() + used;
+        if (held.capacity - used < count)
+            held.grow(used + count);
+        return held.data + used;
     }
     void commit(size_t count) { used += count; }
 
@@ -43,9 +47,46 @@ public:
         used += count;
     }
 
+    // Appends what was written to the caller's bytes.
+    void finish() { bytes.insert(bytes.end(), held.data, held.data + used); }
+
 private:
+    struct Buffer {
+        // Larger buffers are returned to the heap after the message instead of being kept.
+        static constexpr size_t kKeptBytes = size_t(4) << 20;
+
+        ~Buffer() { std::free(data); }
+        void grow(size_t needed)
+        {
+            const size_t wanted = std::max({capacity * 2, needed, size_t(4096)});
+            auto* grown = static_cast<uint8_t*>(std::realloc(data, wanted));
+            if (grown == nullptr)
+                throw std::bad_alloc();
+            data = grown;
+            capacity = wanted;
+        }
+        void release()
+        {
+            if (capacity <= kKeptBytes)
+                return;
+            std::free(data);
+            data = nullptr;
+            capacity = 0;
+        }
+
+        uint8_t* data = nullptr;
+        size_t capacity = 0;
+    };
+
+    static Buffer& buffer()
+    {
+        thread_local Buffer held;
+        return held;
+    }
+
     std::vector<uint8_t>& bytes;
-    size_t used;
+    Buffer& held;
+    size_t used = 0;
 };
 
 // Each put writes at a cursor with room for kMaxScalarBytes and returns how many bytes it wrote.
@@ -95,6 +136,49 @@ size_t putSigned(uint8_t* at, int64_t value, bool wide)
     if (!wide || value >= INT32_MIN)
         return putTyped(at, 0xd2, uint32_t(value), 4);
     return putTyped(at, 0xd3, uint64_t(value), 8);
+}
+
+// How a 32-bit signed integer is written, by its sign and the bit width of its magnitude: the type
+// byte, how many bytes of the number follow, and the mask that puts the number itself into the first
+// byte for the fixint forms.
+struct IntegerForm {
+    uint8_t type;
+    uint8_t byteCount;
+    uint8_t fixMask;
+};
+
+constexpr std::array<IntegerForm, 64> makeIntegerForms()
+{
+    std::array<IntegerForm, 64> forms{};
+    for (int width = 0; width < 32; ++width) {
+        forms[size_t(width)] = width <= 7 ? IntegerForm{0, 0, 0xff}
+            : width == 8                  ? IntegerForm{0xcc, 1, 0}
+            : width <= 16                 ? IntegerForm{0xcd, 2, 0}
+                                          : IntegerForm{0xce, 4, 0};
+        forms[size_t(32 + width)] = width <= 5 ? IntegerForm{0, 0, 0xff}
+            : width <= 7                       ? IntegerForm{0xd0, 1, 0}
+            : width <= 15                      ? IntegerForm{0xd1, 2, 0}
+                                               : IntegerForm{0xd2, 4, 0};
+    }
+    return forms;
+}
+
+constexpr std::array<IntegerForm, 64> kIntegerForms = makeIntegerForms();
+
+// The same bytes as putSigned for a 32-bit value, without a branch on its size: chunk data is
+// integers of random sizes, which would mispredict often. Writes eight bytes whatever it uses.
+size_t putInteger(uint8_t* at, int32_t value)
+{
+    const auto bits = uint32_t(value);
+    const uint32_t sign = uint32_t(value >> 31);
+    // Negative values are measured by their complement: -1 needs no bits beyond the sign.
+    const uint32_t magnitude = bits ^ sign;
+    const auto width = uint32_t(32 - std::countl_zero(magnitude));
+    const IntegerForm form = kIntegerForms[(sign & 32) | width];
+    const uint64_t number = __builtin_bswap32(uint32_t(uint64_t(bits) << (32 - 8 * form.byteCount)));
+    const uint64_t word = uint64_t(form.type | (bits & form.fixMask)) | number << 8;
+    std::memcpy(at, &word, sizeof(word));
+    return 1 + size_t(form.byteCount);
 }
 
 // Any kind but a string or a container.
@@ -170,8 +254,10 @@ void writeArray(Sink& sink, const ax::ValueVector& values)
         size_t end = std::min(values.size(), index + kBlockValues);
         uint8_t* start = sink.room((end - index) * kMaxScalarBytes);
         uint8_t* at = start;
-        for (; index < end && isScalar(values[index]); ++index)
-            at += putScalar(at, values[index]);
+        for (; index < end && isScalar(values[index]); ++index) {
+            const ax::Value& value = values[index];
+            at += value.getType() == Type::INTEGER ? putInteger(at, value.asInt()) : putScalar(at, value);
+        }
         sink.commit(size_t(at - start));
     }
 }
@@ -204,6 +290,7 @@ void packTypedBytes(std::vector<uint8_t>& bytes, uint8_t type, uint64_t number, 
 {
     Sink sink(bytes);
     sink.commit(putTyped(sink.room(kMaxScalarBytes), type, number, byteCount));
+    sink.finish();
 }
 
 void packUInt32(std::vector<uint8_t>& bytes, uint32_t value)
@@ -215,30 +302,35 @@ void packUInt64(std::vector<uint8_t>& bytes, uint64_t value)
 {
     Sink sink(bytes);
     sink.commit(putUnsigned(sink.room(kMaxScalarBytes), value));
+    sink.finish();
 }
 
 void packString(std::vector<uint8_t>& bytes, const std::string& text)
 {
     Sink sink(bytes);
     writeText(sink, text);
+    sink.finish();
 }
 
 void packArray(std::vector<uint8_t>& bytes, const ax::ValueVector& values)
 {
     Sink sink(bytes);
     writeArray(sink, values);
+    sink.finish();
 }
 
 void packMap(std::vector<uint8_t>& bytes, const ax::ValueMap& map)
 {
     Sink sink(bytes);
     writeMap(sink, map);
+    sink.finish();
 }
 
 void packValue(std::vector<uint8_t>& bytes, const ax::Value& value)
 {
     Sink sink(bytes);
     writeValue(sink, value);
+    sink.finish();
 }
 
 }

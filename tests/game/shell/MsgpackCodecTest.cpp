@@ -127,6 +127,38 @@ TEST(MsgpackWriter, HeadersGrowAtTheirLimits)
     EXPECT_EQ(packedHead(ax::Value(sixteen), 3), "de 00 10");
 }
 
+TEST(MsgpackWriter, IntegersInArraysTakeTheFormsTheyTakeAlone)
+{
+    // Every boundary of every integer form, with its neighbours, packed alone and as one array.
+    const int32_t edges[] = {0, 127, 128, 255, 256, 65535, 65536, INT32_MAX, -1, -32, -33, -128, -129, -32768,
+        -32769, INT32_MIN};
+    ax::ValueVector values;
+    std::vector<uint8_t> alone = {0xdc, 0x00, 0x30};
+    for (int32_t edge : edges) {
+        for (int32_t step : {-1, 0, 1}) {
+            const int32_t number = int32_t(uint32_t(edge) + uint32_t(step));
+            values.emplace_back(number);
+            mp::packValue(alone, ax::Value(number));
+        }
+    }
+    ASSERT_EQ(values.size(), 0x30u);
+    std::vector<uint8_t> inArray;
+    mp::packArray(inArray, values);
+    EXPECT_EQ(toHex(inArray), toHex(alone));
+}
+
+TEST(MsgpackWriter, AppendsBehindWhatTheBytesHoldAcrossLargeAndSmallMessages)
+{
+    std::vector<uint8_t> bytes = {0xff};
+    mp::packValue(bytes, ax::Value(std::string(5u << 20, 'x')));
+    ASSERT_EQ(bytes.size(), 1 + 5 + (5u << 20));
+    EXPECT_EQ(toHex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), "ff db 00 50 00 00");
+    EXPECT_EQ(bytes.back(), 'x');
+
+    mp::packValue(bytes, ax::Value(ax::ValueVector{ax::Value(300), ax::Value(-1)}));
+    EXPECT_EQ(toHex(std::vector<uint8_t>(bytes.end() - 5, bytes.end())), "92 cd 01 2c ff");
+}
+
 TEST(MsgpackWriter, IntegerKeyedMapBecomesNilSoTheArrayStaysWellFormed)
 {
     ax::Value intKeyed;
