@@ -6,6 +6,18 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised variables.
+#if defined(__clang__)
+#include <immintrin.h>
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 namespace ax::utf {
 
 namespace {
@@ -176,24 +188,46 @@ uint32_t decodeShortSequence(const uint8_t* source, ptrdiff_t left, char32_t& c)
 
 }
 
-char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
+namespace {
+
+constexpr ptrdiff_t kWindow = 64;
+
+// Bit i set when byte i of the window leads a sequence, that is does not continue one.
+uint64_t windowLeads(const uint8_t* window)
 {
-    constexpr ptrdiff_t kWindow = 64;
+#if defined(__SSE2__)
+    uint64_t leads = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * part));
+        // Continuations are 0x80 to 0xBF, the signed bytes below -64.
+        const __m128i lead = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65));
+        leads |= uint64_t(uint32_t(_mm_movemask_epi8(lead))) << (16 * part);
+    }
+    return leads;
+#else
+    uint64_t leads = 0;
+    for (int i = 0; i < kWindow; ++i)
+        leads |= uint64_t(!isContinuation(window[i])) << i;
+    return leads;
+#endif
+}
+
+// The windows one sequence at a time. Returns the start of the first sequence behind the windows,
+// or null when they are ill-formed.
+const uint8_t* decodeWindowsScalar(const uint8_t* source, const uint8_t* last, char32_t*& target)
+{
     // Sequences starting before this end in the window when well-formed, four bytes at most.
-    constexpr uint32_t kWindowStarts = kWindow - 4;
+    constexpr uint32_t kScalarWindowStarts = kWindow - 4;
     constexpr std::array<uint32_t, 5> kLeadBits = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    auto* source = reinterpret_cast<const uint8_t*>(begin);
-    const auto* last = reinterpret_cast<const uint8_t*>(end);
+    char32_t* out = target;
     while (last - source >= kWindow) {
         // The lead bytes are found first: a sequence's length is the distance to the next lead, so no
         // sequence waits for the one before it, and the bytes between two leads are continuations.
-        uint64_t leads = 0;
-        for (int i = 0; i < kWindow; ++i)
-            leads |= uint64_t(!isContinuation(source[i])) << i;
+        const uint64_t leads = windowLeads(source);
         uint32_t illFormed = uint32_t(leads & 1) ^ 1;
         uint64_t following = leads & ~uint64_t(1);
         uint32_t position = 0;
-        while (position < kWindowStarts) {
+        while (position < kScalarWindowStarts) {
             // Without a further lead the distance is too long, which is ill-formed anyway.
             const uint32_t next = uint32_t(std::countr_zero(following | uint64_t(1) << 63));
             following &= following - 1;
@@ -205,13 +239,116 @@ char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
             const char32_t c = bits >> (6 * (4 - length));
             illFormed |= uint32_t(distance != kSequenceLengths[sequence[0]]) | uint32_t(c < kLeastCodePoints[length]) |
                 uint32_t(c > kMaxLegal) | uint32_t(isSurrogate(c));
-            *target++ = c;
+            *out++ = c;
             position = next;
         }
         if (illFormed)
             return nullptr;
         source += position;
     }
+    target = out;
+    return source;
+}
+
+#if defined(__x86_64__)
+// Sixteen byte positions at once: each is decoded as if a sequence started there, and the code points
+// of the positions that do start one are packed together into the target. A lead's sequence is
+// well-formed when the next lead follows right behind it and its code point fits its length.
+[[gnu::target("avx512f,avx512bw")]] const uint8_t* decodeWindowsAvx512(const uint8_t* source, const uint8_t* last,
+                                                                       char32_t*& target)
+{
+    const __m512i offsets = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i ones = _mm512_set1_epi32(1);
+    const __m512i low6 = _mm512_set1_epi32(0x3F);
+    // Positions decoded per window: three blocks of sixteen, whose sequences all end in the window.
+    constexpr uint32_t kWindowStarts = 48;
+    char32_t* out = target;
+    uint32_t position = 0;
+    while (last - source >= kWindow) {
+        const __m512i window = _mm512_loadu_si512(source);
+        const uint64_t leads = _mm512_cmpgt_epi8_mask(window, _mm512_set1_epi8(-65));
+        const uint64_t starts = leads & ((uint64_t(1) << kWindowStarts) - 1);
+        // The previous window's last sequence ends where this one's first starts.
+        if (starts == 0 || uint32_t(std::countr_zero(starts)) != position)
+            return nullptr;
+        uint32_t illFormed = 0;
+        for (uint32_t block = 0; block < kWindowStarts; block += 16) {
+            const uint8_t* at = source + block;
+            const auto lanes = __mmask16(starts >> block);
+            const __m512i b0 = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+            const __m512i b1 = _mm512_and_si512(
+                _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))), low6);
+            const __m512i b2 = _mm512_and_si512(
+                _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2))), low6);
+            const __m512i b3 = _mm512_and_si512(
+                _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3))), low6);
+            // C0, C1 and F5 to F7 get a length here; their code points are then out of range.
+            const __mmask16 one = _mm512_cmplt_epu32_mask(b0, _mm512_set1_epi32(0x80));
+            const __mmask16 two =
+                _mm512_cmplt_epu32_mask(_mm512_sub_epi32(b0, _mm512_set1_epi32(0xC0)), _mm512_set1_epi32(0x20));
+            const __mmask16 three =
+                _mm512_cmplt_epu32_mask(_mm512_sub_epi32(b0, _mm512_set1_epi32(0xE0)), _mm512_set1_epi32(0x10));
+            const __mmask16 four =
+                _mm512_cmplt_epu32_mask(_mm512_sub_epi32(b0, _mm512_set1_epi32(0xF0)), _mm512_set1_epi32(0x08));
+            __m512i length = _mm512_maskz_mov_epi32(one, ones);
+            length = _mm512_mask_mov_epi32(length, two, _mm512_set1_epi32(2));
+            length = _mm512_mask_mov_epi32(length, three, _mm512_set1_epi32(3));
+            length = _mm512_mask_mov_epi32(length, four, _mm512_set1_epi32(4));
+            __m512i least = _mm512_maskz_mov_epi32(two, _mm512_set1_epi32(0x80));
+            least = _mm512_mask_mov_epi32(least, three, _mm512_set1_epi32(0x800));
+            least = _mm512_mask_mov_epi32(least, four, _mm512_set1_epi32(0x10000));
+
+            const __m512i pair = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(b0, _mm512_set1_epi32(0x1F)), 6), b1);
+            const __m512i triple = _mm512_or_si512(
+                _mm512_slli_epi32(_mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(b0, _mm512_set1_epi32(0x0F)), 6), b1), 6),
+                b2);
+            const __m512i quad = _mm512_or_si512(
+                _mm512_slli_epi32(
+                    _mm512_or_si512(
+                        _mm512_slli_epi32(
+                            _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(b0, _mm512_set1_epi32(0x07)), 6), b1), 6),
+                        b2),
+                    6),
+                b3);
+            __m512i c = _mm512_mask_mov_epi32(b0, two, pair);
+            c = _mm512_mask_mov_epi32(c, three, triple);
+            c = _mm512_mask_mov_epi32(c, four, quad);
+
+            // From each position on, the leads must read 1, then length - 1 continuations, then 1.
+            const __m512i ahead = _mm512_srlv_epi32(_mm512_set1_epi32(int(uint32_t(leads >> block))), offsets);
+            const __m512i span = _mm512_sub_epi32(_mm512_sllv_epi32(_mm512_set1_epi32(2), length), ones);
+            const __m512i expected = _mm512_or_si512(_mm512_sllv_epi32(ones, length), ones);
+            const __mmask16 badStructure = _mm512_cmpneq_epi32_mask(_mm512_and_si512(ahead, span), expected);
+            const __mmask16 badValue = _mm512_cmplt_epu32_mask(c, least)
+                | _mm512_cmpgt_epu32_mask(c, _mm512_set1_epi32(int(kMaxLegal)))
+                | _mm512_cmplt_epu32_mask(_mm512_sub_epi32(c, _mm512_set1_epi32(int(kHighSurrogateFirst))),
+                                          _mm512_set1_epi32(0x800));
+            const auto noLength = __mmask16(~(one | two | three | four));
+            illFormed |= uint32_t(lanes & (badStructure | badValue | noLength));
+
+            const int count = std::popcount(uint32_t(lanes));
+            _mm512_mask_storeu_epi32(out, __mmask16((1u << count) - 1), _mm512_maskz_compress_epi32(lanes, c));
+            out += count;
+        }
+        if (illFormed)
+            return nullptr;
+        const uint32_t lastStart = uint32_t(63 - std::countl_zero(starts));
+        position = lastStart + kSequenceLengths[source[lastStart]] - kWindowStarts;
+        source += kWindowStarts;
+    }
+    target = out;
+    return source + position;
+}
+
+bool hasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+#endif
+
+char32_t* decodeRemainder(const uint8_t* source, const uint8_t* last, char32_t* target)
+{
     while (source < last) {
         const ptrdiff_t left = last - source;
         char32_t c;
@@ -222,6 +359,28 @@ char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
         source += length;
     }
     return target;
+}
+
+}
+
+char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
+{
+#if defined(__x86_64__)
+    static const bool wide = hasAvx512();
+    if (wide) {
+        const uint8_t* rest = decodeWindowsAvx512(reinterpret_cast<const uint8_t*>(begin),
+                                                  reinterpret_cast<const uint8_t*>(end), target);
+        return rest ? decodeRemainder(rest, reinterpret_cast<const uint8_t*>(end), target) : nullptr;
+    }
+#endif
+    return decodeStrictUtf8Scalar(begin, end, target);
+}
+
+char32_t* decodeStrictUtf8Scalar(const char* begin, const char* end, char32_t* target)
+{
+    const uint8_t* rest =
+        decodeWindowsScalar(reinterpret_cast<const uint8_t*>(begin), reinterpret_cast<const uint8_t*>(end), target);
+    return rest ? decodeRemainder(rest, reinterpret_cast<const uint8_t*>(end), target) : nullptr;
 }
 
 int illFormedSubpartLength(const uint8_t* position, const uint8_t* end)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/StringUtils.h"
+#include "base/Utf.h"
 
 namespace {
 
@@ -39,6 +40,18 @@ void utf8ToUtf32(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 
+// The fallback for processors without AVX-512, into a buffer sized as the conversion sizes it.
+void utf8ToUtf32Scalar(benchmark::State& state)
+{
+    const std::string& text = mixedText();
+    const char* end = text.data() + text.size();
+    for (auto _ : state) {
+        std::u32string out(ax::utf::countUtf8Leads(text.data(), end), U'\0');
+        benchmark::DoNotOptimize(ax::utf::decodeStrictUtf8Scalar(text.data(), end, out.data()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+
 void utf8ToUtf32WithIconv(benchmark::State& state)
 {
     const std::string& text = mixedText();
@@ -61,4 +74,5 @@ void utf8ToUtf32WithIconv(benchmark::State& state)
 }
 
 BENCHMARK(utf8ToUtf32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(utf8ToUtf32Scalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(utf8ToUtf32WithIconv)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -244,5 +245,51 @@ TEST(Utf, IllFormedSubpartIsTheLongestPrefixOfAWellFormedSequence)
     for (const auto& c : cases) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
         EXPECT_EQ(illFormedSubpartLength(bytes, bytes + c.bytes.size()), c.length) << c.bytes;
+    }
+}
+
+TEST(Utf, StrictDecodersAgreeWithTheCheckedConversionOnLongText)
+{
+    // Both window decoders (the vector one runs where the processor has it) against the one-sequence-at-a-
+    // time conversion: texts of every sequence length, hit by edge bytes, runs of continuations longer
+    // than a window, or a cut at the end, so that faults land in every lane and across window ends.
+    const char32_t characters[] = {U'a', U'\u007f', U'\u0080', U'\u07ff', U'\u0800', U'\ud7ff', U'\ue000', U'\uffff',
+                                   U'\U00010000', U'\U0010ffff'};
+    const char edgeBytes[] = {'\x00', '\x7f', '\x80', '\xbf', '\xc0', '\xc1', '\xc2', '\xe0', '\xed', '\xef', '\xf0',
+                              '\xf4', '\xf5', '\xf8', '\xff'};
+    std::mt19937 random(29);
+    for (int round = 0; round < 4000; ++round) {
+        std::u32string text;
+        for (size_t count = 16 + random() % 300; text.size() < count;)
+            text.push_back(characters[random() % std::size(characters)]);
+        std::string utf8(text.size() * 4, '\0');
+        const char32_t* source32 = text.data();
+        char* cursor8 = utf8.data();
+        ASSERT_EQ(convert32to8(&source32, text.data() + text.size(), &cursor8, utf8.data() + utf8.size(), UTF_STRICT),
+                  UTF_OK);
+        utf8.resize(size_t(cursor8 - utf8.data()));
+        switch (random() % 5) {
+        case 0: break;
+        case 1: utf8[random() % utf8.size()] = edgeBytes[random() % std::size(edgeBytes)]; break;
+        case 2: utf8.insert(random() % utf8.size(), 1 + random() % 80, '\x80'); break;
+        case 3: utf8.resize(utf8.size() - 1 - random() % 3); break;
+        default:
+            utf8[random() % utf8.size()] = edgeBytes[random() % std::size(edgeBytes)];
+            utf8[random() % utf8.size()] = edgeBytes[random() % std::size(edgeBytes)];
+            break;
+        }
+
+        const Converted8to32 checked = run8to32(utf8, UTF_STRICT, false, utf8.size());
+        const bool wellFormed = checked.result == UTF_OK;
+        const char* end = utf8.data() + utf8.size();
+        for (auto decode : {decodeStrictUtf8, decodeStrictUtf8Scalar}) {
+            std::u32string decoded(countUtf8Leads(utf8.data(), end), U'\0');
+            char32_t* written = decode(utf8.data(), end, decoded.data());
+            ASSERT_EQ(written != nullptr, wellFormed) << testing::PrintToString(utf8);
+            if (wellFormed) {
+                decoded.resize(size_t(written - decoded.data()));
+                ASSERT_TRUE(decoded == checked.text) << testing::PrintToString(utf8);
+            }
+        }
     }
 }
