@@ -20,6 +20,8 @@ pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
 # Sound output and the decoders behind it.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# System-font text: fontconfig finds the installed face for a family name.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 # llhttp comes as C sources (node-llhttp) and is compiled into the build.

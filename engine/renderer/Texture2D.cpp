@@ -1,6 +1,7 @@
 #include "renderer/Texture2D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/Configuration.h"
@@ -11,6 +12,8 @@
 #include "renderer/PixelFormatUtils.h"
 #include "renderer/backend/DriverBase.h"
 #include "renderer/backend/TextureBackend.h"
+#include "ui/FontDefinition.h"
+#include "ui/SystemFont.h"
 
 namespace ax {
 
@@ -245,6 +248,52 @@ bool Texture2D::initWithImageAtIndex(Image* image, PixelFormat renderFormat, int
     const int64_t offset = image->getHeaderOffset();
     return initWithDataAtIndex(image->getData() + offset, image->getDataLen() - offset, imageFormat, renderFormat,
                                width, height, image->hasPremultipliedAlpha(), index);
+}
+
+int32_t Texture2D::textAlignmentCode(const FontDefinition& definition)
+{
+    int32_t vertical = 0;
+    switch (definition.vertAlignment) {
+    case TextVAlignment::TOP: vertical = 0x10; break;
+    case TextVAlignment::CENTER: vertical = 0x30; break;
+    case TextVAlignment::BOTTOM: vertical = 0x20; break;
+    default: return -1;
+    }
+    switch (definition.alignment) {
+    case TextHAlignment::LEFT: return vertical | 0x1;
+    case TextHAlignment::CENTER: return vertical | 0x3;
+    default: return vertical | 0x2;
+    }
+}
+
+bool Texture2D::initWithString(std::string_view text, const FontDefinition& definition)
+{
+    if (text.empty())
+        return false;
+    const int32_t align = textAlignmentCode(definition);
+    if (align < 0)
+        return false;
+    const float factor = Director::getInstance()->getContentScaleFactor();
+    FontDefinition scaled = definition;
+    scaled.fontSize = std::trunc(definition.fontSize * factor);
+    scaled.dimensions = Size(definition.dimensions.width * factor, definition.dimensions.height * factor);
+
+    int32_t width = 0;
+    int32_t height = 0;
+    bool premultiplied = false;
+    const Data pixels = getTextureDataForText(text, scaled, uint32_t(align), width, height, premultiplied);
+    if (pixels.isNull())
+        return false;
+    const int32_t maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
+    if (width > maxTextureSize || height > maxTextureSize) {
+        logWarn("{}Texture2D::initWithString fail, the texture size:{}x{} too large, max texture size:{}\n", width,
+                height, maxTextureSize);
+        return false;
+    }
+    initWithData(pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8, defaultAlphaPixelFormat, width, height,
+                 premultiplied);
+    setFlag(PREMULTIPLIED_ALPHA, premultiplied);
+    return true;
 }
 
 bool Texture2D::updateWithSubData(const void* data, int32_t x, int32_t y, int32_t width, int32_t height,

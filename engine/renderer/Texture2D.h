@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <tsl/robin_map.h>
 
@@ -17,6 +18,7 @@ namespace ax {
 
 class Image;
 class SpriteFrame;
+struct FontDefinition;
 
 namespace backend {
 class Texture2DBackend;
@@ -64,6 +66,13 @@ public:
     bool initWithImage(Image* image, backend::PixelFormat renderFormat);
     // A render format of NONE keeps the image's own format.
     bool initWithImageAtIndex(Image* image, backend::PixelFormat renderFormat, int32_t index);
+
+    // Text drawn with an installed system font (the renderer's one call into the text layer, engine/ui).
+    // False for empty text, text that draws nothing, or a result larger than the maximum texture size.
+    bool initWithString(std::string_view text, const FontDefinition& definition);
+    // The system-font alignment code: vertical in the high nibble (top 1, centre 3, bottom 2), horizontal
+    // in the low one (left 1, centre 3, anything else right); -1 for an unknown vertical alignment.
+    static int32_t textAlignmentCode(const FontDefinition& definition);
 
     // Uploads a rectangle to level 0 of the plane; false for an empty rectangle or a failed upload.
     bool updateWithSubData(const void* data, int32_t x, int32_t y, int32_t width, int32_t height, int32_t index = 0);
