@@ -17,6 +17,10 @@ struct FreeTypeConfig {
     int32_t faceSize = 32;
     int32_t outlineSize = 0;
     bool distanceFieldEnabled = false;
+    bool italics = false;
+    bool bold = false;
+    bool underline = false;
+    bool strikethrough = false;
 };
 
 }

@@ -1,0 +1,643 @@
+#include "ui/Label.h"
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "base/Utf.h"
+#include "ui/FontAtlas.h"
+#include "ui/FontAtlasCache.h"
+#include "ui/FontFNT.h"
+
+namespace ax {
+
+namespace {
+
+// Each malformed sequence becomes one U+FFFD, so what is stored is what is drawn.
+std::u32string decodeReplacingMalformed(std::string_view text)
+{
+    std::u32string decoded(text.size(), U'\0');
+    const char* source = text.data();
+    char32_t* target = decoded.data();
+    utf::convert8to32(&source, text.data() + text.size(), &target, decoded.data() + decoded.size(),
+        utf::UTF_LENIENT, false);
+    decoded.resize(size_t(target - decoded.data()));
+    for (char32_t& c : decoded) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+    }
+    return decoded;
+}
+
+Color4F toColor4F(const Color4B& color)
+{
+    return {float(color.r) / 255.0f, float(color.g) / 255.0f, float(color.b) / 255.0f, float(color.a) / 255.0f};
+}
+
+}
+
+Label* Label::create()
+{
+    auto* label = new Label(TextHAlignment::LEFT, TextVAlignment::TOP);
+    label->autorelease();
+    return label;
+}
+
+Label* Label::createWithBMFont(std::string_view fntPath, std::string_view text, TextHAlignment hAlignment,
+    int32_t maxLineWidth)
+{
+    auto* label = new Label(hAlignment, TextVAlignment::TOP);
+    if (!label->setBMFontFilePath(fntPath, 0.0f)) {
+        delete label;
+        return nullptr;
+    }
+    label->setMaxLineWidth(float(maxLineWidth));
+    label->setString(text);
+    label->autorelease();
+    return label;
+}
+
+Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    setAnchorPoint({0.5f, 0.5f});
+    reset();
+    this->hAlignment = hAlignment;
+    this->vAlignment = vAlignment;
+    purgeListener = EventListenerCustom::create(EVENT_PURGE_FONT_ATLAS, [this](EventCustom* event) {
+        onPurgeFontAtlas(event);
+    });
+    resetListener = EventListenerCustom::create(EVENT_RESET_FONT_ATLAS, [this](EventCustom* event) {
+        onResetFontAtlas(event);
+    });
+    EventDispatcher* dispatcher = getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(purgeListener, 1);
+    dispatcher->addEventListenerWithFixedPriority(resetListener, 2);
+}
+
+Label::~Label()
+{
+    horizontalKernings.reset();
+    if (fontAtlas) {
+        removeAllChildrenWithCleanup(true);
+        dropBatches();
+        releaseFontAtlas();
+    }
+    EventDispatcher* dispatcher = getEventDispatcher();
+    dispatcher->removeEventListener(purgeListener);
+    dispatcher->removeEventListener(resetListener);
+}
+
+std::string Label::getDescription() const
+{
+    return fmt::format("<Label | Tag = {}, Label = >", getTag()) + utf8Text;
+}
+
+float Label::contentScaleFactor() const
+{
+    return Director::getInstance()->getContentScaleFactor();
+}
+
+void Label::reset()
+{
+    removeAllChildrenWithCleanup(true);
+    dropBatches();
+    lettersInfo.clear();
+    releaseFontAtlas();
+
+    labelType = LabelType::STRING_TEXTURE;
+    numberOfLines = 0;
+    currentEffect = LabelEffect::NORMAL;
+    contentDirty = false;
+    lengthOfString = 0;
+    utf32Text.clear();
+    utf8Text.clear();
+
+    freeTypeConfig = FreeTypeConfig();
+    outlineSize = 0.0f;
+    glowSize = 0.0f;
+    bmFontPath.clear();
+    bmSubTextureKey.clear();
+    bmFontRect = Rect();
+    bmFontRotated = false;
+    systemFontDirty = false;
+    systemFont = "Helvetica";
+    systemFontSize = 12.0f;
+    horizontalKernings.reset();
+    kerningCount = 0;
+
+    lineSpacing = 0.0f;
+    additionalKerning = 0.0f;
+    lineHeight = 0.0f;
+    maxLineWidth = 0.0f;
+    labelWidth = 0.0f;
+    labelHeight = 0.0f;
+    labelDimensions = Size();
+    hAlignment = TextHAlignment::LEFT;
+    vAlignment = TextVAlignment::TOP;
+
+    effectColor = Color4F::BLACK;
+    textColor = Color4B::WHITE;
+    textColorF = Color4F::WHITE;
+    setColor(Color3B::WHITE);
+    useDistanceField = false;
+    useA8Shader = false;
+    shadowDirty = false;
+    shadowEnabled = false;
+    blendFuncDirty = false;
+    insideBounds = true;
+    colorPremultiplied = false;
+    blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    enableWrap = true;
+    boldEnabled = false;
+    bmFontSize = -1.0f;
+    bmFontScale = 1.0f;
+    overflow = LabelOverflow::NONE;
+    requestedFontSize = 0.0f;
+
+    underlineEnabled = false;
+    strikethroughEnabled = false;
+    setRotationSkewX(0.0f);
+}
+
+void Label::releaseFontAtlas()
+{
+    if (!fontAtlas)
+        return;
+    FontAtlasCache::releaseAtlas(fontAtlas);
+    fontAtlas = nullptr;
+}
+
+void Label::dropBatches()
+{
+}
+
+bool Label::setFreeTypeConfig(const FreeTypeConfig& config)
+{
+    requestedFontSize = config.fontSize;
+    return setTTFConfigInternal(config);
+}
+
+bool Label::setTTFConfigInternal(const FreeTypeConfig& config)
+{
+    const bool changed = config.fontSize != freeTypeConfig.fontSize || config.outlineSize != freeTypeConfig.outlineSize
+        || config.distanceFieldEnabled != freeTypeConfig.distanceFieldEnabled;
+    freeTypeConfig = config;
+    return applyTTFConfig(changed);
+}
+
+bool Label::applyTTFConfig(bool changed)
+{
+    FontAtlas* atlas = FontAtlasCache::atlasForFreeType(freeTypeConfig);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    labelType = LabelType::TTF;
+    if (!setFontAtlas(atlas, freeTypeConfig.distanceFieldEnabled, true) && changed
+        && freeTypeConfig.distanceFieldEnabled)
+        contentDirty = true;
+    if (freeTypeConfig.outlineSize > 0) {
+        useA8Shader = false;
+        currentEffect = LabelEffect::OUTLINE;
+    } else if (currentEffect != LabelEffect::GLOW) {
+        currentEffect = LabelEffect::NORMAL;
+    }
+    return true;
+}
+
+bool Label::setBMFontFilePath(std::string_view fntPath, float fontSize)
+{
+    FontAtlas* atlas = FontAtlasCache::atlasForBMFont(fntPath);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    bmFontRect = Rect();
+    bmFontRotated = false;
+    bmSubTextureKey.clear();
+    return finishBMFontChange(atlas, fntPath, fontSize);
+}
+
+bool Label::setBMFontFilePathAndRect(std::string_view fntPath, const Rect& imageRect, bool imageRotated,
+    float fontSize)
+{
+    FontAtlas* atlas = FontAtlasCache::atlasForBMFontRect(fntPath, imageRect, imageRotated);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    bmFontRect = imageRect;
+    bmFontRotated = imageRotated;
+    return finishBMFontChange(atlas, fntPath, fontSize);
+}
+
+bool Label::setBMFontFilePathWithOffset(std::string_view fntPath, const Vec2& imageOffset, float)
+{
+    return setBMFontFilePathAndRect(fntPath, Rect(imageOffset.x, imageOffset.y, 0.0f, 0.0f), false, 0.0f);
+}
+
+bool Label::finishBMFontChange(FontAtlas* atlas, std::string_view fntPath, float fontSize)
+{
+    const auto* font = dynamic_cast<const FontFNT*>(atlas->getFont());
+    if (std::fabs(fontSize) < FLT_EPSILON && font)
+        bmFontSize = float(font->getOriginalFontSize()) / contentScaleFactor();
+    if (fontSize > 0.0f)
+        bmFontSize = fontSize;
+    bmFontPath = std::string(fntPath);
+    labelType = LabelType::BMFONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+void Label::setSystemFontName(std::string_view fontName)
+{
+    if (fontName == systemFont)
+        return;
+    systemFont = std::string(fontName);
+    labelType = LabelType::STRING_TEXTURE;
+    systemFontDirty = true;
+}
+
+void Label::setSystemFontSize(float fontSize)
+{
+    if (fontSize == systemFontSize)
+        return;
+    systemFontSize = fontSize;
+    requestedFontSize = fontSize;
+    labelType = LabelType::STRING_TEXTURE;
+    systemFontDirty = true;
+}
+
+bool Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8)
+{
+    if (atlas)
+        systemFontDirty = false;
+    if (atlas == fontAtlas)
+        return false;
+    if (atlas)
+        atlas->retain();
+    if (fontAtlas) {
+        dropBatches();
+        releaseFontAtlas();
+    }
+    fontAtlas = atlas;
+    if (fontAtlas) {
+        lineHeight = fontAtlas->getLineHeight();
+        contentDirty = true;
+        systemFontDirty = false;
+    }
+    useDistanceField = distanceFieldEnabled;
+    useA8Shader = useA8;
+    if (labelType != LabelType::TTF)
+        currentEffect = LabelEffect::NORMAL;
+    return true;
+}
+
+void Label::updateBMFontScale()
+{
+    const float c = contentScaleFactor();
+    bmFontScale = 1.0f;
+    if (labelType == LabelType::BMFONT && fontAtlas) {
+        const auto* font = dynamic_cast<const FontFNT*>(fontAtlas->getFont());
+        // A .fnt that gives no size of its own keeps its glyphs as drawn.
+        if (font && font->getOriginalFontSize() > 0)
+            bmFontScale = c * bmFontSize / float(font->getOriginalFontSize());
+    } else if (labelType == LabelType::TTF && useDistanceField && freeTypeConfig.faceSize > 0) {
+        bmFontScale = c * freeTypeConfig.fontSize / (float(freeTypeConfig.faceSize) * c);
+    }
+}
+
+float Label::getRenderingFontSize() const
+{
+    switch (labelType) {
+    case LabelType::BMFONT:
+        return bmFontSize;
+    case LabelType::TTF:
+        return freeTypeConfig.fontSize;
+    case LabelType::STRING_TEXTURE:
+        return systemFontSize;
+    case LabelType::CHARMAP:
+        return getLineHeight();
+    }
+    return 0.0f;
+}
+
+void Label::scaleFontSize(float fontSize)
+{
+    switch (labelType) {
+    case LabelType::TTF: {
+        const bool changed = fontSize != freeTypeConfig.fontSize;
+        freeTypeConfig.fontSize = fontSize;
+        applyTTFConfig(changed);
+        break;
+    }
+    case LabelType::BMFONT:
+        if (std::fabs(fontSize) < FLT_EPSILON) {
+            bmFontSize = 0.1f;
+            return;
+        }
+        setBMFontSizeInternal(fontSize);
+        break;
+    case LabelType::STRING_TEXTURE:
+        setSystemFontSize(fontSize);
+        break;
+    case LabelType::CHARMAP:
+        break;
+    }
+    prepareContent();
+}
+
+void Label::restoreFontSize()
+{
+    switch (labelType) {
+    case LabelType::TTF: {
+        const bool changed = requestedFontSize != freeTypeConfig.fontSize;
+        freeTypeConfig.fontSize = requestedFontSize;
+        applyTTFConfig(changed);
+        break;
+    }
+    case LabelType::BMFONT:
+        setBMFontSizeInternal(requestedFontSize);
+        break;
+    case LabelType::STRING_TEXTURE:
+        setSystemFontSize(requestedFontSize);
+        break;
+    case LabelType::CHARMAP:
+        break;
+    }
+}
+
+void Label::rescaleWithRequestedFontSize()
+{
+    if (requestedFontSize - getRenderingFontSize() >= 1.0f)
+        scaleFontSize(requestedFontSize);
+}
+
+void Label::setBMFontSizeInternal(float fontSize)
+{
+    if (labelType != LabelType::BMFONT)
+        return;
+    const std::string path = bmFontPath;
+    setBMFontFilePathAndRect(path, bmFontRect, bmFontRotated, fontSize);
+    contentDirty = true;
+}
+
+void Label::takeKernings()
+{
+    horizontalKernings.reset(fontAtlas->getFont()->getHorizontalKernings(utf32Text, kerningCount));
+    if (!horizontalKernings)
+        kerningCount = 0;
+}
+
+void Label::prepareContent()
+{
+    if (systemFontDirty) {
+        if (fontAtlas) {
+            dropBatches();
+            releaseFontAtlas();
+        }
+        systemFontDirty = false;
+    }
+    if (!fontAtlas)
+        return;
+    StringUtils::UTF8ToUTF32(utf8Text, utf32Text);
+    takeKernings();
+}
+
+void Label::updateContent()
+{
+    prepareContent();
+    if (fontAtlas && !utf32Text.empty()) {
+        updateAtlasContent();
+    } else if (fontAtlas) {
+        lengthOfString = 0;
+        numberOfLines = 0;
+        lettersInfo.clear();
+        setContentSize(Size());
+    }
+    contentDirty = false;
+}
+
+void Label::updateAtlasContent()
+{
+    fontAtlas->prepareLetterDefinitions(utf32Text);
+    const float fontSize = getRenderingFontSize();
+    if (!layoutText(fontSize)) {
+        // Whole sizes from 1 up to below the current one: the largest that fits wins.
+        int32_t high = std::isfinite(fontSize) && fontSize < float(INT32_MAX) ? int32_t(fontSize - 1.0f) : 0;
+        int32_t low = 1;
+        int32_t best = 1;
+        float tried = fontSize;
+        while (low <= high && fontAtlas) {
+            const int32_t middle = low + (high - low) / 2;
+            tried = float(middle);
+            scaleFontSize(tried);
+            if (!fontAtlas)
+                break;
+            fontAtlas->prepareLetterDefinitions(utf32Text);
+            if (layoutText(tried)) {
+                best = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        if (fontAtlas && tried != float(best)) {
+            scaleFontSize(float(best));
+            if (fontAtlas) {
+                fontAtlas->prepareLetterDefinitions(utf32Text);
+                layoutText(float(best));
+            }
+        }
+    }
+    // A font that could not be had at a smaller size left the label reset.
+    if (fontAtlas)
+        updateBatchesAndQuads();
+}
+
+void Label::updateBatchesAndQuads()
+{
+    computeAlignmentOffset();
+}
+
+void Label::setString(std::string_view text)
+{
+    std::u32string decoded = decodeReplacingMalformed(text);
+    std::string stored;
+    StringUtils::UTF32ToUTF8(decoded, stored);
+    if (stored == utf8Text)
+        return;
+    utf8Text = std::move(stored);
+    utf32Text = std::move(decoded);
+    contentDirty = true;
+}
+
+int32_t Label::getStringLength()
+{
+    lengthOfString = int32_t(utf32Text.size());
+    return lengthOfString;
+}
+
+float Label::getLineHeight() const
+{
+    return lineHeight * bmFontScale;
+}
+
+void Label::setTextColor(const Color4B& color)
+{
+    if (color != textColor
+        && (labelType == LabelType::TTF || labelType == LabelType::BMFONT || labelType == LabelType::STRING_TEXTURE))
+        contentDirty = true;
+    textColor = color;
+    textColorF = toColor4F(color);
+    if (labelType == LabelType::BMFONT || labelType == LabelType::CHARMAP)
+        setColor(Color3B(color.r, color.g, color.b));
+}
+
+void Label::setAlignment(TextHAlignment newHAlignment, TextVAlignment newVAlignment)
+{
+    if (newHAlignment == hAlignment && newVAlignment == vAlignment)
+        return;
+    hAlignment = newHAlignment;
+    vAlignment = newVAlignment;
+    contentDirty = true;
+}
+
+void Label::setMaxLineWidth(float width)
+{
+    if (labelWidth != 0.0f || width == maxLineWidth)
+        return;
+    maxLineWidth = width;
+    contentDirty = true;
+}
+
+void Label::setDimensions(float width, float height)
+{
+    if (overflow == LabelOverflow::RESIZE_HEIGHT)
+        height = 0.0f;
+    if (width == labelWidth && height == labelHeight)
+        return;
+    labelWidth = width;
+    labelHeight = height;
+    labelDimensions = Size(width, height);
+    maxLineWidth = width;
+    contentDirty = true;
+    if (overflow == LabelOverflow::SHRINK && requestedFontSize > 0.0f)
+        restoreFontSize();
+}
+
+void Label::setEnableWrap(bool enable)
+{
+    if (enable == enableWrap || overflow == LabelOverflow::RESIZE_HEIGHT)
+        return;
+    enableWrap = enable;
+    rescaleWithRequestedFontSize();
+    contentDirty = true;
+}
+
+void Label::setOverflow(LabelOverflow newOverflow)
+{
+    if (newOverflow == overflow)
+        return;
+    if (newOverflow == LabelOverflow::SHRINK && labelType == LabelType::CHARMAP)
+        return;
+    if (newOverflow == LabelOverflow::RESIZE_HEIGHT) {
+        setDimensions(labelDimensions.width, 0.0f);
+        enableWrap = true;
+        rescaleWithRequestedFontSize();
+        contentDirty = true;
+    }
+    overflow = newOverflow;
+    rescaleWithRequestedFontSize();
+    contentDirty = true;
+}
+
+void Label::setLineSpacing(float spacing)
+{
+    if (spacing == lineSpacing)
+        return;
+    lineSpacing = spacing;
+    contentDirty = true;
+}
+
+void Label::setAdditionalKerning(float kerning)
+{
+    if (labelType == LabelType::STRING_TEXTURE) {
+        log(LogLevel::Warn, "{}Label::setAdditionalKerning not supported on LabelType::STRING_TEXTURE\n");
+        return;
+    }
+    if (kerning == additionalKerning)
+        return;
+    additionalKerning = kerning;
+    contentDirty = true;
+}
+
+void Label::setBlendFunc(const BlendFunc& blend)
+{
+    blendFunc = blend;
+    blendFuncDirty = true;
+}
+
+void Label::setColorPremultiplied(bool premultiplied)
+{
+    if (premultiplied == colorPremultiplied)
+        return;
+    colorPremultiplied = premultiplied;
+    updateColor();
+}
+
+const Size& Label::getContentSize() const
+{
+    if (systemFontDirty || contentDirty) {
+        auto* self = const_cast<Label*>(this);
+        if (overflow == LabelOverflow::SHRINK && getRenderingFontSize() < requestedFontSize)
+            self->rescaleWithRequestedFontSize();
+        self->updateContent();
+    }
+    return Node::getContentSize();
+}
+
+Rect Label::getBoundingBox() const
+{
+    getContentSize();
+    return Node::getBoundingBox();
+}
+
+bool Label::ownsAtlasEvent(const EventCustom* event) const
+{
+    return fontAtlas && labelType == LabelType::TTF && event->getUserData() == fontAtlas;
+}
+
+void Label::onPurgeFontAtlas(EventCustom* event)
+{
+    if (!ownsAtlasEvent(event))
+        return;
+    dropBatches();
+    // The address stays, only to recognise the reset that follows; the reference goes back now.
+    FontAtlasCache::releaseAtlas(fontAtlas);
+    purgedAtlas = true;
+}
+
+void Label::onResetFontAtlas(EventCustom* event)
+{
+    if (!purgedAtlas || event->getUserData() != fontAtlas)
+        return;
+    purgedAtlas = false;
+    fontAtlas = nullptr;
+    const float keptLineHeight = lineHeight;
+    setFreeTypeConfig(freeTypeConfig);
+    if (labelType != LabelType::STRING_TEXTURE && lineHeight != keptLineHeight) {
+        lineHeight = keptLineHeight;
+        contentDirty = true;
+    }
+}
+
+}

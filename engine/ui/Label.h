@@ -1,0 +1,237 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "2d/BlendProtocol.h"
+#include "base/Color.h"
+#include "base/Mat4.h"
+#include "base/Node.h"
+#include "base/Rect.h"
+#include "base/Size.h"
+#include "base/Vec2.h"
+#include "ui/FreeTypeConfig.h"
+#include "ui/LabelProtocol.h"
+#include "ui/TextAlignment.h"
+
+namespace ax {
+
+class EventCustom;
+class EventListenerCustom;
+class FontAtlas;
+struct FontLetterDefinition;
+
+enum class LabelType : int32_t { TTF = 0, BMFONT = 1, CHARMAP = 2, STRING_TEXTURE = 3 };
+
+// Only NORMAL, OUTLINE and GLOW are ever the current effect; the others have flags of their own.
+enum class LabelEffect : int32_t {
+    NORMAL = 0,
+    OUTLINE = 1,
+    SHADOW = 2,
+    GLOW = 3,
+    ITALICS = 4,
+    BOLD = 5,
+    UNDERLINE = 6,
+    STRIKETHROUGH = 7,
+    ALL = 8,
+};
+
+enum class LabelOverflow : int32_t { NONE = 0, CLAMP = 1, SHRINK = 2, RESIZE_HEIGHT = 3 };
+
+// One entry per UTF-32 character of a label's text.
+struct LetterInfo {
+    char32_t utf32Char = 0;
+    // Has a glyph to draw.
+    bool valid = false;
+    // Points: top-left of the glyph box, relative to the start of its line and the top of the first line.
+    float positionX = 0.0f;
+    float positionY = 0.0f;
+    // Quad index in its page, -1 while the letter has no quad.
+    int32_t atlasIndex = -1;
+    int32_t lineIndex = 0;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
+// The engine's text node: UTF-8 text in a TrueType, bitmap or character-map font laid out letter by
+// letter over a shared font atlas, or in a system font rendered into one texture. Every change only
+// marks the label dirty; the layout runs on the next visit, content-size query or letter request.
+class Label : public Node, public LabelProtocol, public BlendProtocol {
+public:
+    static constexpr const char* EVENT_PURGE_FONT_ATLAS = "__ax_PURGE_FONTATLAS";
+    static constexpr const char* EVENT_RESET_FONT_ATLAS = "__ax_RESET_FONTATLAS";
+
+    static Label* create();
+    // Null, with nothing left behind, when the .fnt file cannot be loaded.
+    static Label* createWithBMFont(std::string_view fntPath, std::string_view text, TextHAlignment hAlignment,
+                                   int32_t maxLineWidth);
+
+    Label(TextHAlignment hAlignment, TextVAlignment vAlignment);
+    ~Label() override;
+    Label(const Label&) = delete;
+    Label& operator=(const Label&) = delete;
+
+    std::string getDescription() const override;
+
+    // Font selection: false, with the label reset to an empty system-font label, when the font cannot be had.
+    virtual bool setFreeTypeConfig(const FreeTypeConfig& config);
+    virtual const FreeTypeConfig& getFreeTypeConfig() const { return freeTypeConfig; }
+    virtual bool setBMFontFilePathWithOffset(std::string_view fntPath, const Vec2& imageOffset, float fontSize);
+    virtual bool setBMFontFilePathAndRect(std::string_view fntPath, const Rect& imageRect, bool imageRotated,
+                                          float fontSize);
+    virtual bool setBMFontFilePath(std::string_view fntPath, float fontSize);
+    virtual void setSystemFontName(std::string_view fontName);
+    virtual std::string_view getSystemFontName() const { return systemFont; }
+    virtual void setSystemFontSize(float fontSize);
+    virtual float getSystemFontSize() const { return systemFontSize; }
+    virtual void markSystemFontDirty() { systemFontDirty = true; }
+    // Takes a reference to the atlas; false when it is the atlas the label already has.
+    virtual bool setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader);
+    virtual void updateContent();
+    virtual void updateBMFontScale();
+    virtual void updateFontScale() { updateBMFontScale(); }
+
+    // Text. Malformed UTF-8 is stored and drawn with U+FFFD for each bad sequence.
+    void setString(std::string_view text) override;
+    std::string_view getString() const override { return utf8Text; }
+    int32_t getStringLength();
+    virtual void setTextColor(const Color4B& color);
+    const Color4B& getTextColor() const { return textColor; }
+    float getLineHeight() const;
+    float getBMFontSize() const { return bmFontSize; }
+    float getRenderingFontSize() const;
+    LabelType getLabelType() const { return labelType; }
+    FontAtlas* getFontAtlas() const { return fontAtlas; }
+    int32_t getStringNumLines() const { return numberOfLines; }
+
+    // Layout parameters
+    void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
+    TextHAlignment getTextAlignment() const { return hAlignment; }
+    TextVAlignment getVerticalAlignment() const { return vAlignment; }
+    // Ignored while a label width is set.
+    void setMaxLineWidth(float width);
+    float getMaxLineWidth() const { return maxLineWidth; }
+    void setDimensions(float width, float height);
+    const Size& getDimensions() const { return labelDimensions; }
+    void setEnableWrap(bool enable);
+    bool isWrapEnabled() const { return enableWrap; }
+    void setOverflow(LabelOverflow newOverflow);
+    LabelOverflow getOverflow() const { return overflow; }
+    void setLineSpacing(float spacing);
+    float getLineSpacing() const { return lineSpacing; }
+    void setAdditionalKerning(float kerning);
+    float getAdditionalKerning() const { return additionalKerning; }
+
+    void setBlendFunc(const BlendFunc& blend) override;
+    const BlendFunc& getBlendFunc() const override { return blendFunc; }
+
+    // Node overrides
+    const Size& getContentSize() const override;
+    Rect getBoundingBox() const override;
+    void setColorPremultiplied(bool premultiplied) override;
+    bool isColorPremultiplied() const override { return colorPremultiplied; }
+
+protected:
+    void reset();
+    bool setTTFConfigInternal(const FreeTypeConfig& config);
+    bool applyTTFConfig(bool changed);
+    void scaleFontSize(float fontSize);
+    void restoreFontSize();
+    void rescaleWithRequestedFontSize();
+    void setBMFontSizeInternal(float fontSize);
+    void prepareContent();
+    void updateAtlasContent();
+    void updateBatchesAndQuads();
+    void dropBatches();
+    void releaseFontAtlas();
+    void takeKernings();
+    void onPurgeFontAtlas(EventCustom* event);
+    void onResetFontAtlas(EventCustom* event);
+    bool ownsAtlasEvent(const EventCustom* event) const;
+
+    // Text layout (LabelTextFormatter.cpp)
+    bool multilineTextWrap(bool byCharacter, bool atSmallest);
+    bool layoutText(float fontSize);
+    void computeAlignmentOffset();
+    void recordPlaceholderInfo(int32_t letterIndex, char32_t character);
+    void recordLetterInfo(int32_t letterIndex, char32_t character, const FontLetterDefinition& definition,
+                          float x, float y, int32_t lineIndex);
+    int32_t getFirstWordLength(int32_t startIndex, float scale, float contentScale) const;
+    bool lettersFitWidth() const;
+    void computeStringNumLines();
+
+    bool contentDirty = false;
+    bool useDistanceField = false;
+    bool useA8Shader = false;
+    bool shadowDirty = false;
+    bool shadowEnabled = false;
+    bool bmFontRotated = false;
+    bool systemFontDirty = false;
+    bool blendFuncDirty = false;
+    bool insideBounds = true;
+    bool colorPremultiplied = false;
+    bool enableWrap = true;
+    bool boldEnabled = false;
+    bool strikethroughEnabled = false;
+    bool underlineEnabled = false;
+    uint8_t shadowOpacity = 0;
+    Color3B shadowColor3B = Color3B::BLACK;
+    LabelType labelType = LabelType::STRING_TEXTURE;
+    int32_t numberOfLines = 0;
+    float outlineSize = 0.0f;
+    float glowSize = 0.0f;
+    float systemFontSize = 12.0f;
+    int32_t lengthOfString = 0;
+    float lineHeight = 0.0f;
+    float lineSpacing = 0.0f;
+    float additionalKerning = 0.0f;
+    float maxLineWidth = 0.0f;
+    float labelWidth = 0.0f;
+    float labelHeight = 0.0f;
+    TextHAlignment hAlignment = TextHAlignment::LEFT;
+    TextVAlignment vAlignment = TextVAlignment::TOP;
+    float textDesiredHeight = 0.0f;
+    float letterOffsetY = 0.0f;
+    float tailoredTopY = 0.0f;
+    float tailoredBottomY = 0.0f;
+    LabelEffect currentEffect = LabelEffect::NORMAL;
+    float bmFontSize = -1.0f;
+    float bmFontScale = 1.0f;
+    LabelOverflow overflow = LabelOverflow::NONE;
+    float requestedFontSize = 0.0f;
+    Color4B textColor = Color4B::WHITE;
+    BlendFunc blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Size labelDimensions;
+    Vec2 shadowOffset;
+    std::unique_ptr<int32_t[]> horizontalKernings;
+    int32_t kerningCount = 0;
+    FontAtlas* fontAtlas = nullptr;
+    Rect bmFontRect;
+    Color4F effectColor = Color4F::BLACK;
+    Color4F textColorF = Color4F::WHITE;
+    Color4F shadowColor4F;
+    Mat4 shadowTransform;
+    std::u32string utf32Text;
+    std::string utf8Text;
+    std::string bmFontPath;
+    std::string bmSubTextureKey;
+    std::string systemFont = "Helvetica";
+    FreeTypeConfig freeTypeConfig;
+    std::vector<LetterInfo> lettersInfo;
+    std::vector<float> linesWidth;
+    std::vector<float> linesOffsetX;
+    EventListenerCustom* purgeListener = nullptr;
+    EventListenerCustom* resetListener = nullptr;
+    // Between a purge of the atlas and its reset: the atlas pointer is kept only as an address.
+    bool purgedAtlas = false;
+
+private:
+    float contentScaleFactor() const;
+    bool finishBMFontChange(FontAtlas* atlas, std::string_view fntPath, float fontSize);
+};
+
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/PoolManager.h"
+#include "renderer/Image.h"
+#include "support/LogCapture.h"
+#include "support/TempDirectory.h"
+#include "ui/BMFontConfiguration.h"
+#include "ui/FontAtlasCache.h"
+
+namespace ax::test {
+
+// A .fnt description of a monospaced font: size 10, line height 10, every letter a-z and A-Z an 8x10
+// glyph advancing 10 pixels, the space advancing 5 with no glyph.
+std::string gridFontDescription(std::string_view extraChars = {});
+
+// Writes a .fnt description and an RGBA page image of solid colour; returns the .fnt path.
+std::string writeBitmapFont(const TempDirectory& dir, std::string_view name, std::string_view description,
+                            int32_t pageWidth, int32_t pageHeight, uint32_t rgba = 0xffffffff);
+
+// Labels over bitmap fonts, with the director and caches torn down after each test.
+class LabelTestBase : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        FontAtlasCache::purgeCachedData();
+        BMFontConfiguration::purgeCache();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        Director::destroyInstance();
+        Image::setCapabilityOverride(nullptr);
+    }
+
+    Image::GpuCapabilities capabilities;
+    LogCapture log;
+    TempDirectory dir;
+};
+
+}
