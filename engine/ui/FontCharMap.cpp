@@ -95,12 +95,13 @@ FontAtlas* FontCharMap::createFontAtlas()
     definition.height = float(itemHeight) / contentScale;
     definition.validDefinition = true;
     definition.xAdvance = itemWidth;
-    int32_t code = firstCode;
+    // Codes count on unsigned: a first code near the top of the range wraps instead of overflowing.
+    char32_t code = char32_t(firstCode);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column) {
             definition.U = float(column * itemWidth) / contentScale;
             definition.V = float(row * itemHeight) / contentScale;
-            atlas->addLetterDefinition(char32_t(code++), definition);
+            atlas->addLetterDefinition(code++, definition);
         }
     atlas->addTexture(texture, 0);
     return atlas;

@@ -75,7 +75,7 @@ void LabelAtlas::updateAtlasQuads()
     TextureAtlas* atlas = getTextureAtlas();
     TexturedQuad* quads = atlas->getQuads();
     for (size_t i = 0; i < text.size(); ++i) {
-        const uint32_t cell = uint8_t(uint8_t(text[i]) - firstCode);
+        const uint32_t cell = (uint32_t(uint8_t(text[i])) - uint32_t(firstCode)) & 0xff;
         const float left = float(cell % uint32_t(perRow)) * cellWidth / textureWide;
         const float right = left + cellWidth / textureWide;
         const float top = float(cell / uint32_t(perRow)) * cellHeight / textureHigh;

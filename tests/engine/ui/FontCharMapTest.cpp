@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,12 @@ TEST_F(FontCharMapTest, CellsAreNumberedRowByRowFromTheTop)
     ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'f', definition));
     EXPECT_EQ(definition.V, 20.0f);
     EXPECT_FALSE(atlas->getLetterDefinitionForChar(U'g', definition));
+
+    // A first code at the top of the range wraps round instead of overflowing.
+    FontAtlas* top = FontAtlasCache::atlasForCharMapFile(dir / "grid.png", 10, 10, INT32_MAX);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->getLetterDefinitionForChar(char32_t(0x80000004u), definition));
+    EXPECT_EQ(definition.V, 20.0f);
 }
 
 TEST_F(FontCharMapTest, KeysOfFileAndTextureRequests)

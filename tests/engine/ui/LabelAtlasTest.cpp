@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,11 @@ TEST_F(LabelAtlasTest, ShorterTextKeepsTheQuadsAndDrawsOnlyItsOwn)
     EXPECT_EQ(label->getQuadsToDraw(), 11);
     // '.' (46) lies before the first code and wraps to cell 254, far outside the one row.
     EXPECT_GT(label->getTextureAtlas()->getQuads()[10].tl.texCoord.v, 1.0f);
+
+    // Any first code counts modulo 256.
+    LabelAtlas* lowest = LabelAtlas::create("\x01", digits(false), 12, 32, INT32_MIN);
+    ASSERT_NE(lowest, nullptr);
+    EXPECT_FLOAT_EQ(lowest->getTextureAtlas()->getQuads()[0].tl.texCoord.u, 0.1f);
 }
 
 TEST_F(LabelAtlasTest, BlendFollowsTheTexturesPremultipliedAlpha)
