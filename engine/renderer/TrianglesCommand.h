@@ -44,12 +44,15 @@ public:
     uint32_t getIndexCount() const { return triangles.indexCount; }
     const BlendFunc& getBlendType() const { return blendType; }
 
+protected:
+    // Pools that move their storage point their commands at the new place through this.
+    Triangles triangles;
+
 private:
     void storeTriangles(const Triangles& newTriangles);
     void generateMaterialID();
 
     uint32_t materialID = 0;
-    Triangles triangles;
     BlendFunc blendType = BlendFunc::DISABLE;
     uint64_t programStateBatchId = 0;
     backend::TextureBackend* texture = nullptr;

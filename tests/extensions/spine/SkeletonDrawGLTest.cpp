@@ -1,0 +1,165 @@
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/PoolManager.h"
+#include "base/Scene.h"
+#include "platform/FileUtils.h"
+#include "renderer/ProgramManager.h"
+#include "renderer/ProgramStateRegistry.h"
+#include "renderer/backend/DriverBase.h"
+#include "renderer/backend/DriverGL.h"
+#include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
+#include "renderer/backend/GLStateCache.h"
+#include "renderer/backend/ShaderCache.h"
+#include "spine/EngineAtlasAttachmentLoader.h"
+#include "spine/EngineTextureLoader.h"
+#include "spine/SkeletonAnimation.h"
+#include "spine/SkeletonBatch.h"
+#include "spine/SkeletonTwoColorBatch.h"
+#include "spine/runtime/Atlas.h"
+#include "spine/runtime/SkeletonData.h"
+#include "spine/runtime/SkeletonJson.h"
+#include "support/PngWriter.h"
+#include "support/RecordingRenderView.h"
+#include "support/TempDirectory.h"
+#include "support/TestGLContext.h"
+#include "SkeletonNodeFixture.h"
+
+namespace spine::test {
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+// The node skeleton loaded from files through the file service and texture cache, drawn by the director
+// into a hidden window's ES 3 context and read back.
+class SkeletonDrawGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(context.valid());
+        ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
+        ax::backend::GLStateCache::reset();
+        ax::backend::DriverBase::setInstance(new ax::backend::DriverGL());
+        director = ax::Director::getInstance();
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
+        ax::FileUtils::getInstance()->addSearchPath(folder.path(), true);
+        auto* view = new ax::test::RecordingRenderView(viewLog, 64, 64);
+        director->setRenderView(view);
+        view->release();
+        director->setProjection(ax::Director::Projection::_2D);
+
+        folder.writeFile("white.png", ax::test::solidRgbaPng(4, 4, 255, 255, 255, 255));
+        folder.writeFile("node.atlas", nodeAtlasText());
+        folder.writeFile("node.json", nodeSkeletonJson());
+        atlas.reset(Atlas::createFromFile("node.atlas", &textureLoader));
+        ASSERT_TRUE(atlas);
+        EngineAtlasAttachmentLoader loader(atlas.get());
+        SkeletonJson json(&loader);
+        data.reset(json.readSkeletonDataFile("node.json"));
+        ASSERT_TRUE(data) << json.getError();
+        node = SkeletonAnimation::createWithData(data.get());
+        node->retain();
+    }
+    void TearDown() override
+    {
+        if (node)
+            node->release();
+        ax::PoolManager::getInstance()->getCurrentPool()->clear();
+        SkeletonBatch::destroyInstance();
+        SkeletonTwoColorBatch::destroyInstance();
+        data.reset();
+        atlas.reset();
+        ax::Director::destroyInstance();
+        // Its path cache still points into this test's folder.
+        ax::FileUtils::destroyInstance();
+        ax::ProgramManager::destroyInstance();
+        ax::ProgramStateRegistry::destroyInstance();
+        ax::backend::ShaderCache::destroyInstance();
+        ax::backend::DriverBase::destroyInstance();
+        ax::backend::GLLoader::unload();
+        ax::backend::GLStateCache::reset();
+    }
+
+    void drawFrame()
+    {
+        auto* scene = ax::Scene::create();
+        scene->addChild(node);
+        director->runWithScene(scene);
+        director->mainLoop();
+    }
+
+    static Pixel pixelAt(int x, int y)
+    {
+        std::array<uint8_t, 4> pixel{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return {pixel[0], pixel[1], pixel[2], pixel[3]};
+    }
+
+    static void expectRgbNear(const Pixel& actual, const Pixel& expected, const char* where)
+    {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(actual[c], expected[c], 1) << where << " channel " << c;
+    }
+
+    ax::test::TestGLContext context;
+    ax::test::TempDirectory folder;
+    ax::test::CallLog viewLog;
+    ax::Director* director = nullptr;
+    EngineTextureLoader textureLoader;
+    std::unique_ptr<Atlas> atlas;
+    std::unique_ptr<SkeletonData> data;
+    SkeletonAnimation* node = nullptr;
+};
+
+struct Probe {
+    const char* where;
+    int x, y;
+    Pixel rgb;
+};
+
+// Slot colours on the white page, the half-transparent slot blended as premultiplied, and the clip.
+constexpr Probe kProbes[] = {
+    {"red slot", 12, 12, {255, 0, 0, 255}},
+    {"half-transparent green slot over black", 32, 12, {0, 128, 0, 255}},
+    {"yellow mesh", 8, 40, {255, 255, 0, 255}},
+    {"clipped-away part of the white square", 34, 44, {0, 0, 0, 255}},
+    {"part of the white square inside the clip", 46, 44, {255, 255, 255, 255}},
+    {"nothing drawn", 60, 4, {0, 0, 0, 255}},
+};
+
+TEST_F(SkeletonDrawGLTest, APosedSkeletonDrawsItsSlotColoursBlendAndClipping)
+{
+    drawFrame();
+    for (const Probe& probe : kProbes)
+        expectRgbNear(pixelAt(probe.x, probe.y), probe.rgb, probe.where);
+    EXPECT_EQ(SkeletonBatch::getInstance()->getNextFreeCommand(), 0u) << "the frame's end handed the pools back";
+}
+
+TEST_F(SkeletonDrawGLTest, TheTwoColourProgramDrawsTheSameSlots)
+{
+    node->setTwoColorTint(true);
+    drawFrame();
+    for (const Probe& probe : kProbes)
+        expectRgbNear(pixelAt(probe.x, probe.y), probe.rgb, probe.where);
+}
+
+TEST_F(SkeletonDrawGLTest, AnAnimatedBoneMovesItsSlotOnScreen)
+{
+    // "run" holds the red slot's bone at 30 degrees, turning the square about the origin.
+    node->setAnimation(0, "run", true);
+    drawFrame();
+    expectRgbNear(pixelAt(6, 18), {255, 0, 0, 255}, "turned red square");
+    expectRgbNear(pixelAt(19, 6), {0, 0, 0, 255}, "where the square was");
+}
+
+}
+}
