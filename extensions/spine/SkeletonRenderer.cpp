@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "2d/DrawNode.h"
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Scene.h"
@@ -14,6 +15,7 @@
 #include "spine/SkeletonTwoColorBatch.h"
 #include "spine/runtime/Atlas.h"
 #include "spine/runtime/Bone.h"
+#include "spine/runtime/BoneData.h"
 #include "spine/runtime/ClippingAttachment.h"
 #include "spine/runtime/MeshAttachment.h"
 #include "spine/runtime/RegionAttachment.h"
@@ -331,6 +333,88 @@ void SkeletonRenderer::draw(ax::Renderer* renderer, const ax::Mat4& transform, u
         drawSlot(renderer, *slot, next, transform, flags, colors);
     }
     clipper->clipEnd();
+    if (debugSlots || debugBones || debugMeshes || debugBoundingRect)
+        drawDebug(renderer, transform, flags);
+}
+
+void SkeletonRenderer::drawDebug(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags)
+{
+    ax::Director* director = ax::Director::getInstance();
+    director->pushMatrix(ax::Director::MatrixStackType::MODELVIEW);
+    director->loadMatrix(ax::Director::MatrixStackType::MODELVIEW, transform);
+    ax::DrawNode* overlay = ax::DrawNode::create();
+    overlay->setGlobalZOrder(getGlobalZOrder());
+    if (debugBoundingRect) {
+        const ax::Rect box = getBoundingBox();
+        const ax::Vec2 corners[4] = {{box.origin.x, box.origin.y},
+                                     {box.origin.x + box.size.width, box.origin.y},
+                                     {box.origin.x + box.size.width, box.origin.y + box.size.height},
+                                     {box.origin.x, box.origin.y + box.size.height}};
+        overlay->drawPoly(corners, 4, true, ax::Color4F(0, 1, 0, 1), 2);
+    }
+    if (debugSlots)
+        drawDebugSlots(overlay);
+    if (debugBones)
+        drawDebugBones(overlay);
+    if (debugMeshes)
+        drawDebugMeshes(overlay);
+    overlay->draw(renderer, transform, flags);
+    director->popMatrix(ax::Director::MatrixStackType::MODELVIEW);
+}
+
+void SkeletonRenderer::drawDebugSlots(ax::DrawNode* overlay) const
+{
+    for (Slot* slot : skeleton->getDrawOrder()) {
+        Attachment* attachment = slot->getAttachment();
+        const int index = slot->getData().getIndex();
+        if (!slot->getBone().isActive() || !attachment || !isKind(attachment, RegionAttachment::rtti) ||
+            index < startSlotIndex || index > endSlotIndex)
+            continue;
+        float corners[8];
+        static_cast<RegionAttachment*>(attachment)->computeWorldVertices(*slot, corners, 0, 2);
+        const ax::Vec2 points[4] = {{corners[0], corners[1]}, {corners[2], corners[3]}, {corners[4], corners[5]},
+                                    {corners[6], corners[7]}};
+        overlay->drawPoly(points, 4, true, ax::Color4F(0, 0, 1, 1), 2);
+    }
+}
+
+void SkeletonRenderer::drawDebugBones(ax::DrawNode* overlay) const
+{
+    const auto& bones = skeleton->getBones();
+    for (const auto& bone : bones) {
+        if (!bone->isActive())
+            continue;
+        const float length = bone->getData().getLength();
+        const ax::Vec2 start(bone->getWorldX(), bone->getWorldY());
+        const ax::Vec2 end(length * bone->getA() + bone->getWorldX(), length * bone->getC() + bone->getWorldY());
+        overlay->drawLine(start, end, ax::Color4F(1, 0, 0, 1), 2, ax::DrawNode::EndType::Round,
+                          ax::DrawNode::EndType::Round);
+    }
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (!bones[i]->isActive())
+            continue;
+        const ax::Color4F color = i == 0 ? ax::Color4F(0, 0, 1, 1) : ax::Color4F(0, 1, 0, 1);
+        overlay->drawPoint(ax::Vec2(bones[i]->getWorldX(), bones[i]->getWorldY()), 4, color);
+    }
+}
+
+void SkeletonRenderer::drawDebugMeshes(ax::DrawNode* overlay) const
+{
+    for (Slot* slot : skeleton->getDrawOrder()) {
+        Attachment* attachment = slot->getAttachment();
+        if (!slot->getBone().isActive() || !attachment || !isKind(attachment, MeshAttachment::rtti))
+            continue;
+        auto* mesh = static_cast<MeshAttachment*>(attachment);
+        std::vector<float> world(mesh->getWorldVerticesLength());
+        mesh->computeWorldVertices(*slot, 0, world.size(), world.data(), 0, 2);
+        const Vector<unsigned short>& triangles = mesh->getTriangles();
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const ax::Vec2 points[3] = {{world[2 * triangles[t]], world[2 * triangles[t] + 1]},
+                                        {world[2 * triangles[t + 1]], world[2 * triangles[t + 1] + 1]},
+                                        {world[2 * triangles[t + 2]], world[2 * triangles[t + 2] + 1]}};
+            overlay->drawPoly(points, 3, true, ax::Color4F(1, 1, 0, 1), 2);
+        }
+    }
 }
 
 void SkeletonRenderer::drawSlot(ax::Renderer* renderer, Slot& slot, const float*& coordinates,

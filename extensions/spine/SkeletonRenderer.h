@@ -7,6 +7,10 @@
 #include "base/Node.h"
 #include "base/Rect.h"
 
+namespace ax {
+class DrawNode;
+}
+
 namespace spine {
 
 class Attachment;
@@ -49,6 +53,11 @@ public:
     // Triangles carry the slots' dark colours through the two-colour batch.
     void setTwoColorTint(bool enabled) { twoColorTint = enabled; }
     bool isTwoColorTint() const { return twoColorTint; }
+    // Overlay switches: slot quads in blue, bones in red, mesh triangles in yellow, the bounds in green.
+    void setDebugSlotsEnabled(bool enabled) { debugSlots = enabled; }
+    void setDebugBonesEnabled(bool enabled) { debugBones = enabled; }
+    void setDebugMeshesEnabled(bool enabled) { debugMeshes = enabled; }
+    void setDebugBoundingRectEnabled(bool enabled) { debugBoundingRect = enabled; }
 
     Bone* findBone(std::string_view name) const;
     Slot* findSlot(std::string_view name) const;
@@ -62,11 +71,15 @@ public:
 protected:
     SkeletonRenderer() = default;
     virtual void initialize();
+    virtual void drawDebug(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags);
 
 private:
     struct SlotColors;
     class WorldCoordinates;
 
+    void drawDebugSlots(ax::DrawNode* overlay) const;
+    void drawDebugBones(ax::DrawNode* overlay) const;
+    void drawDebugMeshes(ax::DrawNode* overlay) const;
     bool isDrawable(Slot& slot) const;
     size_t coordinateCount() const;
     void computeWorldCoordinates(float* coordinates) const;
@@ -80,6 +93,10 @@ private:
     bool premultipliedAlpha = false;
     Skeleton* skeleton = nullptr;
     float timeScale = 1;
+    bool debugSlots = false;
+    bool debugBones = false;
+    bool debugMeshes = false;
+    bool debugBoundingRect = false;
     SkeletonClipping* clipper = nullptr;
     int32_t startSlotIndex = 0;
     int32_t endSlotIndex = INT32_MAX;

@@ -38,6 +38,8 @@ protected:
     void TearDown() override
     {
         SceneGraphFixture::TearDown();
+        // Its path cache still points into this test's folder.
+        ax::FileUtils::destroyInstance();
         device.reset();
     }
 

@@ -231,6 +231,27 @@ TEST_F(SkeletonRendererTest, AttachmentsAndSkinsChangeByNameAndMissingNamesFollo
     EXPECT_EQ(node->findBone("Arm"), nullptr);
 }
 
+TEST_F(SkeletonRendererTest, TheDebugOverlayDrawsLinesOverTheSkeletonOnlyWhenTheSkeletonDraws)
+{
+    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
+    ax::test::RecordingCommandBuffer* gpu = device->driver->commandBuffer;
+    auto drawsOfOneFrame = [&] {
+        gpu->clearRecords();
+        node->draw(director->getRenderer(), ax::Mat4(), 0);
+        director->getRenderer()->render();
+        return gpu->draws.size();
+    };
+    const size_t plain = drawsOfOneFrame();
+    ASSERT_GT(plain, 0u);
+    node->setDebugBonesEnabled(true);
+    node->setDebugSlotsEnabled(true);
+    node->setDebugMeshesEnabled(true);
+    node->setDebugBoundingRectEnabled(true);
+    EXPECT_GT(drawsOfOneFrame(), plain);
+    node->getSkeleton()->getColor().a = 0;
+    EXPECT_EQ(drawsOfOneFrame(), 0u);
+}
+
 TEST_F(SkeletonRendererTest, TwoColourTintSendsTheSlotsThroughTheTwoColourBatchWithTheirDarkColours)
 {
     ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
