@@ -88,6 +88,8 @@ public:
     virtual const Vec2& getPosition() const { return position; }
     virtual const Vec2& getPositionNormalized() const { return normalizedPosition; }
     virtual const Vec2& getNormalizedPosition() const { return normalizedPosition; }
+    // True while the node is placed by its normalized position rather than by points.
+    bool isUsingNormalizedPosition() const { return usingNormalizedPosition; }
     virtual void setPositionX(float x) { setPositionXY(x, position.y); }
     virtual float getPositionX() const { return position.x; }
     virtual void setPositionY(float y) { setPositionXY(position.x, y); }

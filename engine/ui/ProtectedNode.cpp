@@ -236,6 +236,12 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     Director* director = getDirector();
     director->pushMatrix(Director::MatrixStackType::MODELVIEW);
     director->loadMatrix(Director::MatrixStackType::MODELVIEW, getModelViewTransform());
+    visitInDrawingOrder(renderer, flags, isSeenByVisitingCamera());
+    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+void ProtectedNode::visitInDrawingOrder(Renderer* renderer, uint32_t flags, bool drawSelf)
+{
     sortAllChildren();
     sortAllProtectedChildren();
     const RetainedVector<Node>& children = getChildren();
@@ -243,11 +249,10 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     size_t own = 0;
     visitRun(ordinary, true, children, renderer, flags);
     visitRun(own, true, protectedChildren, renderer, flags);
-    if (isSeenByVisitingCamera())
+    if (drawSelf)
         draw(renderer, getModelViewTransform(), flags);
     visitRun(own, false, protectedChildren, renderer, flags);
     visitRun(ordinary, false, children, renderer, flags);
-    director->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 // ---- Colour, opacity and cameras ----

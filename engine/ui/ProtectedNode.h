@@ -44,6 +44,8 @@ public:
     void setCameraVisibilityBits(uint16_t bits, bool applyToChildren) override;
 
 protected:
+    // Negative ordinary, negative protected, the node itself, the other protected, the other ordinary.
+    void visitInDrawingOrder(Renderer* renderer, uint32_t flags, bool drawSelf);
     void clearOpacityInheritance() override;
     void clearColorInheritance() override;
 

@@ -1,0 +1,44 @@
+#include "WidgetFixture.h"
+
+#include "base/AutoreleasePool.h"
+#include "base/EventDispatcher.h"
+#include "base/PoolManager.h"
+
+namespace ax::test {
+
+void WidgetFixture::SetUp()
+{
+    director = Director::getInstance();
+    auto* view = new RecordingRenderView(viewLog, 1536.0f, 864.0f);
+    director->setRenderView(view);
+    view->release();
+    scene = Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop();
+    ASSERT_EQ(director->getRunningScene(), scene);
+    finger = new Touch();
+}
+
+void WidgetFixture::TearDown()
+{
+    finger->release();
+    drainAutoreleased();
+    Director::destroyInstance();
+}
+
+void WidgetFixture::touch(EventTouch::EventCode code, float x, float y)
+{
+    // The view's points run downwards from the top edge.
+    finger->setTouchPoint(0, x, 864.0f - y);
+    EventTouch event;
+    event.setEventCode(code);
+    event.addTouch(finger);
+    director->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void WidgetFixture::drainAutoreleased()
+{
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+}
