@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "2d/DrawNode.h"
+#include "2d/LayerColor.h"
+#include "2d/LayerGradient.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/ObjectFactory.h"
@@ -19,6 +21,7 @@
 #include "ui/LinearVerticalLayoutManager.h"
 #include "ui/RelativeLayoutManager.h"
 #include "ui/RelativeLayoutParameter.h"
+#include "ui/Scale9Sprite.h"
 #include "ui/StencilStateManager.h"
 
 namespace ax::ui {
@@ -218,6 +221,142 @@ void Layout::onSizeChanged()
     updateStencilShape();
     clippingRectDirty = true;
     layoutDirty = true;
+    resizeBackgroundImage();
+    if (colorRender)
+        colorRender->setContentSize(getContentSize());
+    if (gradientRender)
+        gradientRender->setContentSize(getContentSize());
+}
+
+// ---- Background ----
+
+void Layout::setBackgroundColorType(BackgroundColorType type)
+{
+    if (type == colorType)
+        return;
+    if (colorRender && colorType != BackgroundColorType::GRADIENT) {
+        removeProtectedChild(colorRender, true);
+        colorRender = nullptr;
+    }
+    if (gradientRender && colorType != BackgroundColorType::SOLID) {
+        removeProtectedChild(gradientRender, true);
+        gradientRender = nullptr;
+    }
+    colorType = type;
+    if (type == BackgroundColorType::SOLID) {
+        colorRender = LayerColor::create();
+        colorRender->setContentSize(getContentSize());
+        colorRender->setOpacity(colorOpacity);
+        colorRender->setColor(solidColor);
+        addProtectedChildWithTag(colorRender, -2, -1);
+    } else if (type == BackgroundColorType::GRADIENT) {
+        gradientRender = LayerGradient::create();
+        gradientRender->setContentSize(getContentSize());
+        gradientRender->setOpacity(colorOpacity);
+        gradientRender->setStartColor(gradientStartColor);
+        gradientRender->setEndColor(gradientEndColor);
+        gradientRender->setVector(gradientVector);
+        addProtectedChildWithTag(gradientRender, -2, -1);
+    }
+}
+
+void Layout::setBackgroundColor(const Color3B& color)
+{
+    solidColor = color;
+    if (colorRender)
+        colorRender->setColor(color);
+}
+
+void Layout::setBackgroundColor(const Color3B& start, const Color3B& end)
+{
+    gradientStartColor = start;
+    gradientEndColor = end;
+    if (gradientRender) {
+        gradientRender->setStartColor(start);
+        gradientRender->setEndColor(end);
+    }
+}
+
+void Layout::setBackgroundColorOpacity(uint8_t opacity)
+{
+    colorOpacity = opacity;
+    if (colorType == BackgroundColorType::SOLID && colorRender)
+        colorRender->setOpacity(opacity);
+    else if (colorType == BackgroundColorType::GRADIENT && gradientRender)
+        gradientRender->setOpacity(opacity);
+}
+
+void Layout::setBackgroundColorVector(const Vec2& vector)
+{
+    gradientVector = vector;
+    if (gradientRender)
+        gradientRender->setVector(vector);
+}
+
+void Layout::createBackgroundImage()
+{
+    backgroundImage = Scale9Sprite::create();
+    backgroundImage->setRenderingType(backgroundScale9Enabled ? Scale9Sprite::RenderingType::SLICE
+                                                              : Scale9Sprite::RenderingType::SIMPLE);
+    addProtectedChildWithTag(backgroundImage, -1, -1);
+    const Size& size = getContentSize();
+    backgroundImage->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
+}
+
+void Layout::setBackgroundImage(std::string_view name, TextureResType source)
+{
+    if (name.empty())
+        return;
+    if (!backgroundImage)
+        createBackgroundImage();
+    backgroundImageFileName = name;
+    backgroundImageSource = source;
+    loadBackgroundImage();
+}
+
+void Layout::loadBackgroundImage()
+{
+    if (backgroundImageSource == TextureResType::LOCAL_FILE)
+        backgroundImage->initWithFile(backgroundImageFileName);
+    else if (backgroundImageSource == TextureResType::SPRITE_FRAME)
+        backgroundImage->initWithSpriteFrameName(backgroundImageFileName);
+    backgroundImageTextureSize = backgroundImage->getContentSize();
+    resizeBackgroundImage();
+    backgroundImage->setColor(backgroundImageColor);
+    backgroundImage->setOpacity(backgroundImageOpacity);
+}
+
+void Layout::resizeBackgroundImage()
+{
+    if (!backgroundImage)
+        return;
+    const Size& size = getContentSize();
+    backgroundImage->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
+    backgroundImage->setPreferredSize(backgroundScale9Enabled ? size : backgroundImageTextureSize);
+}
+
+void Layout::setBackgroundImageScale9Enabled(bool enabled)
+{
+    if (enabled == backgroundScale9Enabled)
+        return;
+    backgroundScale9Enabled = enabled;
+    if (!backgroundImage) {
+        createBackgroundImage();
+        if (!backgroundImageFileName.empty())
+            loadBackgroundImage();
+    }
+    backgroundImage->setRenderingType(enabled ? Scale9Sprite::RenderingType::SLICE
+                                              : Scale9Sprite::RenderingType::SIMPLE);
+    resizeBackgroundImage();
+    if (enabled)
+        backgroundImage->setCapInsets(backgroundCapInsets);
+}
+
+void Layout::setBackgroundImageCapInsets(const Rect& capInsets)
+{
+    backgroundCapInsets = capInsets;
+    if (backgroundScale9Enabled && backgroundImage)
+        backgroundImage->setCapInsets(capInsets);
 }
 
 // ---- Layout pass ----
@@ -442,6 +581,14 @@ void Layout::copySubclassProperties(Widget* model)
     auto* layout = asLayout(model);
     if (!layout)
         return;
+    setBackgroundImageScale9Enabled(layout->backgroundScale9Enabled);
+    setBackgroundImage(layout->backgroundImageFileName, layout->backgroundImageSource);
+    setBackgroundImageCapInsets(layout->backgroundCapInsets);
+    setBackgroundColorType(layout->colorType);
+    setBackgroundColor(layout->solidColor);
+    setBackgroundColor(layout->gradientStartColor, layout->gradientEndColor);
+    setBackgroundColorOpacity(layout->colorOpacity);
+    setBackgroundColorVector(layout->gradientVector);
     setLayoutType(layout->layoutType);
     setClippingEnabled(layout->clippingEnabled);
     setClippingType(layout->clippingType);

@@ -3,17 +3,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "base/Color.h"
 #include "base/Rect.h"
 #include "ui/LayoutProtocol.h"
 #include "ui/Widget.h"
 
 namespace ax {
 class DrawNode;
+class LayerColor;
+class LayerGradient;
 class StencilStateManager;
 }
 
 namespace ax::ui {
+
+class Scale9Sprite;
 
 // The container widget: a layout manager chosen by the layout type places its ordinary children,
 // it can clip them to its rectangle (stencil or scissor), and it moves focus between its child
@@ -29,6 +36,7 @@ public:
         CENTER_HORIZONTAL = 5,
     };
     enum class ClippingType : int32_t { STENCIL = 0, SCISSOR = 1 };
+    enum class BackgroundColorType : int32_t { NONE = 0, SOLID = 1, GRADIENT = 2 };
 
     // Answers the index of the child that focus moves to.
     using PassFocusHook = std::function<int32_t(FocusDirection, Widget*)>;
@@ -50,6 +58,29 @@ public:
     virtual void requestDoLayout() { layoutDirty = true; }
     // World-space rectangle, cut by every clipping ancestor.
     const Rect& getClippingRect();
+
+    // The background: a solid or gradient colour layer under an optional image, both behind
+    // every child.
+    void setBackgroundColorType(BackgroundColorType type);
+    BackgroundColorType getBackgroundColorType() const { return colorType; }
+    void setBackgroundColor(const Color3B& color);
+    const Color3B& getBackgroundColor() const { return solidColor; }
+    void setBackgroundColor(const Color3B& start, const Color3B& end);
+    const Color3B& getBackgroundStartColor() const { return gradientStartColor; }
+    const Color3B& getBackgroundEndColor() const { return gradientEndColor; }
+    void setBackgroundColorOpacity(uint8_t opacity);
+    uint8_t getBackgroundColorOpacity() const { return colorOpacity; }
+    void setBackgroundColorVector(const Vec2& vector);
+    const Vec2& getBackgroundColorVector() const { return gradientVector; }
+    void setBackgroundImage(std::string_view name, TextureResType source = TextureResType::LOCAL_FILE);
+    void setBackgroundImageScale9Enabled(bool enabled);
+    bool isBackgroundImageScale9Enabled() const { return backgroundScale9Enabled; }
+    void setBackgroundImageCapInsets(const Rect& capInsets);
+    const Rect& getBackgroundImageCapInsets() const { return backgroundCapInsets; }
+    const Size& getBackgroundImageTextureSize() const { return backgroundImageTextureSize; }
+    Scale9Sprite* getBackgroundImage() const { return backgroundImage; }
+    LayerColor* getColorLayer() const { return colorRender; }
+    LayerGradient* getGradientLayer() const { return gradientRender; }
 
     void setLoopFocus(bool value) { loopFocus = value; }
     bool isLoopFocus() const { return loopFocus; }
@@ -95,6 +126,9 @@ protected:
 
 private:
     void prepareChild(Node* child);
+    void createBackgroundImage();
+    void loadBackgroundImage();
+    void resizeBackgroundImage();
     void updateStencilShape();
     void visitWithStencilClip(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     void visitWithScissorClip(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
@@ -121,6 +155,22 @@ private:
     static bool hasLoopingAncestor(const Widget* widget, FocusDirection direction);
 
     PassFocusHook passFocusHook;
+    bool backgroundScale9Enabled = false;
+    Scale9Sprite* backgroundImage = nullptr;
+    std::string backgroundImageFileName;
+    Rect backgroundCapInsets;
+    BackgroundColorType colorType = BackgroundColorType::NONE;
+    TextureResType backgroundImageSource = TextureResType::LOCAL_FILE;
+    Size backgroundImageTextureSize;
+    Color3B backgroundImageColor = Color3B::WHITE;
+    uint8_t backgroundImageOpacity = 255;
+    LayerColor* colorRender = nullptr;
+    LayerGradient* gradientRender = nullptr;
+    Color3B solidColor = Color3B::WHITE;
+    Color3B gradientStartColor = Color3B::WHITE;
+    Color3B gradientEndColor = Color3B::WHITE;
+    Vec2 gradientVector{0.0f, -1.0f};
+    uint8_t colorOpacity = 255;
     bool clippingEnabled = false;
     Type layoutType = Type::ABSOLUTE;
     ClippingType clippingType = ClippingType::STENCIL;

@@ -3,12 +3,19 @@
 #include <memory>
 #include <vector>
 
+#include "2d/LayerColor.h"
+#include "2d/LayerGradient.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "2d/SpriteSheet.h"
 #include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"
 #include "support/RecordingDevice.h"
 #include "support/SceneGraphFixture.h"
 #include "ui/Layout.h"
+#include "ui/Scale9Sprite.h"
 #include "ui/Widget.h"
 
 namespace {
@@ -189,6 +196,91 @@ TEST_F(LayoutClipping, AClippingTypeSwitchKeepsClippingOnAndCloneCopiesIt)
     EXPECT_EQ(copy->getLayoutType(), Layout::Type::HORIZONTAL);
     EXPECT_TRUE(copy->isLoopFocus());
     EXPECT_EQ(copy->getDescription(), "Layout");
+}
+
+}
+
+namespace {
+
+class LayoutBackground : public LayoutClipping {
+protected:
+    void TearDown() override
+    {
+        ax::SpriteFrameCache::destroyInstance();
+        LayoutClipping::TearDown();
+    }
+
+    // Registers a 30x20 frame named "panel".
+    void panelFrame()
+    {
+        auto* texture = new ax::Texture2D();
+        std::vector<uint8_t> pixels(64 * 64 * 4, 255);
+        texture->initWithData(pixels.data(), pixels.size(), ax::backend::PixelFormat::RGBA8,
+                              ax::backend::PixelFormat::RGBA8, 64, 64, false);
+        texture->autorelease();
+        auto sheet = std::make_shared<ax::SpriteSheet>();
+        sheet->path = "panel.plist";
+        ax::SpriteFrameCache::getInstance()->insertFrame(
+            sheet, "panel", ax::SpriteFrame::createWithTexture(texture, Rect(0, 0, 30, 20), false, Vec2(), Size(30, 20)));
+    }
+};
+
+TEST_F(LayoutBackground, ColourLayersFollowTheTypeAndTheSizeBehindEveryChild)
+{
+    Layout* layout = Layout::create();
+    layout->setContentSize(Size(50.0f, 40.0f));
+    layout->setBackgroundColor(ax::Color3B(10, 20, 30));
+    layout->setBackgroundColorOpacity(128);
+    layout->setBackgroundColorType(Layout::BackgroundColorType::SOLID);
+    ax::LayerColor* solid = layout->getColorLayer();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->getColor(), ax::Color3B(10, 20, 30));
+    EXPECT_EQ(solid->getOpacity(), 128);
+    EXPECT_EQ(solid->getLocalZOrder(), -2);
+    layout->setContentSize(Size(60.0f, 70.0f));
+    EXPECT_EQ(solid->getContentSize(), Size(60.0f, 70.0f));
+
+    layout->setBackgroundColor(ax::Color3B(1, 2, 3), ax::Color3B(4, 5, 6));
+    layout->setBackgroundColorType(Layout::BackgroundColorType::GRADIENT);
+    EXPECT_EQ(layout->getColorLayer(), nullptr);
+    ax::LayerGradient* gradient = layout->getGradientLayer();
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->getStartColor(), ax::Color3B(1, 2, 3));
+    EXPECT_EQ(gradient->getEndColor(), ax::Color3B(4, 5, 6));
+    EXPECT_EQ(gradient->getContentSize(), Size(60.0f, 70.0f));
+    EXPECT_EQ(layout->getProtectedChildren().size(), 1u);
+
+    layout->setBackgroundColorType(Layout::BackgroundColorType::NONE);
+    EXPECT_TRUE(layout->getProtectedChildren().empty());
+}
+
+TEST_F(LayoutBackground, TheImageIsCentredAndStretchedOnlyAsANineSlice)
+{
+    panelFrame();
+    Layout* layout = Layout::create();
+    layout->setContentSize(Size(100.0f, 80.0f));
+    layout->setBackgroundImage("panel", Widget::TextureResType::SPRITE_FRAME);
+    ax::ui::Scale9Sprite* image = layout->getBackgroundImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(layout->getBackgroundImageTextureSize(), Size(30.0f, 20.0f));
+    EXPECT_EQ(image->getContentSize(), Size(30.0f, 20.0f));
+    EXPECT_EQ(image->getPosition(), Vec2(50.0f, 40.0f));
+    EXPECT_EQ(image->getRenderMode(), ax::Sprite::RenderMode::QUAD);
+
+    layout->setBackgroundImageCapInsets(Rect(5, 5, 20, 10));
+    layout->setBackgroundImageScale9Enabled(true);
+    EXPECT_EQ(image->getContentSize(), Size(100.0f, 80.0f));
+    EXPECT_EQ(image->getRenderMode(), ax::Sprite::RenderMode::SLICE9);
+    EXPECT_EQ(image->getInsetLeft(), 5.0f);
+    layout->setContentSize(Size(120.0f, 90.0f));
+    EXPECT_EQ(image->getContentSize(), Size(120.0f, 90.0f));
+    EXPECT_EQ(image->getPosition(), Vec2(60.0f, 45.0f));
+
+    auto* copy = dynamic_cast<Layout*>(layout->clone());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->getBackgroundImage(), nullptr);
+    EXPECT_EQ(copy->getBackgroundImage()->getContentSize(), Size(120.0f, 90.0f));
+    EXPECT_EQ(copy->getBackgroundImage()->getInsetLeft(), 5.0f);
 }
 
 }
