@@ -413,3 +413,22 @@ TEST(Value, MapKeysHashWithFnv1a)
     EXPECT_EQ(map.hash_function()("key"), size_t(hlookup::fnv1a64("key")));
     EXPECT_EQ(map.find(std::string_view("key"))->second.asInt(), 1);
 }
+
+TEST(Value, MapHashAndKeyEqualityReadWordsExactlyAsBytes)
+{
+    // Every length around the eight- and four-byte steps, and a difference at every position.
+    const std::string text = "entity.79183.name/with-a-longer-tail-0123456789";
+    const hlookup::string_hash hash;
+    const hlookup::equal_to equal;
+    for (size_t length = 0; length <= 40; ++length) {
+        const std::string key = text.substr(0, length);
+        EXPECT_EQ(hash(key), size_t(hlookup::fnv1a64(key))) << length;
+        EXPECT_TRUE(equal(key, std::string(key)));
+        EXPECT_FALSE(equal(key, text.substr(0, length + 1)));
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = key;
+            other[at] = char(other[at] ^ 0x20);
+            EXPECT_FALSE(equal(key, other)) << length << " " << at;
+        }
+    }
+}
