@@ -147,7 +147,12 @@ TEST(GameMessageFrame, HeaderIsTheIdThenTheLengthLittleEndian)
 
 class TcpClientFrames : public testing::Test {
 protected:
-    void SetUp() override { GameManager::getInstance()->releaseCommands(); }
+    void SetUp() override
+    {
+        GameManager::getInstance()->releaseCommands();
+        // What the manager logged while it started, when this test made it, is not the client's.
+        capture.clear();
+    }
     void TearDown() override
     {
         endFrame();
