@@ -12,8 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Made first: the client queues what it cuts with the game manager.
-    kelvor::fuzz::FuzzEnvironment::get().gameManager();
+    kelvor::fuzz::FuzzEnvironment::get();
     if (size < 2 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;
     uint32_t state = 0x9e3779b9u ^ data[0];
@@ -32,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if ((state >> 24) % 8 == 0)
             client->update();
     }
-    kelvor::fuzz::FuzzEnvironment::get().gameManager()->releaseCommands();
+    kelvor::GameManager::getInstance()->releaseCommands();
     return 0;
 }

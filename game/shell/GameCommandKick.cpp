@@ -1,12 +1,7 @@
 #include "shell/GameCommandKick.h"
 
-#include "shell/GameManager.h"
-
 namespace kelvor {
 
-void GameCommandKick::execute()
-{
-    GameManager::getInstance()->onKick(data[0].asString(), data[1].asBool(false));
-}
+void GameCommandKick::execute() {}
 
 }
