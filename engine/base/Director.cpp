@@ -1,6 +1,7 @@
 #include "base/Director.h"
 
 #include <algorithm>
+#include <string>
 
 #include "2d/AnimationCache.h"
 #include "2d/SpriteFrameCache.h"
@@ -12,6 +13,7 @@
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/ExternalEventHook.h"
+#include "base/FpsImages.h"
 #include "base/JobSystem.h"
 #include "base/ObjectFactory.h"
 #include "base/Log.h"
@@ -34,11 +36,13 @@
 #include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 #include "renderer/backend/DriverBase.h"
 #include "ui/BMFontConfiguration.h"
 #include "ui/FontAtlasCache.h"
 #include "ui/FontFreeType.h"
+#include "ui/LabelAtlas.h"
 
 namespace {
 
@@ -69,6 +73,19 @@ constexpr float kZEyeDivisor = 1.1547005f;
 constexpr backend::CompareFunction kLessOrEqual = backend::CompareFunction::LESS_EQUAL;
 constexpr float kClearGlobalOrder = -10000.0f;
 
+constexpr const char* kFpsImagesKey = "/ax_fps_images";
+// The digits image's cells, 12x32 pixels from '.' on.
+constexpr int32_t kStatsCellWidth = 12;
+constexpr int32_t kStatsCellHeight = 32;
+constexpr float kStatsRefreshSeconds = 0.5f;
+// The statistics texts are cut to 29 characters, as their fixed buffers held.
+constexpr size_t kStatsTextLimit = 29;
+
+// Process-wide, so a director reset keeps them: the smoothing memory and the counts last shown.
+float frameTimeMemory = 0.0f;
+int32_t shownDrawCalls = 0;
+int32_t shownVertices = 0;
+
 EventCustom* makeEvent(const char* name, void* userData)
 {
     auto* event = new EventCustom(name);
@@ -82,6 +99,50 @@ void releaseAndClear(T*& object)
     if (object)
         object->release();
     object = nullptr;
+}
+
+template <typename... Args>
+std::string statsText(fmt::format_string<Args...> format, const Args&... args)
+{
+    std::string text(kStatsTextLimit, '\0');
+    const auto written = fmt::format_to_n(text.data(), kStatsTextLimit, fmt::runtime(fmt::string_view(format)), args...);
+    text.resize(std::min(kStatsTextLimit, size_t(written.size)));
+    return text;
+}
+
+// Characters before '.' or past the last cell (the texts' spaces) have no cell: their quads are
+// collapsed to nothing instead of showing texels from outside the image.
+void hideCharactersOutsideAtlas(LabelAtlas* label)
+{
+    const std::string_view text = label->getString();
+    const uint32_t cells = uint32_t(label->getItemsPerRow()) * uint32_t(label->getItemsPerColumn());
+    TextureAtlas* atlas = label->getTextureAtlas();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int32_t cell = int32_t(uint8_t(text[i])) - '.';
+        if (cell >= 0 && uint32_t(cell) < cells)
+            continue;
+        TexturedQuad quad = atlas->getQuads()[i];
+        quad.tl.position = quad.tr.position = quad.br.position = quad.bl.position;
+        atlas->updateQuad(quad, i);
+    }
+}
+
+void setStatsString(LabelAtlas* label, const std::string& text)
+{
+    label->setString(text);
+    hideCharactersOutsideAtlas(label);
+}
+
+LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float contentScaleFactor)
+{
+    LabelAtlas* label = LabelAtlas::create(text, texture, kStatsCellWidth, kStatsCellHeight, '.');
+    if (!label)
+        return nullptr;
+    label->retain();
+    label->setSizesInPixels(true);
+    label->setScale(1.0f / contentScaleFactor);
+    hideCharactersOutsideAtlas(label);
+    return label;
 }
 
 }
@@ -181,6 +242,7 @@ Director::~Director()
                                 &eventResetDirector})
         releaseAndClear(*event);
     console.reset();
+    releaseStatsLabels();
     releaseAndClear(eventDispatcher);
     Configuration::destroyInstance();
     ObjectFactory::destroyInstance();
@@ -353,12 +415,108 @@ void Director::drawScene()
             renderView->renderScene(runningScene, renderer.get());
         dispatch(eventAfterVisit);
     }
+    if (displayStats)
+        showStats();
     renderer->render();
     dispatch(eventAfterDraw);
     popMatrix(MatrixStackType::MODELVIEW);
     if (renderView)
         renderView->swapBuffers();
     renderer->endFrame();
+    if (displayStats)
+        updateFrameTimeAverage();
+}
+
+void Director::updateFrameTimeAverage()
+{
+    frameTimeMemory = deltaTime * 0.1f + frameTimeMemory * 0.9f;
+    secondsPerFrame = frameTimeMemory;
+}
+
+void Director::showStats()
+{
+    if (statsLabelsDirty) {
+        createStatsLabel();
+        statsLabelsDirty = false;
+    }
+    ++framesSinceStatsUpdate;
+    accumulatedTime += deltaTime;
+    if (!displayStats || !fpsLabel || !drawCallsLabel || !drawVerticesLabel)
+        return;
+    if (accumulatedTime > kStatsRefreshSeconds) {
+        setStatsString(fpsLabel, statsText("{:.1f} / {:.3f}", float(framesSinceStatsUpdate) / accumulatedTime,
+                                           secondsPerFrame));
+        accumulatedTime = 0.0f;
+        framesSinceStatsUpdate = 0;
+    }
+    const auto drawCalls = int32_t(renderer->getDrawnBatches());
+    if (drawCalls != shownDrawCalls) {
+        setStatsString(drawCallsLabel, statsText("GL calls:{:6d}", drawCalls));
+        shownDrawCalls = drawCalls;
+    }
+    const auto vertices = int32_t(renderer->getDrawnVertices());
+    if (vertices != shownVertices) {
+        setStatsString(drawVerticesLabel, statsText("GL verts:{:6d}", vertices));
+        shownVertices = vertices;
+    }
+    drawVerticesLabel->visit(renderer.get(), Mat4::IDENTITY, 0);
+    drawCallsLabel->visit(renderer.get(), Mat4::IDENTITY, 0);
+    fpsLabel->visit(renderer.get(), Mat4::IDENTITY, 0);
+}
+
+void Director::createStatsLabel()
+{
+    std::string fpsText = "00.0";
+    std::string drawCallsText = "000";
+    std::string verticesText = "00000";
+    if (fpsLabel) {
+        fpsText = fpsLabel->getString();
+        drawCallsText = drawCallsLabel->getString();
+        verticesText = drawVerticesLabel->getString();
+        releaseStatsLabels();
+        textureCache->removeTextureForKey(kFpsImagesKey);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    auto* image = new Image();
+    if (!image->initWithImageData(fpsImages(), int64_t(fpsImagesLength()))) {
+        image->release();
+        logError("{}Fails: init fps_images\n");
+        return;
+    }
+    Texture2D* texture = textureCache->addDecodedImageWithPixelFormat(image, kFpsImagesKey, backend::PixelFormat::RGBA4);
+    image->release();
+    fpsLabel = makeStatsLabel(fpsText, texture, contentScaleFactor);
+    drawCallsLabel = makeStatsLabel(drawCallsText, texture, contentScaleFactor);
+    drawVerticesLabel = makeStatsLabel(verticesText, texture, contentScaleFactor);
+    if (!fpsLabel || !drawCallsLabel || !drawVerticesLabel) {
+        releaseStatsLabels();
+        return;
+    }
+    setStatsAnchor();
+}
+
+void Director::setStatsAnchor()
+{
+    if (!displayStats)
+        return;
+    if (!fpsLabel)
+        showStats();
+    if (!fpsLabel)
+        return;
+    const Vec2 origin = renderView ? renderView->getSafeAreaRect().origin : Vec2();
+    const auto lineHeight = float(int32_t(22.0f / contentScaleFactor));
+    LabelAtlas* lines[] = {fpsLabel, drawCallsLabel, drawVerticesLabel};
+    for (int line = 0; line < 3; ++line) {
+        lines[line]->setAnchorPoint(Vec2(0, 0));
+        lines[line]->setPosition(Vec2(origin.x, origin.y + lineHeight * float(line)));
+    }
+}
+
+void Director::releaseStatsLabels()
+{
+    releaseAndClear(fpsLabel);
+    releaseAndClear(drawCallsLabel);
+    releaseAndClear(drawVerticesLabel);
 }
 
 void Director::setNextScene()
@@ -402,6 +560,7 @@ void Director::reset()
         sceneStack.pop_back();
     }
     invalid = true;
+    releaseStatsLabels();
     statsLabelsDirty = true;
 
     // Workers use the services destroyed below: they stop first, and what they left queued is dropped.

@@ -25,6 +25,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class JobSystem;
+class LabelAtlas;
 class RenderView;
 class Renderer;
 class Scene;
@@ -116,6 +117,13 @@ public:
     bool isValid() const { return !invalid; }
     bool isDisplayStats() const { return displayStats; }
     void setDisplayStats(bool display) { displayStats = display; }
+    // Builds the statistics lines when they are marked for it, updates their texts and queues them;
+    // the frame calls it after the scene while the display is on.
+    void showStats();
+    // The statistics lines, bottom up: frame rate, draw calls, vertices; null until built.
+    LabelAtlas* getFpsLabel() const { return fpsLabel; }
+    LabelAtlas* getDrawCallsLabel() const { return drawCallsLabel; }
+    LabelAtlas* getDrawVerticesLabel() const { return drawVerticesLabel; }
     bool isChildIndexEnabled() const { return childIndexEnabled; }
     uint32_t getMainThreadId() const { return mainThreadId; }
     const Color4F& getClearColor() const { return clearColor; }
@@ -134,6 +142,10 @@ private:
     void purge();
     void stopWorkers();
     void dispatch(EventCustom* event);
+    void createStatsLabel();
+    void setStatsAnchor();
+    void releaseStatsLabels();
+    void updateFrameTimeAverage();
     void updateDesignResolution(const Size& designSize);
     std::vector<Mat4>* stackFor(MatrixStackType type);
 
@@ -160,7 +172,15 @@ private:
     TextureCache* textureCache = nullptr;
     float animationInterval = 0.0f;
     bool displayStats = false;
+    LabelAtlas* fpsLabel = nullptr;
+    LabelAtlas* drawCallsLabel = nullptr;
+    LabelAtlas* drawVerticesLabel = nullptr;
     bool statsLabelsDirty = true;
+    // Seconds and frames since the frame-rate line was last written.
+    float accumulatedTime = 0.0f;
+    uint32_t framesSinceStatsUpdate = 0;
+    // The smoothed frame time shown on the frame-rate line.
+    float secondsPerFrame = 1.0f;
     bool paused = false;
     Scene* runningScene = nullptr;
     Scene* nextScene = nullptr;

@@ -340,10 +340,114 @@ const uint8_t* decodeWindowsScalar(const uint8_t* source, const uint8_t* last, c
     return source + position;
 }
 
-bool hasAvx512()
+// Index lists that move the lanes set in an eight-bit mask to the front, for AVX2, which has no
+// compress instruction.
+constexpr std::array<std::array<uint32_t, 8>, 256> makeCompressions()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    std::array<std::array<uint32_t, 8>, 256> compressions{};
+    for (uint32_t mask = 0; mask < 256; ++mask) {
+        uint32_t next = 0;
+        for (uint32_t lane = 0; lane < 8; ++lane)
+            if (mask >> lane & 1)
+                compressions[mask][next++] = lane;
+    }
+    return compressions;
+}
+
+alignas(32) constexpr std::array<std::array<uint32_t, 8>, 256> kCompressions = makeCompressions();
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fill(int value)
+{
+    return _mm256_set1_epi32(value);
+}
+
+// Whether low <= x < high, for lanes holding small non-negative numbers.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i within(__m256i x, int low, int high)
+{
+    return _mm256_and_si256(_mm256_cmpgt_epi32(x, fill(low - 1)), _mm256_cmpgt_epi32(fill(high), x));
+}
+
+// Eight bytes widened to eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i bytesAt(const uint8_t* at)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// The AVX-512 decoder's steps eight positions at a time.
+[[gnu::target("avx2")]] const uint8_t* decodeWindowsAvx2(const uint8_t* source, const uint8_t* last, char32_t*& target)
+{
+    constexpr uint32_t kWindowStarts = 48;
+    const __m256i offsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i ones = _mm256_set1_epi32(1);
+    const __m256i low6 = _mm256_set1_epi32(0x3F);
+    char32_t* out = target;
+    uint32_t position = 0;
+    while (last - source >= kWindow) {
+        const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+        const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 32));
+        const __m256i notContinuation = _mm256_set1_epi8(-65);
+        const uint64_t leads = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(front, notContinuation))))
+            | uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(back, notContinuation)))) << 32;
+        const uint64_t starts = leads & ((uint64_t(1) << kWindowStarts) - 1);
+        if (starts == 0 || uint32_t(std::countr_zero(starts)) != position)
+            return nullptr;
+        uint32_t illFormed = 0;
+        for (uint32_t block = 0; block < kWindowStarts; block += 8) {
+            const uint8_t* at = source + block;
+            const uint32_t lanes = uint32_t(starts >> block) & 0xFF;
+            const __m256i b0 = bytesAt(at);
+            const __m256i b1 = _mm256_and_si256(bytesAt(at + 1), low6);
+            const __m256i b2 = _mm256_and_si256(bytesAt(at + 2), low6);
+            const __m256i b3 = _mm256_and_si256(bytesAt(at + 3), low6);
+            const __m256i one = _mm256_cmpgt_epi32(fill(0x80), b0);
+            const __m256i two = within(b0, 0xC0, 0xE0);
+            const __m256i three = within(b0, 0xE0, 0xF0);
+            const __m256i four = within(b0, 0xF0, 0xF8);
+            const __m256i length = _mm256_or_si256(
+                _mm256_or_si256(_mm256_and_si256(one, ones), _mm256_and_si256(two, fill(2))),
+                _mm256_or_si256(_mm256_and_si256(three, fill(3)), _mm256_and_si256(four, fill(4))));
+            const __m256i least = _mm256_or_si256(_mm256_and_si256(two, fill(0x80)),
+                _mm256_or_si256(_mm256_and_si256(three, fill(0x800)), _mm256_and_si256(four, fill(0x10000))));
+
+            const __m256i pair = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b0, fill(0x1F)), 6), b1);
+            const __m256i triple = _mm256_or_si256(
+                _mm256_slli_epi32(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b0, fill(0x0F)), 6), b1), 6), b2);
+            const __m256i quad = _mm256_or_si256(
+                _mm256_slli_epi32(
+                    _mm256_or_si256(
+                        _mm256_slli_epi32(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b0, fill(0x07)), 6), b1), 6),
+                        b2),
+                    6),
+                b3);
+            __m256i c = _mm256_blendv_epi8(b0, pair, two);
+            c = _mm256_blendv_epi8(c, triple, three);
+            c = _mm256_blendv_epi8(c, quad, four);
+
+            const __m256i ahead = _mm256_srlv_epi32(_mm256_set1_epi32(int(uint32_t(leads >> block))), offsets);
+            const __m256i span = _mm256_sub_epi32(_mm256_sllv_epi32(fill(2), length), ones);
+            const __m256i expected = _mm256_or_si256(_mm256_sllv_epi32(ones, length), ones);
+            const __m256i goodStructure = _mm256_cmpeq_epi32(_mm256_and_si256(ahead, span), expected);
+            const __m256i badValue = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpgt_epi32(least, c), _mm256_cmpgt_epi32(c, fill(int(kMaxLegal)))),
+                within(c, int(kHighSurrogateFirst), int(kLowSurrogateLast) + 1));
+            const __m256i hasLength = _mm256_or_si256(_mm256_or_si256(one, two), _mm256_or_si256(three, four));
+            const __m256i good = _mm256_andnot_si256(badValue, _mm256_and_si256(goodStructure, hasLength));
+            illFormed |= lanes & ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(good)));
+
+            const int count = std::popcount(lanes);
+            const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompressions[lanes].data()));
+            const __m256i kept = _mm256_cmpgt_epi32(fill(count), offsets);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out), kept, _mm256_permutevar8x32_epi32(c, order));
+            out += count;
+        }
+        if (illFormed)
+            return nullptr;
+        const uint32_t lastStart = uint32_t(63 - std::countl_zero(starts));
+        position = lastStart + kSequenceLengths[source[lastStart]] - kWindowStarts;
+        source += kWindowStarts;
+    }
+    target = out;
+    return source + position;
 }
 #endif
 
@@ -363,24 +467,42 @@ char32_t* decodeRemainder(const uint8_t* source, const uint8_t* last, char32_t* 
 
 }
 
-char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
+bool hasUtf8Decoder(Utf8Decoder decoder)
 {
 #if defined(__x86_64__)
-    static const bool wide = hasAvx512();
-    if (wide) {
-        const uint8_t* rest = decodeWindowsAvx512(reinterpret_cast<const uint8_t*>(begin),
-                                                  reinterpret_cast<const uint8_t*>(end), target);
-        return rest ? decodeRemainder(rest, reinterpret_cast<const uint8_t*>(end), target) : nullptr;
+    __builtin_cpu_init();
+    switch (decoder) {
+    case Utf8Decoder::SCALAR: return true;
+    case Utf8Decoder::AVX2: return __builtin_cpu_supports("avx2");
+    case Utf8Decoder::AVX512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     }
+    return false;
+#else
+    return decoder == Utf8Decoder::SCALAR;
 #endif
-    return decodeStrictUtf8Scalar(begin, end, target);
 }
 
-char32_t* decodeStrictUtf8Scalar(const char* begin, const char* end, char32_t* target)
+char32_t* decodeStrictUtf8With(Utf8Decoder decoder, const char* begin, const char* end, char32_t* target)
 {
-    const uint8_t* rest =
-        decodeWindowsScalar(reinterpret_cast<const uint8_t*>(begin), reinterpret_cast<const uint8_t*>(end), target);
-    return rest ? decodeRemainder(rest, reinterpret_cast<const uint8_t*>(end), target) : nullptr;
+    const auto* source = reinterpret_cast<const uint8_t*>(begin);
+    const auto* last = reinterpret_cast<const uint8_t*>(end);
+    const uint8_t* rest = nullptr;
+    switch (decoder) {
+#if defined(__x86_64__)
+    case Utf8Decoder::AVX512: rest = decodeWindowsAvx512(source, last, target); break;
+    case Utf8Decoder::AVX2: rest = decodeWindowsAvx2(source, last, target); break;
+#endif
+    default: rest = decodeWindowsScalar(source, last, target); break;
+    }
+    return rest ? decodeRemainder(rest, last, target) : nullptr;
+}
+
+char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target)
+{
+    static const Utf8Decoder widest = hasUtf8Decoder(Utf8Decoder::AVX512) ? Utf8Decoder::AVX512
+        : hasUtf8Decoder(Utf8Decoder::AVX2)                               ? Utf8Decoder::AVX2
+                                                                          : Utf8Decoder::SCALAR;
+    return decodeStrictUtf8With(widest, begin, end, target);
 }
 
 int illFormedSubpartLength(const uint8_t* position, const uint8_t* end)

@@ -38,10 +38,18 @@ UtfResult convert8to32(const char** sourceStart, const char* sourceEnd, char32_t
 size_t countUtf8Leads(const char* begin, const char* end);
 // Decodes UTF-8 that must be well-formed throughout into target, which has room for countUtf8Leads
 // code points. The end of what was written, or null at the first ill-formed or cut-short sequence.
-// Sixty-four bytes at a time, with AVX-512 where the processor has it.
+// Sixty-four bytes at a time, with the widest decoder the processor runs.
 char32_t* decodeStrictUtf8(const char* begin, const char* end, char32_t* target);
-// The same without vector instructions beyond SSE2; the fallback on other processors.
-char32_t* decodeStrictUtf8Scalar(const char* begin, const char* end, char32_t* target);
+
+// The decoders behind decodeStrictUtf8, all with the same results: one sequence at a time, or
+// eight or sixteen positions at once with AVX2 or AVX-512.
+enum class Utf8Decoder : uint8_t {
+    SCALAR,
+    AVX2,
+    AVX512,
+};
+bool hasUtf8Decoder(Utf8Decoder decoder);
+char32_t* decodeStrictUtf8With(Utf8Decoder decoder, const char* begin, const char* end, char32_t* target);
 
 // Whether the length bytes (1 to 4) form one well-formed UTF-8 sequence.
 bool isLegalUtf8Sequence(const uint8_t* source, int length);

@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "2d/DrawNode.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
@@ -16,6 +19,9 @@
 #include "ui/FontAtlas.h"
 #include "ui/FontAtlasCache.h"
 #include "ui/FontFNT.h"
+#include "ui/LabelLetter.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 
 namespace ax {
 
@@ -88,11 +94,13 @@ Label::~Label()
     if (fontAtlas) {
         removeAllChildrenWithCleanup(true);
         dropBatches();
-        releaseFontAtlas();
     }
+    releaseFontAtlas();
+    clearBatchCommands();
     EventDispatcher* dispatcher = getEventDispatcher();
     dispatcher->removeEventListener(purgeListener);
     dispatcher->removeEventListener(resetListener);
+    releaseSystemFontSprites();
 }
 
 std::string Label::getDescription() const
@@ -107,6 +115,7 @@ float Label::contentScaleFactor() const
 
 void Label::reset()
 {
+    releaseSystemFontSprites();
     removeAllChildrenWithCleanup(true);
     dropBatches();
     lettersInfo.clear();
@@ -162,13 +171,31 @@ void Label::reset()
     overflow = LabelOverflow::NONE;
     requestedFontSize = 0.0f;
 
+    if (underlineNode) {
+        removeChild(underlineNode, true);
+        underlineNode = nullptr;
+    }
     underlineEnabled = false;
     strikethroughEnabled = false;
     setRotationSkewX(0.0f);
 }
 
+void Label::releaseSystemFontSprites()
+{
+    if (textSprite)
+        textSprite->release();
+    if (shadowSprite)
+        shadowSprite->release();
+    textSprite = nullptr;
+    shadowSprite = nullptr;
+}
+
 void Label::releaseFontAtlas()
 {
+    if (reusedLetter) {
+        reusedLetter->release();
+        reusedLetter = nullptr;
+    }
     if (!fontAtlas)
         return;
     FontAtlasCache::releaseAtlas(fontAtlas);
@@ -177,6 +204,11 @@ void Label::releaseFontAtlas()
 
 void Label::dropBatches()
 {
+    for (SpriteBatchNode* batch : batchNodes)
+        batch->release();
+    batchNodes.clear();
+    if (reusedLetter)
+        reusedLetter->setBatchNode(nullptr);
 }
 
 bool Label::setFreeTypeConfig(const FreeTypeConfig& config)
@@ -207,9 +239,12 @@ bool Label::applyTTFConfig(bool changed)
     if (freeTypeConfig.outlineSize > 0) {
         useA8Shader = false;
         currentEffect = LabelEffect::OUTLINE;
+        updateShaderProgram();
     } else if (currentEffect != LabelEffect::GLOW) {
         currentEffect = LabelEffect::NORMAL;
+        updateShaderProgram();
     }
+    applyStyleFlags();
     return true;
 }
 
@@ -237,6 +272,43 @@ bool Label::setBMFontFilePathAndRect(std::string_view fntPath, const Rect& image
     bmFontRect = imageRect;
     bmFontRotated = imageRotated;
     return finishBMFontChange(atlas, fntPath, fontSize);
+}
+
+bool Label::setBMFontFilePathAndFrame(std::string_view fntPath, std::string_view frameName, float fontSize)
+{
+    FontAtlas* atlas = FontAtlasCache::atlasForBMFontFrame(fntPath, frameName);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    bmSubTextureKey = std::string(frameName);
+    return finishBMFontChange(atlas, fntPath, fontSize);
+}
+
+bool Label::setCharMapFile(std::string_view plistPath)
+{
+    return finishCharMapChange(FontAtlasCache::atlasForCharMapPlist(plistPath));
+}
+
+bool Label::setCharMapTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight, int32_t firstChar)
+{
+    return finishCharMapChange(FontAtlasCache::atlasForCharMapTexture(texture, itemWidth, itemHeight, firstChar));
+}
+
+bool Label::setCharMap(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight, int32_t firstChar)
+{
+    return finishCharMapChange(FontAtlasCache::atlasForCharMapFile(imagePath, itemWidth, itemHeight, firstChar));
+}
+
+bool Label::finishCharMapChange(FontAtlas* atlas)
+{
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    labelType = LabelType::CHARMAP;
+    setFontAtlas(atlas, false, false);
+    return true;
 }
 
 bool Label::setBMFontFilePathWithOffset(std::string_view fntPath, const Vec2& imageOffset, float)
@@ -289,6 +361,12 @@ bool Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
         releaseFontAtlas();
     }
     fontAtlas = atlas;
+    if (!reusedLetter) {
+        reusedLetter = Sprite::create();
+        reusedLetter->setColorPremultiplied(colorPremultiplied);
+        reusedLetter->retain();
+        reusedLetter->setAnchorPoint({0.0f, 1.0f});
+    }
     if (fontAtlas) {
         lineHeight = fontAtlas->getLineHeight();
         contentDirty = true;
@@ -296,8 +374,10 @@ bool Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
     }
     useDistanceField = distanceFieldEnabled;
     useA8Shader = useA8;
-    if (labelType != LabelType::TTF)
+    if (labelType != LabelType::TTF) {
         currentEffect = LabelEffect::NORMAL;
+        updateShaderProgram();
+    }
     return true;
 }
 
@@ -386,7 +466,12 @@ void Label::setBMFontSizeInternal(float fontSize)
     if (labelType != LabelType::BMFONT)
         return;
     const std::string path = bmFontPath;
-    setBMFontFilePathAndRect(path, bmFontRect, bmFontRotated, fontSize);
+    if (!bmSubTextureKey.empty()) {
+        const std::string frame = bmSubTextureKey;
+        setBMFontFilePathAndFrame(path, frame, fontSize);
+    } else {
+        setBMFontFilePathAndRect(path, bmFontRect, bmFontRotated, fontSize);
+    }
     contentDirty = true;
 }
 
@@ -402,10 +487,12 @@ void Label::prepareContent()
     if (systemFontDirty) {
         if (fontAtlas) {
             dropBatches();
+            clearBatchCommands();
             releaseFontAtlas();
         }
         systemFontDirty = false;
     }
+    releaseSystemFontSprites();
     if (!fontAtlas)
         return;
     StringUtils::UTF8ToUTF32(utf8Text, utf32Text);
@@ -415,14 +502,22 @@ void Label::prepareContent()
 void Label::updateContent()
 {
     prepareContent();
-    if (fontAtlas && !utf32Text.empty()) {
+    if (!fontAtlas) {
+        const FontDefinition definition = getFontDefinition();
+        createSpriteForSystemFont(definition);
+        if (shadowEnabled)
+            createShadowSpriteForSystemFont(definition);
+    } else if (!utf32Text.empty()) {
         updateAtlasContent();
-    } else if (fontAtlas) {
+    } else {
+        // No letter of an earlier text may stay drawn or handed out.
         lengthOfString = 0;
         numberOfLines = 0;
-        lettersInfo.clear();
+        updateQuads();
+        updateLabelLetters();
         setContentSize(Size());
     }
+    drawUnderlines();
     contentDirty = false;
 }
 
@@ -465,7 +560,134 @@ void Label::updateAtlasContent()
 
 void Label::updateBatchesAndQuads()
 {
+    const auto& pages = fontAtlas->getTextures();
+    for (int32_t page = int32_t(batchNodes.size()); page < int32_t(pages.size()); ++page) {
+        Texture2D* texture = fontAtlas->getTexture(page);
+        SpriteBatchNode* batch = texture ? SpriteBatchNode::createWithTexture(texture, 29) : nullptr;
+        if (!batch)
+            break;
+        colorPremultiplied = texture->hasPremultipliedAlpha();
+        blendFunc = batch->getBlendFunc();
+        batch->setAnchorPoint({0.0f, 1.0f});
+        batch->setPosition(Vec2());
+        batch->retain();
+        batchNodes.push_back(batch);
+    }
+    if (batchNodes.empty())
+        return;
+    if (pages.size() == 1)
+        batchNodes[0]->reserveCapacity(utf32Text.size());
+    reusedLetter->setBatchNode(batchNodes[0]);
     computeAlignmentOffset();
+    updateQuads();
+    updateLabelLetters();
+    updateColor();
+}
+
+LabelLetter* Label::getLetter(int32_t letterIndex)
+{
+    if (systemFontDirty || labelType == LabelType::STRING_TEXTURE)
+        return nullptr;
+    if (contentDirty)
+        updateContent();
+    if (textSprite || letterIndex < 0 || letterIndex >= lengthOfString || size_t(letterIndex) >= lettersInfo.size())
+        return nullptr;
+    const LetterInfo& info = lettersInfo[size_t(letterIndex)];
+    if (!info.valid || info.atlasIndex < 0)
+        return nullptr;
+    if (auto found = letters.find(letterIndex); found != letters.end() && found->second)
+        return found->second;
+
+    FontLetterDefinition definition;
+    fontAtlas->getLetterDefinitionForChar(info.utf32Char, definition);
+    const Rect rect(definition.U, definition.V, definition.width, definition.height);
+    LabelLetter* letter = nullptr;
+    // Font files may give rectangles that are not numbers: such a glyph gets a letter without texture.
+    if (!(rect.size.width > 0.0f && rect.size.height > 0.0f)) {
+        letter = LabelLetter::create();
+    } else {
+        updateBMFontScale();
+        letter = LabelLetter::createWithTextureRectRotated(fontAtlas->getTexture(definition.textureID), rect,
+            definition.rotated);
+    }
+    if (!letter || size_t(definition.textureID) >= batchNodes.size())
+        return nullptr;
+    letter->setTextureAtlas(batchNodes[size_t(definition.textureID)]->getTextureAtlas());
+    letter->setAtlasIndex(info.atlasIndex);
+    placeLetter(letter, info, rect);
+    addChild(letter);
+    letters[letterIndex] = letter;
+    return letter;
+}
+
+// Centred on its glyph box, as laid out.
+void Label::placeLetter(LabelLetter* letter, const LetterInfo& info, const Rect& rect)
+{
+    const float lineOffset = size_t(info.lineIndex) < linesOffsetX.size() ? linesOffsetX[size_t(info.lineIndex)] : 0;
+    letter->setPositionXY(bmFontScale * rect.size.width / 2.0f + info.positionX + lineOffset,
+        info.positionY - bmFontScale * rect.size.height / 2.0f + letterOffsetY);
+    letter->setOpacity(getOpacity());
+    const bool scaled = labelType == LabelType::TTF || labelType == LabelType::BMFONT;
+    letter->setScale(scaled ? bmFontScale : 1.0f);
+}
+
+void Label::updateLabelLetters()
+{
+    for (auto it = letters.begin(); it != letters.end();) {
+        const int32_t index = it->first;
+        LabelLetter* letter = it->second;
+        if (index >= lengthOfString || size_t(index) >= lettersInfo.size()) {
+            it = letters.erase(it);
+            Node::removeChild(letter, true);
+            continue;
+        }
+        const LetterInfo& info = lettersInfo[size_t(index)];
+        FontLetterDefinition definition;
+        const bool known = info.valid && fontAtlas && fontAtlas->getLetterDefinitionForChar(info.utf32Char, definition)
+            && size_t(definition.textureID) < batchNodes.size();
+        if (!known) {
+            letter->setTextureAtlas(nullptr);
+        } else {
+            const Rect rect(definition.U, definition.V, definition.width, definition.height);
+            letter->setTexture(fontAtlas->getTexture(definition.textureID));
+            if (!(rect.size.width > 0.0f && rect.size.height > 0.0f)) {
+                letter->setTextureAtlas(nullptr);
+            } else {
+                letter->setTextureRectWithSize(rect, definition.rotated, rect.size);
+                letter->setTextureAtlas(batchNodes[size_t(definition.textureID)]->getTextureAtlas());
+                letter->setAtlasIndex(info.atlasIndex);
+            }
+            placeLetter(letter, info, rect);
+        }
+        ++it;
+    }
+}
+
+void Label::updateColor()
+{
+    if (batchNodes.empty())
+        return;
+    const Color3B& rgb = getEffectiveColor();
+    const uint8_t opacity = getEffectiveOpacity();
+    Color4B color(rgb, opacity);
+    if (colorPremultiplied) {
+        color.r = uint8_t(color.r * opacity / 255);
+        color.g = uint8_t(color.g * opacity / 255);
+        color.b = uint8_t(color.b * opacity / 255);
+    }
+    for (SpriteBatchNode* batch : batchNodes) {
+        TextureAtlas* atlas = batch->getTextureAtlas();
+        TexturedQuad* quads = atlas->getQuads();
+        for (size_t i = 0; i < atlas->getTotalQuads(); ++i) {
+            quads[i].bl.color = color;
+            quads[i].br.color = color;
+            quads[i].tl.color = color;
+            quads[i].tr.color = color;
+        }
+    }
+    // Hidden letters stay transparent whatever the label's colour.
+    for (auto& [index, letter] : letters)
+        letter->updateColor();
 }
 
 void Label::setString(std::string_view text)
@@ -488,7 +710,7 @@ int32_t Label::getStringLength()
 
 float Label::getLineHeight() const
 {
-    return lineHeight * bmFontScale;
+    return textSprite ? 0.0f : lineHeight * bmFontScale;
 }
 
 void Label::setTextColor(const Color4B& color)
@@ -584,6 +806,11 @@ void Label::setBlendFunc(const BlendFunc& blend)
 {
     blendFunc = blend;
     blendFuncDirty = true;
+    if (!textSprite)
+        return;
+    textSprite->setBlendFunc(blend);
+    if (shadowSprite)
+        shadowSprite->setBlendFunc(blend);
 }
 
 void Label::setColorPremultiplied(bool premultiplied)
@@ -611,6 +838,76 @@ Rect Label::getBoundingBox() const
     return Node::getBoundingBox();
 }
 
+void Label::setGlobalZOrder(float z)
+{
+    Node::setGlobalZOrder(z);
+    if (textSprite) {
+        textSprite->setGlobalZOrder(z);
+        if (shadowSprite)
+            shadowSprite->setGlobalZOrder(z);
+    }
+    if (underlineNode)
+        underlineNode->setGlobalZOrder(z);
+}
+
+void Label::setCameraVisibilityBits(uint16_t bits, bool applyToChildren)
+{
+    Node::setCameraVisibilityBits(bits, applyToChildren);
+    if (textSprite)
+        textSprite->setCameraVisibilityBits(bits, applyToChildren);
+    if (shadowSprite)
+        shadowSprite->setCameraVisibilityBits(bits, applyToChildren);
+}
+
+void Label::updateEffectiveColor(const Color3B& parentColor)
+{
+    Node::updateEffectiveColor(parentColor);
+    if (textSprite)
+        textSprite->updateEffectiveColor(getEffectiveColor());
+    if (shadowSprite)
+        shadowSprite->updateEffectiveColor(getEffectiveColor());
+    for (auto& [index, letter] : letters)
+        letter->updateEffectiveColor(getEffectiveColor());
+    if (underlineNode)
+        contentDirty = true;
+}
+
+void Label::updateEffectiveOpacity(uint8_t parentOpacity)
+{
+    Node::updateEffectiveOpacity(parentOpacity);
+    if (textSprite) {
+        textSprite->updateEffectiveOpacity(getEffectiveOpacity());
+        if (shadowSprite)
+            shadowSprite->updateEffectiveOpacity(getEffectiveOpacity());
+    }
+    for (auto& [index, letter] : letters)
+        letter->updateEffectiveOpacity(getEffectiveOpacity());
+    if (underlineNode) {
+        underlineNode->setOpacity(getEffectiveOpacity());
+        contentDirty = true;
+    }
+}
+
+void Label::removeChild(Node* child, bool cleanup)
+{
+    Node::removeChild(child, cleanup);
+    for (auto it = letters.begin(); it != letters.end(); ++it) {
+        if (it->second == child) {
+            letters.erase(it);
+            break;
+        }
+    }
+    if (child == underlineNode)
+        underlineNode = nullptr;
+}
+
+void Label::removeAllChildrenWithCleanup(bool cleanup)
+{
+    Node::removeAllChildrenWithCleanup(cleanup);
+    letters.clear();
+    underlineNode = nullptr;
+}
+
 bool Label::ownsAtlasEvent(const EventCustom* event) const
 {
     return fontAtlas && labelType == LabelType::TTF && event->getUserData() == fontAtlas;
@@ -620,7 +917,12 @@ void Label::onPurgeFontAtlas(EventCustom* event)
 {
     if (!ownsAtlasEvent(event))
         return;
+    for (auto& [index, letter] : letters) {
+        letter->setTexture(nullptr);
+        letter->setTextureAtlas(nullptr);
+    }
     dropBatches();
+    clearBatchCommands();
     // The address stays, only to recognise the reset that follows; the reference goes back now.
     FontAtlasCache::releaseAtlas(fontAtlas);
     purgedAtlas = true;
@@ -638,6 +940,11 @@ void Label::onResetFontAtlas(EventCustom* event)
         lineHeight = keptLineHeight;
         contentDirty = true;
     }
+    std::vector<int32_t> handedOut;
+    for (auto& [index, letter] : letters)
+        handedOut.push_back(index);
+    for (int32_t index : handedOut)
+        getLetter(index);
 }
 
 }

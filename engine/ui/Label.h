@@ -13,17 +13,28 @@
 #include "base/Node.h"
 #include "base/Rect.h"
 #include "base/Size.h"
+#include "base/TexturedVertex.h"
 #include "base/Vec2.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/backend/Types.h"
+#include "ui/FontDefinition.h"
 #include "ui/FreeTypeConfig.h"
 #include "ui/LabelProtocol.h"
 #include "ui/TextAlignment.h"
 
 namespace ax {
 
+class DrawNode;
 class EventCustom;
 class EventListenerCustom;
 class FontAtlas;
 struct FontLetterDefinition;
+class LabelLetter;
+class Sprite;
+class SpriteBatchNode;
+class Texture2D;
+class TextureAtlas;
 
 enum class LabelType : int32_t { TTF = 0, BMFONT = 1, CHARMAP = 2, STRING_TEXTURE = 3 };
 
@@ -57,6 +68,13 @@ struct LetterInfo {
     float offsetY = 0.0f;
 };
 
+// The three passes over one slice of a page's quads, each with a program state of its own.
+struct LabelBatchCommand {
+    CustomCommand textCommand;
+    CustomCommand outlineCommand;
+    CustomCommand shadowCommand;
+};
+
 // The engine's text node: UTF-8 text in a TrueType, bitmap or character-map font laid out letter by
 // letter over a shared font atlas, or in a system font rendered into one texture. Every change only
 // marks the label dirty; the layout runs on the next visit, content-size query or letter request.
@@ -83,15 +101,29 @@ public:
     virtual bool setBMFontFilePathWithOffset(std::string_view fntPath, const Vec2& imageOffset, float fontSize);
     virtual bool setBMFontFilePathAndRect(std::string_view fntPath, const Rect& imageRect, bool imageRotated,
                                           float fontSize);
+    virtual bool setBMFontFilePathAndFrame(std::string_view fntPath, std::string_view frameName, float fontSize);
     virtual bool setBMFontFilePath(std::string_view fntPath, float fontSize);
+    virtual bool setCharMapFile(std::string_view plistPath);
+    virtual bool setCharMapTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight, int32_t firstChar);
+    virtual bool setCharMap(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight, int32_t firstChar);
     virtual void setSystemFontName(std::string_view fontName);
     virtual std::string_view getSystemFontName() const { return systemFont; }
     virtual void setSystemFontSize(float fontSize);
     virtual float getSystemFontSize() const { return systemFontSize; }
     virtual void markSystemFontDirty() { systemFontDirty = true; }
+    virtual void setTextColor(const Color4B& color);
+    // The blur radius is not used.
+    virtual void setShadow(const Color4B& color, const Vec2& offset, int32_t blurRadius);
+    virtual void setOutline(const Color4B& color, float size);
+    virtual void setGlow(const Color4B& color, float size);
+    virtual void clearEffect(LabelEffect effect);
+    virtual void clearAllEffects() { clearEffect(LabelEffect::ALL); }
     // Takes a reference to the atlas; false when it is the atlas the label already has.
     virtual bool setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader);
     virtual void updateContent();
+    // Null for a letter without a quad: spaces, letters cut away, system-font labels.
+    virtual LabelLetter* getLetter(int32_t letterIndex);
+    virtual void updateShaderProgram();
     virtual void updateBMFontScale();
     virtual void updateFontScale() { updateBMFontScale(); }
 
@@ -99,7 +131,6 @@ public:
     void setString(std::string_view text) override;
     std::string_view getString() const override { return utf8Text; }
     int32_t getStringLength();
-    virtual void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return textColor; }
     float getLineHeight() const;
     float getBMFontSize() const { return bmFontSize; }
@@ -107,6 +138,20 @@ public:
     LabelType getLabelType() const { return labelType; }
     FontAtlas* getFontAtlas() const { return fontAtlas; }
     int32_t getStringNumLines() const { return numberOfLines; }
+    LabelEffect getLabelEffectType() const { return currentEffect; }
+    bool isShadowEnabled() const { return shadowEnabled; }
+    const Vec2& getShadowOffset() const { return shadowOffset; }
+    float getOutlineSize() const { return outlineSize; }
+    float getGlowSize() const { return glowSize; }
+    const Color4F& getEffectColor() const { return effectColor; }
+    bool isBold() const { return boldEnabled; }
+    bool isUnderlined() const { return underlineEnabled; }
+    bool isStrikethrough() const { return strikethroughEnabled; }
+    FontDefinition getFontDefinition() const;
+    // The system-font text and its shadow (null for atlas-backed labels).
+    Sprite* getTextSprite() const { return textSprite; }
+    Sprite* getShadowSprite() const { return shadowSprite; }
+    DrawNode* getUnderlineNode() const { return underlineNode; }
 
     // Layout parameters
     void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
@@ -130,12 +175,26 @@ public:
     const BlendFunc& getBlendFunc() const override { return blendFunc; }
 
     // Node overrides
+    void setGlobalZOrder(float z) override;
     const Size& getContentSize() const override;
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     Rect getBoundingBox() const override;
+    void updateEffectiveOpacity(uint8_t parentOpacity) override;
+    void updateEffectiveColor(const Color3B& parentColor) override;
     void setColorPremultiplied(bool premultiplied) override;
     bool isColorPremultiplied() const override { return colorPremultiplied; }
+    void setCameraVisibilityBits(uint16_t bits, bool applyToChildren) override;
+    bool setProgramState(backend::ProgramState* state, bool handOver) override;
+
+    // Quads a single draw command can address with 16-bit indices.
+    static constexpr size_t kMaxQuadsPerCommand = 65536 / 4;
 
 protected:
+    void updateColor() override;
+
     void reset();
     bool setTTFConfigInternal(const FreeTypeConfig& config);
     bool applyTTFConfig(bool changed);
@@ -146,12 +205,39 @@ protected:
     void prepareContent();
     void updateAtlasContent();
     void updateBatchesAndQuads();
+    void updateLabelLetters();
+    void placeLetter(LabelLetter* letter, const LetterInfo& info, const Rect& rect);
     void dropBatches();
+    void clearBatchCommands();
+    void releaseSystemFontSprites();
     void releaseFontAtlas();
     void takeKernings();
     void onPurgeFontAtlas(EventCustom* event);
     void onResetFontAtlas(EventCustom* event);
     bool ownsAtlasEvent(const EventCustom* event) const;
+
+    // Drawing (LabelRendering.cpp)
+    void updateQuads();
+    void updateBlendState();
+    void updateUniformLocations();
+    void cloneProgramStateIntoCommands();
+    void updateBuffer(CustomCommand& command, TextureAtlas* atlas, size_t firstQuad, size_t quadCount);
+    void updateBuffer(CustomCommand& command, const TexturedQuad* quads, size_t quadCount, const uint16_t* indices);
+    void updateEffectUniforms(LabelBatchCommand& batch, TextureAtlas* atlas, size_t firstQuad, size_t quadCount,
+                              Renderer* renderer, const Mat4& transform);
+    void drawQuads(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    void drawPages(Renderer* renderer, const Mat4& transform);
+    void drawContent(bool visibleByCamera, Renderer* renderer, uint32_t flags);
+    size_t commandSlicesNeeded() const;
+    void drawUnderlines();
+
+    // Effects and system-font text (LabelEffects.cpp)
+    void applyStyleFlags();
+    void createUnderlineNode();
+    void removeUnderlineNodeIfUnused();
+    void createSpriteForSystemFont(const FontDefinition& definition);
+    void createShadowSpriteForSystemFont(const FontDefinition& definition);
+    void dressSystemFontSprite(Sprite* sprite);
 
     // Text layout (LabelTextFormatter.cpp)
     bool multilineTextWrap(bool byCharacter, bool atSmallest);
@@ -224,6 +310,22 @@ protected:
     std::vector<LetterInfo> lettersInfo;
     std::vector<float> linesWidth;
     std::vector<float> linesOffsetX;
+    Sprite* textSprite = nullptr;
+    Sprite* shadowSprite = nullptr;
+    // Builds the quads of every letter; its anchor is the top-left corner of the glyph box.
+    Sprite* reusedLetter = nullptr;
+    DrawNode* underlineNode = nullptr;
+    Rect reusedLetterRect;
+    std::vector<SpriteBatchNode*> batchNodes;
+    std::vector<std::unique_ptr<QuadCommand>> quadCommands;
+    std::vector<std::unique_ptr<LabelBatchCommand>> batchCommands;
+    std::unordered_map<int32_t, LabelLetter*> letters;
+    backend::UniformLocation mvpMatrixLocation;
+    backend::UniformLocation textureLocation;
+    backend::UniformLocation textColorLocation;
+    backend::UniformLocation effectColorLocation;
+    backend::UniformLocation effectWidthLocation;
+    backend::UniformLocation labelPassLocation;
     EventListenerCustom* purgeListener = nullptr;
     EventListenerCustom* resetListener = nullptr;
     // Between a purge of the atlas and its reset: the atlas pointer is kept only as an address.
@@ -232,6 +334,7 @@ protected:
 private:
     float contentScaleFactor() const;
     bool finishBMFontChange(FontAtlas* atlas, std::string_view fntPath, float fontSize);
+    bool finishCharMapChange(FontAtlas* atlas);
 };
 
 }

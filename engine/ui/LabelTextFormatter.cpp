@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "ui/FontAtlas.h"
+#include "renderer/TextureAtlas.h"
 #include "ui/Label.h"
 
 namespace ax {
@@ -268,6 +271,52 @@ void Label::computeAlignmentOffset()
     case TextVAlignment::BOTTOM:
         letterOffsetY = textDesiredHeight;
         break;
+    }
+}
+
+void Label::updateQuads()
+{
+    for (SpriteBatchNode* batch : batchNodes)
+        batch->getTextureAtlas()->removeAllQuads();
+    const float contentWidth = Node::getContentSize().width;
+    const float s = bmFontScale;
+    const bool scaled = labelType == LabelType::TTF || labelType == LabelType::BMFONT;
+    FontLetterDefinition definition;
+    for (int32_t i = 0; i < lengthOfString && size_t(i) < lettersInfo.size(); ++i) {
+        LetterInfo& info = lettersInfo[size_t(i)];
+        if (!info.valid || !fontAtlas->getLetterDefinitionForChar(info.utf32Char, definition))
+            continue;
+        Rect rect(definition.U, definition.V, definition.width, definition.height);
+        float py = info.positionY + letterOffsetY;
+        if (labelHeight > 0.0f) {
+            if (py > tailoredTopY) {
+                const float excess = py - tailoredTopY;
+                rect.origin.y += excess;
+                rect.size.height -= excess;
+                py -= excess;
+            }
+            if (tailoredBottomY > py - definition.height * s)
+                rect.size.height = py < tailoredBottomY ? 0.0f : py - tailoredBottomY;
+        }
+        const size_t line = size_t(info.lineIndex);
+        const float px = (line < linesOffsetX.size() ? linesOffsetX[line] : 0.0f) + info.positionX;
+        if (overflow == LabelOverflow::CLAMP && labelWidth > 0.0f) {
+            const float left = info.offsetX < 0.0f ? px - info.offsetX : px;
+            const bool outside = px + definition.width * s >= contentWidth || left < 0.0f;
+            const bool lineTooWide = line < linesWidth.size() && linesWidth[line] > contentWidth;
+            if (outside && (!enableWrap || lineTooWide))
+                rect.size.width = 0.0f;
+        }
+        const size_t page = size_t(definition.textureID);
+        if (!(rect.size.width > 0.0f && rect.size.height > 0.0f) || page >= batchNodes.size())
+            continue;
+        reusedLetter->setTextureRectWithSize(rect, definition.rotated, rect.size);
+        reusedLetter->setPositionXY(px, py);
+        reusedLetter->setScale(scaled ? s : 1.0f);
+        SpriteBatchNode* batch = batchNodes[page];
+        const size_t index = batch->getTextureAtlas()->getTotalQuads();
+        if (batch->insertQuadFromSprite(reusedLetter, index))
+            info.atlasIndex = int32_t(index);
     }
 }
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;
     static auto* client = new kelvor::TcpClient();
-    kelvor::GameManager* manager = kelvor::GameManager::getInstance();
+    kelvor::GameManager* manager = kelvor::fuzz::FuzzEnvironment::get().gameManager();
     client->handleFrame(data[0], data + 1, uint32_t(size - 1));
     for (kelvor::GameCommand* command : manager->getCommandQueue()) {
         kelvor::fuzz::ValueWalker::walk(command->getData());

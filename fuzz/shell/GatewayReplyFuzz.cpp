@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reply.ParseStream(input);
     if (reply.HasParseError())
         return 0;
-    kelvor::GameManager* manager = kelvor::GameManager::getInstance();
+    kelvor::GameManager* manager = kelvor::fuzz::FuzzEnvironment::get().gameManager();
     manager->handleClientData("", reply);
     manager->handleReleaseInfo("", reply);
     return 0;

@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    kelvor::fuzz::FuzzEnvironment::get();
+    // Made first: the client queues what it cuts with the game manager.
+    kelvor::fuzz::FuzzEnvironment::get().gameManager();
     if (size < 2 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;
     uint32_t state = 0x9e3779b9u ^ data[0];
@@ -31,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if ((state >> 24) % 8 == 0)
             client->update();
     }
-    kelvor::GameManager::getInstance()->releaseCommands();
+    kelvor::fuzz::FuzzEnvironment::get().gameManager()->releaseCommands();
     return 0;
 }

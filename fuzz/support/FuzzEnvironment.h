@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace kelvor {
+class GameManager;
+}
+
 namespace kelvor::fuzz {
 
 class FuzzEnvironment {
@@ -20,6 +24,9 @@ public:
     static FuzzEnvironment& get();
 
     const std::string& scratchPath() const { return scratch; }
+    // The game manager, made on the first call over a recording render device with one-frame essential
+    // sheets written to the scratch folder.
+    GameManager* gameManager();
     // Keeps the reads behind a digest from being optimised away.
     static void keep(size_t digest);
 

@@ -1,7 +1,12 @@
 #include "shell/GameCommandKick.h"
 
+#include "shell/GameManager.h"
+
 namespace kelvor {
 
-void GameCommandKick::execute() {}
+void GameCommandKick::execute()
+{
+    GameManager::getInstance()->onKick(data[0].asString(), data[1].asBool(false));
+}
 
 }

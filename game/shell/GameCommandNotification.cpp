@@ -1,7 +1,12 @@
 #include "shell/GameCommandNotification.h"
 
+#include "shell/GameManager.h"
+
 namespace kelvor {
 
-void GameCommandNotification::execute() {}
+void GameCommandNotification::execute()
+{
+    GameManager::getInstance()->notify(data[1].asUnsigned(0), data[0]);
+}
 
 }

@@ -1,24 +1,45 @@
 #include "shell/GameManager.h"
 
+#include <GLFW/glfw3.h>
 #include <fmt/format.h>
 
 #include <initializer_list>
 #include <utility>
 
+#include "2d/Sprite.h"
+#include "2d/SpriteFrameCache.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
 #include "base/Log.h"
+#include "base/RepeatForever.h"
+#include "base/RotateBy.h"
+#include "platform/Application.h"
+#include "platform/RenderViewImpl.h"
 #include "platform/UserDefault.h"
 #include "platform/linux/DataProtection.h"
+#include "gui/DefaultInputManager.h"
+#include "shell/AssetManager.h"
+#include "shell/AudioManager.h"
 #include "shell/GameCommand.h"
 #include "shell/HttpFetcher.h"
+#include "shell/MainMenu.h"
+#include "shell/NodeHelpers.h"
 #include "shell/ServerAddress.h"
 #include "shell/TcpClient.h"
-
+#include "shell/ValueHelpers.h"
+#include "world/GameConfig.h"
+#include "world/Player.h"
+#include "world/SpineManager.h"
+#include "world/WorldZone.h"
 namespace kelvor {
 
 namespace {
 
 GameManager* instance = nullptr;
 constexpr const char* kDefaultGateway = "http://127.0.0.1:5001";
+// Topmost, OK button, no icon.
+constexpr int32_t kTopmostOkBox = 256;
+constexpr int32_t kOverlayZOrder = 80;
 
 using Members = std::initializer_list<std::pair<const char*, std::string>>;
 
@@ -65,16 +86,94 @@ GameManager* GameManager::getInstance()
     return instance;
 }
 
+bool GameManager::init()
+{
+    if (!Node::init())
+        return false;
+    if (!AssetManager::loadEssentialAssets()) {
+        ax::messageBox("Failed to load base game assets.\nThe application will close.", "Error", kTopmostOkBox);
+        return false;
+    }
+    sheetQueue.assign(AssetManager::gameAssets.begin(), AssetManager::gameAssets.end());
+    audio = AudioManager::getInstance();
+    if (audio)
+        addChild(audio);
+    menu = MainMenu::create();
+    if (!menu)
+        return false;
+    addChild(menu);
+    updateAvailable = false;
+    fetchClientInfo();
+    player = Player::create(this);
+    player->retain();
+    input = DefaultInputManager::create(this);
+    input->retain();
+    hookCursorEnter();
+    tcpClient = new TcpClient();
+    tcpClient->autorelease();
+    tcpClient->retain();
+    ax::logInfo("{}[GameManager] Current user: {}\n", getCurrentUser().userName);
+    scheduleUpdate();
+    scheduleCallback([this](float) { runCommands(); }, "runCommands");
+    return true;
+}
+
 GameManager::~GameManager()
 {
     instance = nullptr;
     releaseCommands();
     if (tcpClient)
         tcpClient->release();
+    if (config)
+        config->release();
+    if (player)
+        player->release();
+    if (input)
+        input->release();
+    SpineManager::destroyInstance();
+    AudioManager::destroyInstance();
+}
+
+void GameManager::hookCursorEnter()
+{
+    auto* view = dynamic_cast<ax::RenderViewImpl*>(ax::Director::getInstance()->getRenderView());
+    if (!view || !view->getWindow())
+        return;
+    glfwSetCursorEnterCallback(view->getWindow(), [](GLFWwindow*, int entered) {
+        bool inside = entered != 0;
+        ax::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("cursorEnteredWindow", &inside);
+    });
+}
+
+void GameManager::update(float dt)
+{
+    dt = std::min(dt, kMaxFrameTime);
+    Node::update(dt);
+    if (connectPending) {
+        loadNextAsset();
+        if (sheetQueue.empty()) {
+            connectPending = false;
+            tcpClient->connect(serverHost, serverPort);
+        }
+    }
+    tcpClient->update();
+    if (zone && zone->getState() == WorldZone::ACTIVE)
+        zone->update(dt);
+    if (audio)
+        audio->update(dt);
+    elapsedTime += dt;
 }
 
 void GameManager::queueCommand(GameCommand* command)
 {
+    uint64_t cost = command->getDecodedBytes();
+    if (!commandQueue.empty() && queuedDecodedBytes + cost > kCommandQueueBudget) {
+        ax::logError("{}[GameManager] Server commands exceed the queue's {} MiB budget; disconnecting\n",
+                     kCommandQueueBudget >> 20);
+        tcpClient->disconnect();
+        onSocketDisconnected();
+        return;
+    }
     if (command->isPriority()) {
         auto position = commandQueue.begin();
         while (position != commandQueue.end() && (*position)->isPriority())
@@ -84,11 +183,27 @@ void GameManager::queueCommand(GameCommand* command)
         commandQueue.push_back(command);
     }
     command->retain();
+    queuedDecodedBytes += cost;
 }
 
-void GameManager::onSocketDisconnected()
+void GameManager::runCommands()
 {
-    ax::logInfo("{}[GameManager] ===== Socket disconnected (zone state: {}) =====\n", "none");
+    // By index: a command may reset the manager, which empties the queue under the walk.
+    for (size_t i = 0; i < commandQueue.size();) {
+        GameCommand* command = commandQueue[i];
+        command->retain();
+        command->execute();
+        bool done = command->isDone();
+        bool stillQueued = i < commandQueue.size() && commandQueue[i] == command;
+        if (done && stillQueued) {
+            commandQueue.erase(commandQueue.begin() + ptrdiff_t(i));
+            queuedDecodedBytes -= std::min(queuedDecodedBytes, command->getDecodedBytes());
+            command->release();
+        } else if (stillQueued) {
+            ++i;
+        }
+        command->release();
+    }
 }
 
 void GameManager::releaseCommands()
@@ -96,6 +211,195 @@ void GameManager::releaseCommands()
     for (GameCommand* command : commandQueue)
         command->release();
     commandQueue.clear();
+    queuedDecodedBytes = 0;
+}
+
+void GameManager::loadNextAsset()
+{
+    if (sheetQueue.empty())
+        return;
+    const size_t count = AssetManager::gameAssets.size();
+    const size_t loaded = count - sheetQueue.size();
+    std::string_view sheet = sheetQueue.front();
+    if (!AssetManager::loadAssets(std::span<const std::string_view>(&sheet, 1))) {
+        connectPending = false;
+        menu->showError(fmt::format("Oops! Failed to load asset:\n{}", sheet));
+        return;
+    }
+    sheetQueue.erase(sheetQueue.begin());
+    float fraction = float(loaded + 1) / float(count);
+    std::string text = sheetQueue.empty() ? std::string("Configuring...")
+                                          : fmt::format("Loading texture {} of {}...", loaded, count);
+    menu->showProgress(text, fraction);
+}
+
+void GameManager::configure(const ax::ValueMap& configuration)
+{
+    showOverlay(false);
+    menu->setVisible(false);
+    if (!config) {
+        config = GameConfig::create(configuration);
+        config->retain();
+    }
+    if (!zone) {
+        zone = WorldZone::create(this);
+        if (zone) {
+            zone->setUp();
+            addChild(zone);
+        }
+    }
+    static const ax::ValueMap noAudio;
+    if (audio)
+        audio->configure(ax_util::getValueMap(configuration, "audio", noAudio));
+}
+
+void GameManager::enterGame(const std::string& title)
+{
+    ax::logInfo("{}[GameManager] Entering game\n");
+    int32_t others = 0;
+    if (zone) {
+        zone->enter();
+        zone->setVisible(true);
+        others = zone->getOtherPlayerCount();
+    }
+    input->enterGame();
+    std::string text = others == 0 ? std::string("You are alone at the moment.")
+                                   : fmt::format("You are joining {} other player{}.", others, others >= 2 ? "s" : "");
+    ax::ValueMap alert;
+    alert["t"] = ax::Value(title);
+    alert["t2"] = ax::Value(std::move(text));
+    notify(6, ax::Value(std::move(alert)));
+}
+
+void GameManager::notify(uint32_t type, const ax::Value& value)
+{
+    auto dispatch = [this, &value](const char* name) {
+        ax::Value copy = value;
+        getEventDispatcher()->dispatchCustomEvent(name, &copy);
+    };
+    switch (type) {
+    case 1:
+        dispatch("alert");
+        break;
+    case 3:
+        player->showFloatingText(value.asString(), ax::Color3B(255, 255, 255), true, false);
+        break;
+    case 4:
+        player->showFloatingText(value.asString(), ax::Color3B(255, 229, 30), true, false);
+        break;
+    case 6:
+        dispatch("bigAlert");
+        break;
+    case 10:
+        dispatch("accomplishmentAlert");
+        break;
+    case 333:
+        enterGame(value.asString());
+        break;
+    default:
+        break;
+    }
+}
+
+void GameManager::onKick(const std::string& message, bool reconnect)
+{
+    if (reconnect) {
+        ax::logInfo("{}[GameManager] Kick wants reconnect: {}\n", message);
+        showOverlay(true);
+        player->setChangingZone(true);
+        return;
+    }
+    menu->showPlayMenu();
+    menu->showError(message);
+}
+
+void GameManager::onSocketDisconnected()
+{
+    const char* stateName = "none";
+    if (zone) {
+        switch (zone->getState()) {
+        case WorldZone::INACTIVE:
+            stateName = "inactive";
+            break;
+        case WorldZone::ACTIVE:
+            stateName = "active";
+            break;
+        case WorldZone::LEAVING:
+            stateName = "leaving";
+            break;
+        }
+    }
+    ax::logInfo("{}[GameManager] ===== Socket disconnected (zone state: {}) =====\n", stateName);
+    if (zone && zone->getState() == WorldZone::ACTIVE)
+        reset();
+    if (player->isChangingZone()) {
+        User user = getCurrentUser();
+        loginWithToken(user.userName, user.token);
+        return;
+    }
+    // A connect that failed or broke while signing in or loading ends the menu's busy state too.
+    hideOverlay();
+    if (menu->isLoading())
+        menu->showPlayMenu();
+    menu->setVisible(true);
+}
+
+void GameManager::reset()
+{
+    ax::logInfo("{}[GameManager] reset\n");
+    std::vector<GameCommand*> priority;
+    for (GameCommand* command : commandQueue)
+        if (command->isPriority()) {
+            command->retain();
+            priority.push_back(command);
+        }
+    for (GameCommand* command : priority) {
+        command->execute();
+        command->release();
+    }
+    player->reset();
+    if (zone)
+        zone->leave();
+    input->exitGame();
+    tcpClient->disconnect();
+    releaseCommands();
+    if (audio)
+        audio->stopAmbience();
+}
+
+void GameManager::backToMenu()
+{
+    reset();
+    hideOverlay();
+    menu->showPlayMenu();
+    menu->setVisible(true);
+}
+
+void GameManager::showOverlay(bool withGear)
+{
+    if (overlay)
+        return;
+    overlay = ax::Node::create();
+    addChildWithZOrder(overlay, kOverlayZOrder);
+    if (!withGear)
+        return;
+    ax::SpriteFrame* frame = ax::SpriteFrameCache::getInstance()->findFrame("icons/gear");
+    if (!frame)
+        return;
+    ax::Sprite* gear = ax::Sprite::create();
+    gear->setSpriteFrame(frame);
+    gear->setPosition(ax_util::getVisiblePoint(0.5f, 0.5f));
+    gear->setScale(0.75f);
+    gear->runAction(ax::RepeatForever::create(ax::RotateBy::create(1.0f, 360.0f)));
+    overlay->addChildWithZOrder(gear, 3);
+}
+
+void GameManager::hideOverlay()
+{
+    if (!overlay)
+        return;
+    overlay->removeFromParent();
+    overlay = nullptr;
 }
 
 void GameManager::fetchClientInfo()
@@ -137,8 +441,8 @@ void GameManager::sendForgotPasswordRequest(const std::string& email)
                    [this](const std::string& error, const rapidjson::Document&) {
                        if (!error.empty())
                            showError(error);
-                       else if (gatewayListener)
-                           gatewayListener->showResetPasswordMenu();
+                       else
+                           listener()->showResetPasswordMenu();
                    });
 }
 
@@ -150,8 +454,8 @@ void GameManager::sendResetPasswordRequest(const std::string& email, const std::
                    [this](const std::string& error, const rapidjson::Document&) {
                        if (!error.empty())
                            showError(error);
-                       else if (gatewayListener)
-                           gatewayListener->showPlayMenu();
+                       else
+                           listener()->showPlayMenu();
                    });
 }
 
@@ -207,6 +511,7 @@ void GameManager::handleAuthentication(const std::string& error, const rapidjson
         showError(http::kInvalidResponse);
         return;
     }
+    player->setName(text(*name));
     storeSession(text(*name), text(*token));
     connectToServer(text(*server));
 }
@@ -233,13 +538,17 @@ bool GameManager::connectToServer(const std::string& address)
 {
     std::optional<ServerAddress> parsed = ServerAddress::parse(address);
     if (!parsed) {
-        ax::logError("{}[GameManager] Invalid game server address: {}\n", address);
+        ax::logInfo("{}[GameManager] Invalid server host: {}\n", address);
         return false;
     }
-    ax::logInfo("{}[GameManager] Connecting to game server {}\n", address);
-    if (!tcpClient)
-        tcpClient = new TcpClient();
-    tcpClient->connect(parsed->host, parsed->port);
+    serverHost = parsed->host;
+    serverPort = parsed->port;
+    // The first sign-in of a run loads the world's sheets first; update connects after the last one.
+    if (!sheetQueue.empty()) {
+        connectPending = true;
+        return true;
+    }
+    tcpClient->connect(serverHost, serverPort);
     return true;
 }
 
@@ -255,8 +564,12 @@ void GameManager::handleReleaseInfo(const std::string& error, const rapidjson::D
     std::string latest = text(*tag);
     std::string expected = latest.starts_with('v') ? fmt::format("v{}", kClientVersion) : kClientVersion;
     ax::logInfo("{}[GameManager] Fetched latest release: {}\n", latest);
-    if (latest != expected)
-        updateAvailable = true;
+    if (latest == expected)
+        return;
+    updateAvailable = true;
+    // The play menu on screen is built again so that it carries the notice.
+    if (menu->getCurrentMenu() == MainMenu::PLAY && !menu->isLoading())
+        menu->showPlayMenu();
 }
 
 void GameManager::handleClientData(const std::string& error, const rapidjson::Document& reply)
@@ -283,14 +596,17 @@ void GameManager::handleClientData(const std::string& error, const rapidjson::Do
         }
         news.push_back({text(*title), text(*content), text(*published)});
     }
-    if (gatewayListener)
-        gatewayListener->showNews(news);
+    listener()->showNews(news);
 }
 
 void GameManager::showError(const std::string& text)
 {
-    if (gatewayListener)
-        gatewayListener->showError(text);
+    listener()->showError(text);
+}
+
+GatewayListener* GameManager::listener() const
+{
+    return gatewayListener ? gatewayListener : menu;
 }
 
 }

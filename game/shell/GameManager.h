@@ -1,21 +1,32 @@
 #pragma once
 
-// Shell of the game's central manager: only what the server link calls. The full manager (a node that
-// drives every frame, the zone, the player, the menus) replaces this shell.
+// The game's central node and singleton, the only child of the first scene. It drives every frame, owns
+// the game-server connection, the configuration, the local player and the input handling, queues and
+// runs the server commands, loads the world's sprite sheets after the first sign-in, and moves the
+// client between the title screen and a zone. The gateway requests are its own too. World code reaches
+// it back through getInstance: the zone hides the overlay, commands configure and notify.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rapidjson/document.h>
 
 #include "base/Node.h"
+#include "base/Value.h"
 #include "shell/GatewayListener.h"
 
 namespace kelvor {
 
+class AudioManager;
+class DefaultInputManager;
 class GameCommand;
 class GameConfig;
+class MainMenu;
+class Player;
 class TcpClient;
+class WorldZone;
 
 // The stored identity; both empty when nothing is stored.
 struct User {
@@ -27,25 +38,44 @@ class GameManager : public ax::Node {
 public:
     static GameManager* getInstance();
 
-    // The stored name and the session token unprotected; both empty when nothing usable is stored.
-    User getCurrentUser() const;
-    // Null until the first configure command of the run.
-    GameConfig* getConfig() const { return config; }
-
-    // A priority command goes behind the priority commands at the front, every other one to the back.
-    void queueCommand(GameCommand* command);
-    const std::vector<GameCommand*>& getCommandQueue() const { return commandQueue; }
-
-    void onSocketDisconnected();
-
     static constexpr const char* kProtocolVersion = "2.11.1";
     static constexpr const char* kClientVersion = "0.4.1";
     static constexpr const char* kPlatform = "engine";
+    static constexpr float kMaxFrameTime = 0.2f;
+    // Decoded commands cost 50 to 110 bytes per payload byte; a server that queues more than this is cut off.
+    // A command that arrives at an empty queue is always taken, so one large command cannot stall the link.
+    static constexpr uint64_t kCommandQueueBudget = 64ull << 20;
 
-    // Reads "gatewayServer" and "releaseInfoUrl" and asks the gateway for its news and, when an address is
-    // set, the code host for the latest release.
+    bool init() override;
+    void update(float dt) override;
+
+    // A priority command goes behind the priority commands at the front, every other one to the back.
+    void queueCommand(GameCommand* command);
+    void runCommands();
+    const std::vector<GameCommand*>& getCommandQueue() const { return commandQueue; }
+    uint64_t getQueuedDecodedBytes() const { return queuedDecodedBytes; }
+    // Releases every queued command.
+    void releaseCommands();
+
+    void configure(const ax::ValueMap& configuration);
+    void notify(uint32_t type, const ax::Value& value);
+    void enterGame(const std::string& title);
+    void onKick(const std::string& message, bool reconnect);
+    void onSocketDisconnected();
+    void reset();
+    void backToMenu();
+    void showOverlay(bool withGear);
+    void hideOverlay();
+    void loadNextAsset();
+
+    // The stored name and the session token unprotected; both empty when nothing usable is stored.
+    User getCurrentUser() const;
+
+    // Reads "releaseInfoUrl" and asks the gateway for its news and, when an address is set, the code host
+    // for the latest release.
     void fetchClientInfo();
     const std::string& getGateway() const { return gateway; }
+    // Where gateway replies go; the main menu unless a listener is set.
     void setGatewayListener(GatewayListener* listener) { gatewayListener = listener; }
     bool isUpdateAvailable() const { return updateAvailable; }
 
@@ -62,12 +92,22 @@ public:
     void handleAuthentication(const std::string& error, const rapidjson::Document& reply);
     void handleReleaseInfo(const std::string& error, const rapidjson::Document& reply);
     void handleClientData(const std::string& error, const rapidjson::Document& reply);
-    // "host:port" or "[v6 host]:port"; false, with nothing started, for anything else.
+    // "host:port" or "[v6 host]:port" with a port of 1 to 65535; false, with nothing started, for anything
+    // else. Connects once the world's sheets are loaded.
     bool connectToServer(const std::string& address);
-    TcpClient* getTcpClient() const { return tcpClient; }
 
-    // Shell only: a way to empty the queue.
-    void releaseCommands();
+    TcpClient* getTcpClient() const { return tcpClient; }
+    GameConfig* getConfig() const { return config; }
+    Player* getPlayer() const { return player; }
+    WorldZone* getZone() const { return zone; }
+    MainMenu* getMainMenu() const { return menu; }
+    DefaultInputManager* getInputManager() const { return input; }
+    Node* getOverlay() const { return overlay; }
+    float getElapsedTime() const { return elapsedTime; }
+    bool isConnectPending() const { return connectPending; }
+    const std::string& getServerHost() const { return serverHost; }
+    uint16_t getServerPort() const { return serverPort; }
+    size_t getPendingSheetCount() const { return sheetQueue.size(); }
 
 private:
     GameManager() = default;
@@ -75,14 +115,28 @@ private:
 
     void authenticateWithData(const std::string& path, const rapidjson::Document& body);
     void showError(const std::string& text);
+    GatewayListener* listener() const;
     void storeSession(const std::string& name, const std::string& token);
+    void hookCursorEnter();
 
     std::vector<GameCommand*> commandQueue;
+    uint64_t queuedDecodedBytes = 0;
     std::string gateway;
-    GatewayListener* gatewayListener = nullptr;
-    TcpClient* tcpClient = nullptr;
-    bool updateAvailable = false;
+    WorldZone* zone = nullptr;
     GameConfig* config = nullptr;
+    Player* player = nullptr;
+    DefaultInputManager* input = nullptr;
+    std::string serverHost;
+    uint16_t serverPort = 0;
+    bool connectPending = false;
+    std::vector<std::string_view> sheetQueue;
+    Node* overlay = nullptr;
+    MainMenu* menu = nullptr;
+    AudioManager* audio = nullptr;
+    TcpClient* tcpClient = nullptr;
+    float elapsedTime = 0.0f;
+    bool updateAvailable = false;
+    GatewayListener* gatewayListener = nullptr;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -17,8 +18,9 @@ std::string currentExecutable()
     return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
-int runChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingDirectory,
-    const std::vector<std::pair<std::string, std::string>>& environment)
+int spawnChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+    const std::string& workingDirectory, const std::vector<std::pair<std::string, std::string>>& environment,
+    const std::string& outputPath)
 {
     std::vector<std::string> argumentTexts{program};
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -46,17 +48,22 @@ int runChildProcess(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    if (!outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     pid_t child = 0;
     const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return error == 0 ? child : -1;
+}
+
+int runChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingDirectory,
+    const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    const int child = spawnChildProcess(program, arguments, workingDirectory, environment, "");
+    return child < 0 ? -1 : waitChild(child);
 }
 
 int forkChild(const std::function<int()>& body)

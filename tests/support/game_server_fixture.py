@@ -54,7 +54,8 @@ class Server:
             header = self.receive_exact(5)
             length = struct.unpack('<I', header[1:])[0]
             received = header + self.receive_exact(length)
-            expected = frame(1, msgpack.packb(['2.11.1', words[1], words[2], {'initial': True}]))
+            initial = len(words) < 4 or words[3] != 'later'
+            expected = frame(1, msgpack.packb(['2.11.1', words[1], words[2], {'initial': initial}]))
             return 'ok' if received == expected else 'mismatch ' + received.hex()
         if command == 'frame':
             self.client().sendall(frame(int(words[1]), msgpack.packb(json.loads(words[2]))))

@@ -40,14 +40,19 @@ void utf8ToUtf32(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 
-// The fallback for processors without AVX-512, into a buffer sized as the conversion sizes it.
-void utf8ToUtf32Scalar(benchmark::State& state)
+// Each decoder the conversion may pick, into a buffer sized as the conversion sizes it: the figures
+// on processors with less than AVX-512.
+void utf8ToUtf32With(benchmark::State& state, ax::utf::Utf8Decoder decoder)
 {
+    if (!ax::utf::hasUtf8Decoder(decoder)) {
+        state.SkipWithError("the processor lacks this decoder");
+        return;
+    }
     const std::string& text = mixedText();
     const char* end = text.data() + text.size();
     for (auto _ : state) {
         std::u32string out(ax::utf::countUtf8Leads(text.data(), end), U'\0');
-        benchmark::DoNotOptimize(ax::utf::decodeStrictUtf8Scalar(text.data(), end, out.data()));
+        benchmark::DoNotOptimize(ax::utf::decodeStrictUtf8With(decoder, text.data(), end, out.data()));
     }
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
@@ -74,5 +79,6 @@ void utf8ToUtf32WithIconv(benchmark::State& state)
 }
 
 BENCHMARK(utf8ToUtf32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(utf8ToUtf32Scalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(utf8ToUtf32With, Scalar, ax::utf::Utf8Decoder::SCALAR)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(utf8ToUtf32With, Avx2, ax::utf::Utf8Decoder::AVX2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(utf8ToUtf32WithIconv)->Unit(benchmark::kMicrosecond);

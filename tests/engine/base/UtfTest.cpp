@@ -250,8 +250,7 @@ TEST(Utf, IllFormedSubpartIsTheLongestPrefixOfAWellFormedSequence)
 
 TEST(Utf, StrictDecodersAgreeWithTheCheckedConversionOnLongText)
 {
-    // Both window decoders (the vector one runs where the processor has it) against the one-sequence-at-a-
-    // time conversion: texts of every sequence length, hit by edge bytes, runs of continuations longer
+    // Every window decoder the processor runs against the one-sequence-at-a-time conversion: texts of every sequence length, hit by edge bytes, runs of continuations longer
     // than a window, or a cut at the end, so that faults land in every lane and across window ends.
     const char32_t characters[] = {U'a', U'\u007f', U'\u0080', U'\u07ff', U'\u0800', U'\ud7ff', U'\ue000', U'\uffff',
                                    U'\U00010000', U'\U0010ffff'};
@@ -282,13 +281,15 @@ TEST(Utf, StrictDecodersAgreeWithTheCheckedConversionOnLongText)
         const Converted8to32 checked = run8to32(utf8, UTF_STRICT, false, utf8.size());
         const bool wellFormed = checked.result == UTF_OK;
         const char* end = utf8.data() + utf8.size();
-        for (auto decode : {decodeStrictUtf8, decodeStrictUtf8Scalar}) {
+        for (auto decoder : {Utf8Decoder::SCALAR, Utf8Decoder::AVX2, Utf8Decoder::AVX512}) {
+            if (!hasUtf8Decoder(decoder))
+                continue;
             std::u32string decoded(countUtf8Leads(utf8.data(), end), U'\0');
-            char32_t* written = decode(utf8.data(), end, decoded.data());
-            ASSERT_EQ(written != nullptr, wellFormed) << testing::PrintToString(utf8);
+            char32_t* written = decodeStrictUtf8With(decoder, utf8.data(), end, decoded.data());
+            ASSERT_EQ(written != nullptr, wellFormed) << int(decoder) << " " << testing::PrintToString(utf8);
             if (wellFormed) {
                 decoded.resize(size_t(written - decoded.data()));
-                ASSERT_TRUE(decoded == checked.text) << testing::PrintToString(utf8);
+                ASSERT_TRUE(decoded == checked.text) << int(decoder) << " " << testing::PrintToString(utf8);
             }
         }
     }

@@ -15,8 +15,10 @@
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "platform/FileUtils.h"
 #include "platform/RenderViewImpl.h"
 #include "platform/linux/LinuxShell.h"
+#include "renderer/Image.h"
 #include "renderer/backend/GL.h"
 #include "base/Scene.h"
 #include "shell/AppDelegate.h"
@@ -24,6 +26,7 @@
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
+#include "support/RecordingDevice.h"
 #include "support/RecordingRenderView.h"
 #include "support/TempDirectory.h"
 #include "support/TestGLContext.h"
@@ -303,6 +306,27 @@ public:
     unsigned char centre[4] = {1, 2, 3, 4};
 };
 
+// The game manager starts only with its essential sprite sheets, which the build generates.
+void useGameAssets()
+{
+    ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, true);
+}
+
+// Under a recording view there is no GPU: the sheets' textures go to a recording device.
+class SoftwareTextures {
+public:
+    SoftwareTextures()
+    {
+        capabilities.maxTextureSize = 4096;
+        ax::Image::setCapabilityOverride(&capabilities);
+    }
+    ~SoftwareTextures() { ax::Image::setCapabilityOverride(nullptr); }
+
+private:
+    ax::Image::GpuCapabilities capabilities;
+    ax::test::RecordingDeviceScope device;
+};
+
 class ClosingGame : public AppDelegate {
 public:
     bool onLaunch() override
@@ -319,6 +343,7 @@ TEST(Application, GameEntryPointDrawsIntoItsWindowUntilTheWindowCloses)
 {
     if (!inOwnProcess())
         return runInOwnProcess();
+    useGameAssets();
     ax::test::keepGLLibrariesLoaded();
     ax::test::LogCapture capture;
     ClosingGame application;
@@ -339,6 +364,8 @@ TEST(Application, GameLaunchReusesAnInstalledView)
 {
     if (!inOwnProcess())
         return runInOwnProcess();
+    useGameAssets();
+    SoftwareTextures textures;
     ax::test::LogCapture capture;
     CallLog log;
     AppDelegate application;
@@ -359,6 +386,8 @@ TEST(Application, GameLaunchRunsAFirstSceneWhoseOnlyChildIsTheGameManager)
 {
     if (!inOwnProcess())
         return runInOwnProcess();
+    useGameAssets();
+    SoftwareTextures textures;
     CallLog log;
     AppDelegate application;
     ax::Director* director = ax::Director::getInstance();

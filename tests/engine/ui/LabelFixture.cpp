@@ -1,5 +1,6 @@
 #include "LabelFixture.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -24,6 +25,18 @@ std::string gridFontDescription(std::string_view extraChars)
             int(c));
     text += extraChars;
     return text;
+}
+
+void writePng(const std::string& path, int32_t width, int32_t height, const std::vector<FilledRect>& rects)
+{
+    std::vector<uint8_t> pixels(size_t(width * height * 4), 0);
+    for (const FilledRect& rect : rects) {
+        for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+            for (int32_t x = rect.x; x < rect.x + rect.width; ++x)
+                std::copy(rect.rgba.begin(), rect.rgba.end(), pixels.begin() + (y * width + x) * 4);
+        }
+    }
+    stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4);
 }
 
 std::string writeBitmapFont(const TempDirectory& dir, std::string_view name, std::string_view description,

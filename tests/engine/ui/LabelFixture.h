@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,9 @@
 #include "base/Director.h"
 #include "base/PoolManager.h"
 #include "renderer/Image.h"
+#include "renderer/ProgramManager.h"
+#include "renderer/ProgramStateRegistry.h"
+#include "renderer/backend/ShaderCache.h"
 #include "support/LogCapture.h"
 #include "support/TempDirectory.h"
 #include "ui/BMFontConfiguration.h"
@@ -24,6 +30,17 @@ std::string gridFontDescription(std::string_view extraChars = {});
 std::string writeBitmapFont(const TempDirectory& dir, std::string_view name, std::string_view description,
                             int32_t pageWidth, int32_t pageHeight, uint32_t rgba = 0xffffffff);
 
+struct FilledRect {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    std::array<uint8_t, 4> rgba;
+};
+
+// Writes a transparent RGBA PNG with the rectangles filled (rows from the top).
+void writePng(const std::string& path, int32_t width, int32_t height, const std::vector<FilledRect>& rects);
+
 // Labels over bitmap fonts, with the director and caches torn down after each test.
 class LabelTestBase : public testing::Test {
 protected:
@@ -32,6 +49,10 @@ protected:
         FontAtlasCache::purgeCachedData();
         BMFontConfiguration::purgeCache();
         PoolManager::getInstance()->getCurrentPool()->clear();
+        // Programs made on the recording device must not outlive it into a later GL test.
+        ProgramManager::destroyInstance();
+        ProgramStateRegistry::destroyInstance();
+        backend::ShaderCache::destroyInstance();
         Director::destroyInstance();
         Image::setCapabilityOverride(nullptr);
     }

@@ -78,10 +78,13 @@ protected:
         setenv("XDG_DATA_HOME", (home / "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "/config").c_str(), 1);
         ax::UserDefault::destroyInstance();
-        ax::UserDefault::getInstance()->setStringForKey("gatewayServer", gatewayUrl());
+        // A manager made here asks for the news at start-up: at an address that fails at once, so the one
+        // answer the menu sees is the one asked for below.
+        ax::UserDefault::getInstance()->setStringForKey("gatewayServer", "not a gateway");
         ASSERT_EQ(server.ask("reply /gw/clients 200 " + hex(R"({"posts":[]})")), "ok");
         manager = GameManager::getInstance();
         manager->setGatewayListener(&menu);
+        ax::UserDefault::getInstance()->setStringForKey("gatewayServer", gatewayUrl());
         manager->fetchClientInfo();
         ASSERT_TRUE(waitFor([&] { return !menu.events.empty(); }));
         menu.events.clear();
@@ -116,7 +119,7 @@ protected:
     // Waits until the sign-in was answered: a log line on success, a menu event on failure.
     bool answered(ax::test::LogCapture& log)
     {
-        return waitFor([&] { return !menu.events.empty() || log.contains("[GameManager] Connecting to game server"); });
+        return waitFor([&] { return !menu.events.empty() || log.contains("[GameManager] Authentication status: OK"); });
     }
 
     ax::test::TempDirectory home;
@@ -211,10 +214,13 @@ TEST_F(GatewayTest, BadSignInRepliesShowAnErrorAndStoreNothing)
         script("/gw/sessions", c.status, c.body);
         menu.events.clear();
         ax::test::LogCapture log;
+        const std::string hostBefore = manager->getServerHost();
+        const uint16_t portBefore = manager->getServerPort();
         manager->login("ann", "pw");
         ASSERT_TRUE(answered(log)) << c.body;
         EXPECT_EQ(menu.events, std::vector<std::string>{"error " + c.shown}) << c.body;
-        EXPECT_FALSE(log.contains("Connecting to game server")) << c.body;
+        EXPECT_EQ(manager->getServerHost(), hostBefore) << c.body;
+        EXPECT_EQ(manager->getServerPort(), portBefore) << c.body;
         EXPECT_EQ(storedName(), "") << c.body;
         EXPECT_EQ(storedToken(), "") << c.body;
     }

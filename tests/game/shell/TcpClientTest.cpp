@@ -147,7 +147,12 @@ TEST(GameMessageFrame, HeaderIsTheIdThenTheLengthLittleEndian)
 
 class TcpClientFrames : public testing::Test {
 protected:
-    void SetUp() override { GameManager::getInstance()->releaseCommands(); }
+    void SetUp() override
+    {
+        GameManager::getInstance()->releaseCommands();
+        // What the manager logged while it started, when this test made it, is not the client's.
+        capture.clear();
+    }
     void TearDown() override
     {
         endFrame();
@@ -406,7 +411,9 @@ protected:
     void connect()
     {
         client.connect("127.0.0.1", server.port());
-        ASSERT_EQ(ask("expect-hello tester secret-token"), "ok");
+        // "initial" is true until a configuration of this run built the game's rules.
+        const bool initial = GameManager::getInstance()->getConfig() == nullptr;
+        ASSERT_EQ(ask(std::string("expect-hello tester secret-token") + (initial ? "" : " later")), "ok");
         ASSERT_TRUE(client.isOpen());
     }
 

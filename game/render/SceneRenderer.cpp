@@ -1,0 +1,29 @@
+#include "render/SceneRenderer.h"
+
+#include "render/WorldRenderer.h"
+
+namespace kelvor {
+
+SceneRenderer* SceneRenderer::create(WorldZone* zone)
+{
+    auto* renderer = new SceneRenderer();
+    if (!renderer->initWithZone(zone)) {
+        delete renderer;
+        return nullptr;
+    }
+    renderer->autorelease();
+    return renderer;
+}
+
+bool SceneRenderer::initWithZone(WorldZone* zone)
+{
+    if (!init())
+        return false;
+    worldRenderer = WorldRenderer::create(zone);
+    if (!worldRenderer)
+        return false;
+    addChild(worldRenderer);
+    return true;
+}
+
+}

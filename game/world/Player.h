@@ -1,0 +1,59 @@
+#pragma once
+
+// The local player: one object for the whole run, made by the game manager at start-up. Only what the
+// game shell reads and writes exists yet; movement, mining, skills and the avatar come with the world.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "base/Color.h"
+#include "base/Object.h"
+#include "base/Value.h"
+
+namespace kelvor {
+
+class GameManager;
+
+class Player : public ax::Object {
+public:
+    // Named "Unknown player" with entity id -1; it becomes the current player.
+    static Player* create(GameManager* manager);
+    // Null before the game manager made one.
+    static Player* getCurrent();
+
+    ~Player() override;
+
+    const std::string& getName() const { return name; }
+    void setName(std::string newName) { name = std::move(newName); }
+    int32_t getEntityId() const { return entityId; }
+    void setEntityId(int32_t id) { entityId = id; }
+
+    // Set while the player moves to another zone (a teleport or a kick that asks for a reconnect): a lost
+    // connection then signs in again instead of returning to the menu.
+    bool isChangingZone() const { return changingZone; }
+    void setChangingZone(bool changing) { changingZone = changing; }
+
+    void configure(const ax::ValueMap& settings);
+    void readAdminFlag(const ax::ValueMap& settings);
+    bool isAdmin() const { return admin; }
+    // Clears the per-zone state.
+    void reset();
+
+    // Shown above the avatar for 1.5 s when short, else 3 s; a text still shown stays unless replace is set.
+    void showFloatingText(const std::string& text, const ax::Color3B& color, bool shortDisplay, bool replace);
+    const std::string& getFloatingText() const { return floatingText; }
+    const ax::Color3B& getFloatingTextColor() const { return floatingTextColor; }
+
+private:
+    Player() = default;
+
+    std::string name = "Unknown player";
+    int32_t entityId = -1;
+    bool changingZone = false;
+    bool admin = false;
+    std::string floatingText;
+    ax::Color3B floatingTextColor = ax::Color3B::WHITE;
+};
+
+}

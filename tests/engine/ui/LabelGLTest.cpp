@@ -1,0 +1,303 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "2d/Sprite.h"
+#include "LabelFixture.h"
+#include "engine/2d/GLSceneFixture.h"
+#include "renderer/Texture2D.h"
+#include "support/TempDirectory.h"
+#include "ui/BMFontConfiguration.h"
+#include "ui/FontAtlasCache.h"
+#include "ui/Label.h"
+#include "ui/LabelLetter.h"
+
+namespace ax {
+namespace {
+
+using test::Pixel;
+
+constexpr Pixel kBlack{0, 0, 0, 255};
+constexpr Pixel kRed{255, 0, 0, 255};
+constexpr Pixel kGreen{0, 255, 0, 255};
+constexpr Pixel kBlue{0, 0, 255, 255};
+
+// Counts the commands a label keeps for its drawing.
+class DrawProbe : public Label {
+public:
+    DrawProbe() : Label(TextHAlignment::LEFT, TextVAlignment::TOP) {}
+    size_t quadCommandCount() const { return quadCommands.size(); }
+    size_t batchCommandCount() const { return batchCommands.size(); }
+};
+
+// "H" is a red 8 x 10 glyph advancing 10; "i" a green 4 x 10 glyph one pixel right of the pen, advancing 6;
+// "W" is a white 8 x 10 glyph, for colours of the label's own.
+class LabelGLTest : public test::GLSceneFixture {
+protected:
+    void SetUp() override
+    {
+        GLSceneFixture::SetUp();
+        dir.writeFile("hi.fnt",
+            "info face=\"Hi\" size=10\n"
+            "common lineHeight=10 base=8 scaleW=32 scaleH=16 pages=1\n"
+            "page id=0 file=\"hi.png\"\n"
+            "char id=72 x=0 y=0 width=8 height=10 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n"
+            "char id=105 x=16 y=0 width=4 height=10 xoffset=1 yoffset=0 xadvance=6 page=0 chnl=15\n"
+            "char id=87 x=24 y=0 width=8 height=10 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n"
+            "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=4 page=0 chnl=15\n");
+        test::writePng(dir / "hi.png", 32, 16,
+            {{0, 0, 8, 10, {255, 0, 0, 255}}, {16, 0, 4, 10, {0, 255, 0, 255}}, {24, 0, 8, 10, {255, 255, 255, 255}}});
+        fontPath = dir / "hi.fnt";
+    }
+
+    void TearDown() override
+    {
+        FontAtlasCache::purgeCachedData();
+        BMFontConfiguration::purgeCache();
+        GLSceneFixture::TearDown();
+    }
+
+    // "Hi" with its box's bottom-left corner at (10, 20): H covers x 10-17, i covers x 21-24, both y 20-29.
+    template <typename L = DrawProbe>
+    L* hiLabel(std::string_view text = "Hi")
+    {
+        auto* label = new L();
+        EXPECT_TRUE(label->setBMFontFilePath(fontPath, 0));
+        label->autorelease();
+        label->setString(text);
+        label->setAnchorPoint(Vec2());
+        label->setPosition(Vec2(10, 20));
+        return label;
+    }
+
+    test::TempDirectory dir;
+    std::string fontPath;
+};
+
+TEST_F(LabelGLTest, BitmapFontLabelDrawsItsGlyphRectangles)
+{
+    Label* label = hiLabel<DrawProbe>();
+    EXPECT_EQ(label->getContentSize(), Size(16, 10));
+    renderFrame(label);
+    EXPECT_EQ(pixelAt(10, 20), kRed);
+    EXPECT_EQ(pixelAt(17, 29), kRed);
+    EXPECT_EQ(pixelAt(18, 25), kBlack);
+    EXPECT_EQ(pixelAt(21, 20), kGreen);
+    EXPECT_EQ(pixelAt(24, 29), kGreen);
+    EXPECT_EQ(pixelAt(25, 25), kBlack);
+    EXPECT_EQ(pixelAt(14, 30), kBlack);
+    EXPECT_EQ(pixelAt(14, 19), kBlack);
+}
+
+TEST_F(LabelGLTest, ShadowIsDrawnBeforeTheText)
+{
+    Label* label = hiLabel("W");
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    label->setShadow(Color4B(0, 0, 255, 255), Vec2(4, -4), 0);
+    renderFrame(label);
+    // The text covers the shadow where they overlap; the shadow shows only beside it.
+    EXPECT_EQ(pixelAt(15, 22), kRed);
+    EXPECT_EQ(pixelAt(15, 17), kBlue);
+    EXPECT_EQ(pixelAt(20, 18), kBlue);
+    EXPECT_EQ(pixelAt(10, 17), kBlack);
+    EXPECT_EQ(pixelAt(22, 18), kBlack);
+}
+
+TEST_F(LabelGLTest, HiddenLetterDrawsTransparentUntilShownAgain)
+{
+    Label* label = hiLabel();
+    LabelLetter* letter = label->getLetter(1);
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(label->getLetter(1), letter);
+    letter->setVisible(false);
+    EXPECT_FALSE(letter->isVisible());
+    renderFrame(label);
+    EXPECT_EQ(pixelAt(22, 25), kBlack);
+    EXPECT_EQ(pixelAt(14, 25), kRed);
+
+    // A colour change of the whole label leaves the hidden letter hidden.
+    label->setColor(Color3B(255, 255, 255));
+    label->setOpacity(254);
+    renderFrame(label);
+    EXPECT_EQ(pixelAt(22, 25), kBlack);
+
+    letter->setVisible(true);
+    label->setOpacity(255);
+    renderFrame(label);
+    EXPECT_EQ(pixelAt(22, 25), kGreen);
+}
+
+TEST_F(LabelGLTest, MovingALetterMovesOnlyItsQuad)
+{
+    Label* label = hiLabel();
+    LabelLetter* letter = label->getLetter(0);
+    ASSERT_NE(letter, nullptr);
+    // Letters are centred on their glyph box.
+    EXPECT_EQ(letter->getPosition(), Vec2(4, 5));
+    letter->setPosition(Vec2(4, 25));
+    renderFrame(label);
+    EXPECT_EQ(pixelAt(14, 25), kBlack);
+    EXPECT_EQ(pixelAt(14, 45), kRed);
+    EXPECT_EQ(pixelAt(22, 25), kGreen);
+}
+
+TEST_F(LabelGLTest, LettersWithoutAQuadAreNotHandedOut)
+{
+    Label* label = hiLabel("H i");
+    EXPECT_EQ(label->getLetter(1), nullptr);
+    EXPECT_EQ(label->getLetter(3), nullptr);
+    EXPECT_EQ(label->getLetter(-1), nullptr);
+    EXPECT_NE(label->getLetter(2), nullptr);
+    // A shorter text takes back the letters beyond its end.
+    label->setString("H");
+    label->getContentSize();
+    EXPECT_EQ(label->getChildrenCount(), 0u);
+}
+
+TEST_F(LabelGLTest, ClampDropsLettersCrossingTheRightEdge)
+{
+    Label* label = hiLabel();
+    label->setDimensions(14, 10);
+    label->setEnableWrap(false);
+    label->setOverflow(LabelOverflow::CLAMP);
+    renderFrame(label);
+    EXPECT_EQ(pixelAt(14, 25), kRed);
+    // "i" ends at 25, beyond the box's right edge at 24: it is dropped whole, not cut.
+    EXPECT_EQ(pixelAt(22, 25), kBlack);
+    EXPECT_EQ(label->getLetter(1), nullptr);
+}
+
+TEST_F(LabelGLTest, FixedHeightCutsGlyphsAtTheBoxBottom)
+{
+    Label* label = hiLabel("H\nH");
+    label->setDimensions(30, 15);
+    renderFrame(label);
+    // The lines hang from the box's top at 35; the second one's lower half, below 20, is cut away.
+    EXPECT_EQ(pixelAt(14, 34), kRed);
+    EXPECT_EQ(pixelAt(14, 20), kRed);
+    EXPECT_EQ(pixelAt(14, 17), kBlack);
+}
+
+// Beyond what 16-bit indices address, the quads go out in several commands.
+TEST_F(LabelGLTest, MoreQuadsThanOneCommandCanIndexAreAllDrawn)
+{
+    for (bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow);
+        DrawProbe* label = hiLabel<DrawProbe>(std::string(20000, 'H') + "i");
+        // Every letter at the same place: only the last one, green, may show on top.
+        label->setAdditionalKerning(-10);
+        if (shadow)
+            label->setShadow(Color4B(0, 0, 255, 255), Vec2(30, 0), 0);
+        renderFrame(label);
+        EXPECT_EQ(pixelAt(13, 25), kGreen);
+        EXPECT_EQ(pixelAt(10, 25), kRed);
+        if (shadow)
+            EXPECT_EQ(label->batchCommandCount(), 2u);
+        else
+            EXPECT_EQ(label->quadCommandCount(), 2u);
+    }
+}
+
+TEST_F(LabelGLTest, TrueTypeLabelDrawsTextInsideItsBox)
+{
+    Label* label = Label::create();
+    FreeTypeConfig config;
+    config.fontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    config.fontSize = 20;
+    ASSERT_TRUE(label->setFreeTypeConfig(config));
+    label->setString("HH");
+    label->setAnchorPoint(Vec2());
+    label->setPosition(Vec2(4, 4));
+    const Size size = label->getContentSize();
+    ASSERT_GT(size.width, 20.0f);
+    renderFrame(label);
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (pixelAt(x, y)[0] > 128) {
+                ++lit;
+                EXPECT_TRUE(x >= 4 && x < 4 + int(size.width) + 1 && y >= 4 && y < 4 + int(size.height) + 1)
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(lit, 40);
+    // Glyph coverage, not the glyph boxes: much of the box stays dark.
+    EXPECT_LT(lit, int(size.width * size.height) / 2);
+}
+
+TEST_F(LabelGLTest, TrueTypeUnderlineSitsAtTheLineBottom)
+{
+    Label* label = Label::create();
+    FreeTypeConfig config;
+    config.fontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    config.fontSize = 20;
+    config.underline = true;
+    ASSERT_TRUE(label->setFreeTypeConfig(config));
+    label->setString("..");
+    label->setAnchorPoint(Vec2());
+    label->setPosition(Vec2(4, 20));
+    label->setTextColor(Color4B(0, 0, 255, 255));
+    ASSERT_NE(label->getUnderlineNode(), nullptr);
+    renderFrame(label);
+    // The dots sit on the baseline; the underline spans the text along the box's bottom.
+    const float width = label->getContentSize().width;
+    EXPECT_GT(pixelAt(4 + int(width / 2), 20)[2], 128);
+    EXPECT_EQ(pixelAt(4 + int(width / 2), 30), kBlack);
+
+    label->clearEffect(LabelEffect::UNDERLINE);
+    EXPECT_EQ(label->getUnderlineNode(), nullptr);
+    EXPECT_FALSE(label->isUnderlined());
+}
+
+TEST_F(LabelGLTest, SystemFontLabelDrawsItsTextSprite)
+{
+    Label* label = Label::create();
+    label->setSystemFontName("DejaVu Sans");
+    label->setSystemFontSize(16);
+    label->setString("HH");
+    label->setAnchorPoint(Vec2());
+    label->setPosition(Vec2(2, 2));
+    const Size size = label->getContentSize();
+    ASSERT_NE(label->getTextSprite(), nullptr);
+    EXPECT_EQ(size, label->getTextSprite()->getContentSize());
+    renderFrame(label);
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x)
+            lit += pixelAt(x, y)[0] > 128 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 20);
+    // An odd side puts the sprite half a point in, so its pixels stay whole.
+    const Vec2 expected(int32_t(size.width) % 2 ? 0.5f : 0.0f, int32_t(size.height) % 2 ? 0.5f : 0.0f);
+    EXPECT_EQ(label->getTextSprite()->getPosition(), expected);
+}
+
+TEST_F(LabelGLTest, SystemFontShadowReusesTheTextureWhenItsColourMatches)
+{
+    Label* label = Label::create();
+    label->setString("Hi");
+    label->setShadow(Color4B::WHITE, Vec2(2, -2), 0);
+    label->getContentSize();
+    ASSERT_NE(label->getShadowSprite(), nullptr);
+    EXPECT_EQ(label->getShadowSprite()->getTexture(), label->getTextSprite()->getTexture());
+    EXPECT_EQ(label->getShadowSprite()->getPosition(), Vec2(2, -2));
+
+    label->setShadow(Color4B(0, 0, 0, 128), Vec2(2, -2), 0);
+    ASSERT_NE(label->getShadowSprite(), nullptr);
+    EXPECT_NE(label->getShadowSprite()->getTexture(), label->getTextSprite()->getTexture());
+}
+
+TEST_F(LabelGLTest, EmptySystemFontTextHasNoSpriteAndNoSize)
+{
+    Label* label = Label::create();
+    label->setString("Hi");
+    label->getContentSize();
+    label->setString("");
+    EXPECT_EQ(label->getContentSize(), Size(0, 0));
+    EXPECT_EQ(label->getTextSprite(), nullptr);
+    renderFrame(label);
+}
+
+}
+}

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Scheduler.h"
+#include "network/HttpClient.h"
+#include "platform/UserDefault.h"
+#include "platform/linux/DataProtection.h"
+#include "shell/GameCommand.h"
+#include "shell/GameManager.h"
+#include "shell/MainMenu.h"
+#include "shell/MsgpackWriter.h"
+#include "support/HttpServerFixture.h"
+#include "support/LogCapture.h"
+#include "support/TempDirectory.h"
+#include "support/WaitUntil.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+
+namespace {
+
+using kelvor::GameCommand;
+using kelvor::GameManager;
+
+// A command that reports itself done after a given number of executions.
+class ScriptedCommand : public GameCommand {
+public:
+    ScriptedCommand(int runsUntilDone, std::vector<std::string>* journal, std::string name)
+        : runsUntilDone(runsUntilDone), journal(journal), name(std::move(name))
+    {
+    }
+    void execute() override
+    {
+        ++runs;
+        journal->push_back(name);
+    }
+    bool isDone() const override { return runsUntilDone > 0 && runs >= runsUntilDone; }
+    const char* descriptor() const override { return ".*"; }
+
+    int runs = 0;
+
+private:
+    int runsUntilDone;
+    std::vector<std::string>* journal;
+    std::string name;
+};
+
+std::string hex(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes)
+        out += fmt::format("{:02x}", c);
+    return out;
+}
+
+class GameManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", (home / "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "/config").c_str(), 1);
+        ax::UserDefault::destroyInstance();
+        manager = GameManager::getInstance();
+        ASSERT_NE(manager, nullptr);
+        manager->releaseCommands();
+    }
+
+    void TearDown() override
+    {
+        manager->releaseCommands();
+        manager->getPlayer()->setChangingZone(false);
+        manager->hideOverlay();
+        ax::network::HttpClient::destroyInstance();
+        ax::UserDefault::destroyInstance();
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // The zone exists from the first configuration on.
+    kelvor::WorldZone* configuredZone()
+    {
+        ax::ValueMap configuration;
+        manager->configure(configuration);
+        return manager->getZone();
+    }
+
+    ax::test::TempDirectory home;
+    GameManager* manager = nullptr;
+};
+
+// Runs first in this executable (and alone under CTest), while all 25 world sheets are still queued.
+TEST_F(GameManagerTest, WorldSheetsLoadOnePerFrameWithProgressThenConnect)
+{
+    ASSERT_EQ(manager->getPendingSheetCount(), 25u);
+    ASSERT_TRUE(manager->connectToServer("127.0.0.1:1"));
+    ASSERT_TRUE(manager->isConnectPending());
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    ax::test::LogCapture log;
+    for (int frame = 1; frame <= 25; ++frame) {
+        manager->update(1.0f / 60.0f);
+        std::string expected = frame == 25 ? "Configuring..." : fmt::format("Loading texture {} of 25...", frame - 1);
+        EXPECT_EQ(menu->getProgressText(), expected) << frame;
+        EXPECT_FLOAT_EQ(menu->getProgressFraction(), float(frame) / 25.0f) << frame;
+    }
+    EXPECT_FALSE(manager->isConnectPending());
+    EXPECT_EQ(manager->getPendingSheetCount(), 0u);
+    EXPECT_TRUE(log.contains("[TcpClient] Connecting to 127.0.0.1:1"));
+    EXPECT_TRUE(log.contains("[AssetManager] Loaded asset biome-temperate-background+hd2.plist"));
+}
+
+TEST_F(GameManagerTest, FrameTimeIsCappedAtAFifthOfASecond)
+{
+    struct Case {
+        float dt;
+        float grows;
+    } cases[] = {{0.5f, 0.2f}, {0.2f, 0.2f}, {0.05f, 0.05f}};
+    for (const auto& c : cases) {
+        float before = manager->getElapsedTime();
+        manager->update(c.dt);
+        EXPECT_FLOAT_EQ(manager->getElapsedTime() - before, c.grows) << c.dt;
+    }
+}
+
+TEST_F(GameManagerTest, CommandsRunOncePerFrameAndLeaveWhenDone)
+{
+    std::vector<std::string> journal;
+    auto* once = new ScriptedCommand(1, &journal, "once");
+    auto* never = new ScriptedCommand(0, &journal, "never");
+    auto* twice = new ScriptedCommand(2, &journal, "twice");
+    for (GameCommand* command : {static_cast<GameCommand*>(once), static_cast<GameCommand*>(never),
+                                 static_cast<GameCommand*>(twice)}) {
+        manager->queueCommand(command);
+        command->release();
+    }
+    never->retain();
+    manager->runCommands();
+    EXPECT_EQ(journal, (std::vector<std::string>{"once", "never", "twice"}));
+    EXPECT_EQ(manager->getCommandQueue().size(), 2u);
+    manager->runCommands();
+    manager->runCommands();
+    EXPECT_EQ(journal, (std::vector<std::string>{"once", "never", "twice", "never", "twice", "never"}));
+    ASSERT_EQ(manager->getCommandQueue().size(), 1u);
+    EXPECT_EQ(manager->getCommandQueue()[0], never);
+    EXPECT_EQ(never->runs, 3);
+    manager->releaseCommands();
+    EXPECT_EQ(never->getReferenceCount(), 1u);
+    never->release();
+}
+
+TEST_F(GameManagerTest, ACommandThatResetsTheManagerEndsTheWalkSafely)
+{
+    std::vector<std::string> journal;
+    struct Resetting : ScriptedCommand {
+        using ScriptedCommand::ScriptedCommand;
+        void execute() override
+        {
+            ScriptedCommand::execute();
+            GameManager::getInstance()->backToMenu();
+        }
+    };
+    auto* first = new Resetting(1, &journal, "reset");
+    auto* behind = new ScriptedCommand(1, &journal, "behind");
+    manager->queueCommand(first);
+    manager->queueCommand(behind);
+    first->release();
+    behind->release();
+    manager->runCommands();
+    EXPECT_EQ(journal, std::vector<std::string>{"reset"});
+    EXPECT_TRUE(manager->getCommandQueue().empty());
+}
+
+TEST_F(GameManagerTest, AFloodBeyondTheQueueBudgetCutsTheLink)
+{
+    // A payload of many small integers decodes to far more than it weighs on the wire.
+    std::vector<uint8_t> payload;
+    ax::ValueVector values(200000, ax::Value(1));
+    kelvor::msgpack::packArray(payload, values);
+    std::vector<GameCommand*> made;
+    uint64_t cost = 0;
+    ax::test::LogCapture log;
+    for (size_t queued = 0; queued <= GameManager::kCommandQueueBudget + cost; queued += cost) {
+        GameCommand* command = GameCommand::create(18);
+        command->unpack(payload.data(), payload.size());
+        cost = command->getDecodedBytes();
+        ASSERT_GT(cost, 0u);
+        manager->queueCommand(command);
+        made.push_back(command);
+    }
+    EXPECT_TRUE(log.contains("[GameManager] Server commands exceed the queue's 64 MiB budget; disconnecting"));
+    EXPECT_TRUE(log.contains("Socket disconnected"));
+    EXPECT_LE(manager->getQueuedDecodedBytes(), GameManager::kCommandQueueBudget);
+    EXPECT_LT(manager->getCommandQueue().size(), made.size());
+    manager->releaseCommands();
+    for (GameCommand* command : made)
+        command->release();
+}
+
+TEST_F(GameManagerTest, NotificationsBecomeEventsTextsOrEnteringTheGame)
+{
+    std::vector<std::string> events;
+    auto* dispatcher = manager->getEventDispatcher();
+    // Only a window view switches the dispatcher on.
+    dispatcher->setEnabled(true);
+    std::vector<ax::EventListenerCustom*> listeners;
+    for (const char* name : {"alert", "bigAlert", "accomplishmentAlert"})
+        listeners.push_back(dispatcher->addCustomEventListener(name, [&events, name](ax::EventCustom* event) {
+            const auto* value = static_cast<const ax::Value*>(event->getUserData());
+            std::string text = value->getType() == ax::Value::Type::MAP
+                                   ? value->asValueMap().at("t").asString() + "|" + value->asValueMap().at("t2").asString()
+                                   : value->asString();
+            events.push_back(std::string(name) + " " + text);
+        }));
+    manager->notify(1, ax::Value("look out"));
+    manager->notify(10, ax::Value("First dig"));
+    manager->notify(7, ax::Value("ignored"));
+    EXPECT_EQ(events, (std::vector<std::string>{"alert look out", "accomplishmentAlert First dig"}));
+
+    kelvor::Player* player = manager->getPlayer();
+    manager->notify(3, ax::Value(5));
+    EXPECT_EQ(player->getFloatingText(), "5");
+    EXPECT_EQ(player->getFloatingTextColor(), ax::Color3B(255, 255, 255));
+    manager->notify(4, ax::Value("gold"));
+    EXPECT_EQ(player->getFloatingTextColor(), ax::Color3B(255, 229, 30));
+
+    kelvor::WorldZone* zone = configuredZone();
+    ASSERT_NE(zone, nullptr);
+    struct Case {
+        int others;
+        const char* text;
+    } cases[] = {{0, "You are alone at the moment."},
+                 {1, "You are joining 1 other player."},
+                 {3, "You are joining 3 other players."}};
+    for (const auto& c : cases) {
+        zone->configure({});
+        zone->addEntity(player->getEntityId(), 0, "me", {});
+        for (int i = 0; i < c.others; ++i)
+            zone->addEntity(100 + i, 0, "other", {});
+        zone->addEntity(900, 7, "a crow", {});
+        events.clear();
+        manager->notify(333, ax::Value("Meadow"));
+        EXPECT_EQ(events, std::vector<std::string>{std::string("bigAlert Meadow|") + c.text}) << c.others;
+        EXPECT_EQ(zone->getState(), kelvor::WorldZone::ACTIVE);
+    }
+    manager->backToMenu();
+    EXPECT_EQ(zone->getState(), kelvor::WorldZone::LEAVING);
+    for (auto* listener : listeners)
+        dispatcher->removeEventListener(listener);
+}
+
+TEST_F(GameManagerTest, OverlayIsShownOnceAndGoesWhenTheZoneRuns)
+{
+    manager->showOverlay(true);
+    ax::Node* overlay = manager->getOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getParent(), manager);
+    EXPECT_EQ(overlay->getLocalZOrder(), 80);
+    manager->showOverlay(false);
+    EXPECT_EQ(manager->getOverlay(), overlay);
+    EXPECT_EQ(overlay->getChildrenCount(), 1u) << "the gear";
+
+    kelvor::WorldZone* zone = configuredZone();
+    manager->enterGame("Meadow");
+    manager->update(1.0f / 60.0f);
+    EXPECT_EQ(manager->getOverlay(), nullptr);
+    manager->backToMenu();
+    EXPECT_FALSE(zone->getState() == kelvor::WorldZone::ACTIVE);
+}
+
+TEST_F(GameManagerTest, KickWithoutReconnectShowsTheReasonInThePlayMenu)
+{
+    manager->onKick("Server restart", false);
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+    EXPECT_EQ(menu->getErrorText(), "Server restart");
+    EXPECT_FALSE(manager->getPlayer()->isChangingZone());
+}
+
+TEST_F(GameManagerTest, LostConnectionWhileChangingZonesSignsInAgainWithTheStoredToken)
+{
+    ax::test::HttpServerFixture gateway;
+    ASSERT_TRUE(gateway.started());
+    ax::UserDefault* settings = ax::UserDefault::getInstance();
+    settings->setStringForKey("currentUser.username", "ann");
+    settings->setStringForKey("currentUser.token", *ax::platform::DataProtection().protect("tok-9"));
+    const std::string reply = R"({"error":"stop here"})";
+    ASSERT_EQ(gateway.ask("reply /gw/sessions 200 " + hex(reply)), "ok");
+    settings->setStringForKey("gatewayServer", fmt::format("http://127.0.0.1:{}/gw", gateway.port()));
+    manager->fetchClientInfo();
+    const std::string expected =
+        R"({"name":"ann","token":"tok-9","version":"2.11.1","platform":"engine"})";
+    struct Case {
+        const char* label;
+        void (*leave)(GameManager*);
+    } cases[] = {
+        {"kick asking for a reconnect", [](GameManager* m) { m->onKick("Moving you", true); }},
+        {"teleport", [](GameManager* m) { m->getPlayer()->setChangingZone(true); }},
+    };
+    for (const auto& c : cases) {
+        manager->getMainMenu()->showPlayMenu();
+        c.leave(manager);
+        ax::test::LogCapture log;
+        manager->onSocketDisconnected();
+        ASSERT_TRUE(ax::test::waitUntil([&] { return manager->getMainMenu()->getErrorText() == "stop here"; },
+                                        [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); },
+                                        std::chrono::seconds(30)))
+            << c.label;
+        EXPECT_EQ(gateway.ask("last"), "POST /gw/sessions " + hex(expected)) << c.label;
+        EXPECT_FALSE(log.contains("tok-9")) << c.label;
+        manager->getPlayer()->setChangingZone(false);
+        manager->hideOverlay();
+    }
+}
+
+TEST_F(GameManagerTest, LostConnectionOutsideAZoneChangeEndsTheBusyMenu)
+{
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    menu->showBusy();
+    menu->setVisible(false);
+    manager->onSocketDisconnected();
+    EXPECT_FALSE(menu->isLoading());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+}
+
+}

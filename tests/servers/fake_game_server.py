@@ -1,0 +1,180 @@
+#!/usr/bin/python3
+"""A fake game server on 127.0.0.1 built on python3-msgpack, so it shares no code with the client's codec.
+Prints "port N" once it listens. For every client it waits for the first message (1: version, name, token,
+options), answers with a configuration command holding a small game and zone section and chunks of blocks,
+then plays the scripted commands of the scenario file. Every frame received is appended to the --log file
+as one JSON line {"id", "payload"}.
+
+Frames: a message id byte, the payload length as four little-endian bytes, a msgpack array payload
+(zlib for the configuration, block and dialog commands).
+
+Scenario file: a JSON list of steps, each {"id": N, "payload": [...]} with optional "compressed": true and
+"delay": seconds before it, or {"close": true} to drop the connection.
+
+Usage: fake_game_server.py [--port N] [--scenario FILE] [--log FILE] [--until-stdin-closes]"""
+import argparse
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import zlib
+
+import msgpack
+
+HELLO, CONFIGURE, BLOCKS, NOTIFICATION = 1, 2, 3, 33
+ENTER_ZONE = 333
+CHUNK = 20
+ZONE = {"id": "fake-meadow", "name": "Fake Meadow", "biome": "temperate", "width": 2 * CHUNK,
+        "height": 2 * CHUNK, "chunk_size": CHUNK, "seed": 7, "surface": [CHUNK // 2] * (2 * CHUNK)}
+GAME = {"audio": {"ambient": {"default": ["wind_desert_01_30"]}},
+        "items": {"1": {"code": 1, "name": "earth", "layer": "base"},
+                  "512": {"code": 512, "name": "ground/earth", "layer": "front"}},
+        "biomes": {"temperate": {"sky": "87ceeb"}}}
+DEFAULT_SCENARIO = [{"id": NOTIFICATION, "payload": [ZONE["name"], ENTER_ZONE]}]
+
+
+def frame(message_id, values, compressed=False):
+    payload = msgpack.packb(values, use_bin_type=True)
+    if compressed:
+        payload = zlib.compress(payload)
+    return bytes([message_id]) + struct.pack("<I", len(payload)) + payload
+
+
+def printable(value):
+    if isinstance(value, bytes):
+        return value.hex()
+    if isinstance(value, (list, tuple)):
+        return [printable(v) for v in value]
+    if isinstance(value, dict):
+        return {str(printable(k)): printable(v) for k, v in value.items()}
+    return value
+
+
+def chunk_blocks(chunk_x, chunk_y):
+    """Three numbers per block (base, back, front): earth below the surface, air above."""
+    data = []
+    for y in range(CHUNK):
+        for _ in range(CHUNK):
+            ground = chunk_y * CHUNK + y >= CHUNK // 2
+            data += [1 if ground else 0, 0, 512 if ground else 0]
+    return [chunk_x, chunk_y, CHUNK, CHUNK, data]
+
+
+class Session(threading.Thread):
+    def __init__(self, connection, server):
+        super().__init__(daemon=True)
+        self.connection = connection
+        self.server = server
+
+    def receive_exact(self, count):
+        data = b""
+        while len(data) < count:
+            part = self.connection.recv(count - len(data))
+            if not part:
+                raise EOFError
+            data += part
+        return data
+
+    def receive(self):
+        header = self.receive_exact(5)
+        length = struct.unpack("<I", header[1:])[0]
+        payload = self.receive_exact(length)
+        values = msgpack.unpackb(payload, raw=False, strict_map_key=False)
+        self.server.record(header[0], values)
+        return header[0], values
+
+    def run(self):
+        try:
+            while True:
+                message_id, values = self.receive()
+                if message_id == HELLO:
+                    self.greet(values)
+                    threading.Thread(target=self.drain, daemon=True).start()
+                    self.play()
+                    return
+        except (EOFError, OSError, ValueError):
+            pass
+        finally:
+            self.connection.close()
+
+    def drain(self):
+        try:
+            while True:
+                self.receive()
+        except (EOFError, OSError, ValueError):
+            pass
+
+    def greet(self, hello):
+        entity_id = 1000 + self.server.sessions
+        settings = {"id": entity_id, "name": hello[1] if len(hello) > 1 else "", "admin": False}
+        self.connection.sendall(frame(CONFIGURE, [entity_id, settings, GAME, ZONE], compressed=True))
+        chunks = [chunk_blocks(x, y) for y in range(2) for x in range(2)]
+        self.connection.sendall(frame(BLOCKS, chunks, compressed=True))
+
+    def play(self):
+        for step in self.server.scenario:
+            time.sleep(float(step.get("delay", 0)))
+            if step.get("close"):
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            self.connection.sendall(frame(int(step["id"]), step["payload"], bool(step.get("compressed"))))
+        # Stay connected until the client leaves.
+        while self.connection.fileno() >= 0:
+            time.sleep(0.2)
+
+
+class Server:
+    def __init__(self, port, scenario, log_path):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(4)
+        self.scenario = scenario
+        self.log_path = log_path
+        self.lock = threading.Lock()
+        self.sessions = 0
+
+    def record(self, message_id, values):
+        if not self.log_path:
+            return
+        with self.lock, open(self.log_path, "a") as log:
+            log.write(json.dumps({"id": message_id, "payload": printable(values)}) + "\n")
+
+    def serve(self):
+        while True:
+            connection, _ = self.listener.accept()
+            self.sessions += 1
+            Session(connection, self).start()
+
+
+def exit_when_stdin_closes():
+    sys.stdin.read()
+    os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--scenario")
+    parser.add_argument("--log")
+    parser.add_argument("--until-stdin-closes", action="store_true")
+    arguments = parser.parse_args()
+    scenario = DEFAULT_SCENARIO
+    if arguments.scenario:
+        with open(arguments.scenario) as source:
+            scenario = json.load(source)
+    server = Server(arguments.port, scenario, arguments.log)
+    print("port %d" % server.listener.getsockname()[1], flush=True)
+    if arguments.until_stdin_closes:
+        threading.Thread(target=exit_when_stdin_closes, daemon=True).start()
+    try:
+        server.serve()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
