@@ -6,10 +6,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include "2d/LayerColor.h"
+#include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/FadeTo.h"
 #include "base/Log.h"
 #include "base/RepeatForever.h"
 #include "base/RotateBy.h"
@@ -18,12 +21,12 @@
 #include "platform/UserDefault.h"
 #include "platform/linux/DataProtection.h"
 #include "gui/DefaultInputManager.h"
+#include "render/WorldRenderer.h"
 #include "shell/AssetManager.h"
 #include "shell/AudioManager.h"
 #include "shell/GameCommand.h"
 #include "shell/HttpFetcher.h"
 #include "shell/MainMenu.h"
-#include "shell/NodeHelpers.h"
 #include "shell/ServerAddress.h"
 #include "shell/TcpClient.h"
 #include "shell/ValueHelpers.h"
@@ -381,17 +384,43 @@ void GameManager::showOverlay(bool withGear)
         return;
     overlay = ax::Node::create();
     addChildWithZOrder(overlay, kOverlayZOrder);
+    ax::Director* director = ax::Director::getInstance();
+    const ax::Size window = director->getWindowSize();
+    overlay->addChildWithZOrder(ax::LayerColor::createWithColor(ax::Color4B(0, 0, 0, 255)), 0);
+    // Before the first configuration there is no zone to show, so the menu stands behind a reconnect too.
+    ax::Node* source = withGear && zone ? static_cast<ax::Node*>(zone->getWorldRenderer()) : menu;
+    if (ax::RenderTexture* snapshot = snapshotOf(source, window))
+        overlay->addChildWithZOrder(snapshot, 1);
+    ax::LayerColor* tint = ax::LayerColor::createWithColor(ax::Color4B(0, 0, 50, 255));
+    tint->setOpacity(0);
+    tint->runAction(ax::FadeTo::create(3.0f, 128));
+    overlay->addChildWithZOrder(tint, 2);
     if (!withGear)
         return;
-    ax::SpriteFrame* frame = ax::SpriteFrameCache::getInstance()->findFrame("icons/gear");
-    if (!frame)
+    ax::Sprite* gear = ax::Sprite::createWithSpriteFrameName("icons/gear");
+    if (!gear)
         return;
-    ax::Sprite* gear = ax::Sprite::create();
-    gear->setSpriteFrame(frame);
-    gear->setPosition(ax_util::getVisiblePoint(0.5f, 0.5f));
+    gear->setPosition(ax::Vec2(window.width / 2.0f, window.height / 2.0f));
     gear->setScale(0.75f);
     gear->runAction(ax::RepeatForever::create(ax::RotateBy::create(1.0f, 360.0f)));
     overlay->addChildWithZOrder(gear, 3);
+}
+
+ax::RenderTexture* GameManager::snapshotOf(ax::Node* source, const ax::Size& window)
+{
+    if (!source || window.width < 1.0f || window.height < 1.0f)
+        return nullptr;
+    ax::RenderTexture* snapshot = ax::RenderTexture::createWithFormat(
+        int32_t(window.width), int32_t(window.height), ax::backend::PixelFormat::RGB8);
+    if (!snapshot)
+        return nullptr;
+    snapshot->setPosition(ax::Vec2(window.width / 2.0f, window.height / 2.0f));
+    snapshot->beginWithClear(0.0f, 0.0f, 0.0f, 0.0f);
+    source->visitSelf();
+    snapshot->end();
+    // Drawn now, so the snapshot holds the source as it was and not as the next frame leaves it.
+    ax::Director::getInstance()->getRenderer()->render();
+    return snapshot;
 }
 
 void GameManager::hideOverlay()

@@ -17,6 +17,10 @@
 #include "base/Value.h"
 #include "shell/GatewayListener.h"
 
+namespace ax {
+class RenderTexture;
+}
+
 namespace kelvor {
 
 class AudioManager;
@@ -118,6 +122,8 @@ private:
     GatewayListener* listener() const;
     void storeSession(const std::string& name, const std::string& token);
     void hookCursorEnter();
+    // The source drawn once into a texture the window's size; null without a window.
+    static ax::RenderTexture* snapshotOf(ax::Node* source, const ax::Size& window);
 
     std::vector<GameCommand*> commandQueue;
     uint64_t queuedDecodedBytes = 0;

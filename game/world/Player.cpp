@@ -30,6 +30,8 @@ Player::~Player()
 void Player::configure(const ax::ValueMap& settings)
 {
     readAdminFlag(settings);
+    // Configured for the zone it moved to: a later lost connection returns to the menu again.
+    changingZone = false;
 }
 
 void Player::readAdminFlag(const ax::ValueMap& settings)

@@ -137,6 +137,34 @@ TEST_F(ClientEndToEnd, SignsInStoresTheTokenProtectedConnectsAndRunsTheConfigura
     EXPECT_EQ(readWholeFile(settingsPath()).find("token-of-player"), std::string::npos);
 }
 
+TEST_F(ClientEndToEnd, AKickAskingForAReconnectSignsInAgainWithTheStoredTokenAndRejoins)
+{
+    home.writeFile("kick.json", R"([{"id": 33, "payload": ["Fake Meadow", 333]},
+        {"delay": 0.3, "id": 255, "payload": ["Moving you along", true]}, {"close": true}])");
+    kelvor::test::FakeServers servers(home.path(), path("kick.json"));
+    ASSERT_TRUE(servers.started());
+    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
+                  "currentUser.username=player", "currentUser.token=token-of-player"}),
+        0);
+    const std::string log = path("client.log");
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
+    EXPECT_TRUE(playAsTheStoredUser(client, log));
+    const std::string hello = R"({"id": 1, "payload": ["2.11.1", "player", "token-of-player", {"initial": false}]})";
+    bool rejoined = waitFor([&] { return servers.gameServerLog().find(hello) != std::string::npos; });
+    ax::test::killChild(client);
+    const std::string output = readWholeFile(log);
+    ASSERT_TRUE(rejoined) << output;
+    EXPECT_NE(output.find("[GameManager] Kick wants reconnect: Moving you along"), std::string::npos);
+    const std::string signIn = R"("body": "{\"name\":\"player\",\"token\":\"token-of-player\",\"version\":\"2.11.1\",\"platform\":\"engine\"}")";
+    const std::string requests = servers.gatewayLog();
+    const size_t first = requests.find(signIn);
+    ASSERT_NE(first, std::string::npos) << requests;
+    EXPECT_NE(requests.find(signIn, first + 1), std::string::npos) << "the reconnect signs in with the token";
+}
+
 TEST_F(ClientEndToEnd, WithoutTheTitleSheetTheProgramEndsWithCodeOne)
 {
     const std::string assets = path("assets");

@@ -264,7 +264,14 @@ TEST_F(GameManagerTest, OverlayIsShownOnceAndGoesWhenTheZoneRuns)
     EXPECT_EQ(overlay->getLocalZOrder(), 80);
     manager->showOverlay(false);
     EXPECT_EQ(manager->getOverlay(), overlay);
-    EXPECT_EQ(overlay->getChildrenCount(), 1u) << "the gear";
+    // Without a window there is nothing to snapshot: the black backing, the fading tint and the gear.
+    std::vector<int32_t> orders;
+    for (ax::Node* child : overlay->getChildren())
+        orders.push_back(child->getLocalZOrder());
+    EXPECT_EQ(orders, (std::vector<int32_t>{0, 2, 3}));
+    ax::Node* tint = overlay->getChildren().at(1);
+    EXPECT_EQ(tint->getOpacity(), 0);
+    EXPECT_EQ(tint->getNumberOfRunningActions(), 1u) << "the fade to half opacity";
 
     kelvor::WorldZone* zone = configuredZone();
     manager->enterGame("Meadow");
