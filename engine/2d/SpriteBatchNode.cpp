@@ -126,8 +126,10 @@ void SpriteBatchNode::addChildWithName(Node* child, int32_t z, std::string_view 
     }
     if (!acceptChild(child))
         return;
+    // A child that already has a parent (this batch included) is refused by Node and listed once.
+    const bool orphan = child->getParent() == nullptr;
     Node::addChildWithName(child, z, name);
-    if (child->getParent() == this)
+    if (orphan && child->getParent() == this)
         appendChild(static_cast<Sprite*>(child));
 }
 
@@ -139,8 +141,10 @@ void SpriteBatchNode::addChildWithTag(Node* child, int32_t z, int32_t tag)
     }
     if (!acceptChild(child))
         return;
+    // A child that already has a parent (this batch included) is refused by Node and listed once.
+    const bool orphan = child->getParent() == nullptr;
     Node::addChildWithTag(child, z, tag);
-    if (child->getParent() == this)
+    if (orphan && child->getParent() == this)
         appendChild(static_cast<Sprite*>(child));
 }
 

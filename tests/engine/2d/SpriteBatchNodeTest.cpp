@@ -153,7 +153,10 @@ TEST_F(SpriteBatchNodeTest, OnlySpritesAreTakenAsChildren)
     parent->addChild(nested);
     EXPECT_EQ(nested->getParent(), nullptr);
     EXPECT_TRUE(capture.contains("[Sprite] addChild: a sprite in a batch node only takes sprites"));
+    // Adding a child twice lists it once.
+    batch->addChild(parent);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+    expectIndicesMatchTheList();
 }
 
 TEST_F(SpriteBatchNodeTest, FailedGrowthKeepsTheSpritesItHasAndRefusesTheNewOne)

@@ -1,0 +1,306 @@
+// The bunnymark beside LÖVE, SFML and SDL2: N bouncing 16x16 sprites drawn through the real
+// director, renderer and GL backend in a 1536x864 window with vsync off.
+//
+//   bunnymark VARIANT N WARMUP_S MEASURE_S PNG
+//   VARIANT: sprite -> N Sprite nodes, children of the running scene
+//            batch  -> the same N sprites under one SpriteBatchNode
+//
+// Prints one RESULT line in the peers' format and exits 0.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "base/Director.h"
+#include "base/Scene.h"
+#include "platform/FileUtils.h"
+#include "platform/RenderViewImpl.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+namespace {
+
+constexpr int kWidth = 1536;
+constexpr int kHeight = 864;
+constexpr int kSpriteSize = 16;
+
+struct Bunny {
+    float x, y, vx, vy;
+};
+
+// Park-Miller, seeded and drawn exactly as the peers do.
+class ParkMiller {
+public:
+    double next()
+    {
+        seed = (seed * 16807ULL) % 2147483647ULL;
+        return double(seed) / 2147483647.0;
+    }
+
+private:
+    unsigned long long seed = 12345;
+};
+
+std::vector<Bunny> makeBunnies(int n)
+{
+    ParkMiller random;
+    std::vector<Bunny> bunnies(static_cast<size_t>(n));
+    for (Bunny& b : bunnies) {
+        b.x = float(random.next() * (kWidth - kSpriteSize));
+        b.y = float(random.next() * (kHeight - kSpriteSize));
+        b.vx = float((random.next() * 2 - 1) * 250);
+        b.vy = float((random.next() * 2 - 1) * 250);
+    }
+    return bunnies;
+}
+
+void moveBunnies(std::vector<Bunny>& bunnies, float dt)
+{
+    const float maxX = kWidth - kSpriteSize;
+    const float maxY = kHeight - kSpriteSize;
+    for (Bunny& b : bunnies) {
+        float x = b.x + b.vx * dt;
+        float y = b.y + b.vy * dt;
+        if (x < 0) {
+            x = 0;
+            b.vx = -b.vx;
+        } else if (x > maxX) {
+            x = maxX;
+            b.vx = -b.vx;
+        }
+        if (y < 0) {
+            y = 0;
+            b.vy = -b.vy;
+        } else if (y > maxY) {
+            y = maxY;
+            b.vy = -b.vy;
+        }
+        b.x = x;
+        b.y = y;
+    }
+}
+
+double now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 + double(usage.ru_stime.tv_sec) +
+           double(usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// CPU seconds of the X server named by XVFB_PID (set by the peers' wrapper), or -1.
+double xvfbSeconds()
+{
+    const char* pid = std::getenv("XVFB_PID");
+    if (!pid || !*pid)
+        return -1;
+    std::ifstream file(std::string("/proc/") + pid + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                    &system) != 2)
+        return -1;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+int threadCount()
+{
+    std::error_code error;
+    int count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return error ? -1 : count;
+}
+
+// The peers clear to (32, 32, 48); the director clears to its own colour first, at the same order.
+class Backdrop : public ax::Node {
+public:
+    static Backdrop* create()
+    {
+        auto* node = new Backdrop();
+        node->autorelease();
+        return node;
+    }
+
+    void draw(ax::Renderer* renderer, const ax::Mat4&, uint32_t) override
+    {
+        renderer->clear(ax::backend::TargetBufferFlags::ALL, ax::Color4F(32 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1),
+                        1, 0, -10000);
+    }
+};
+
+// Moves the bunnies and their sprites from a scheduled per-frame update.
+class Field : public ax::Node {
+public:
+    Field(std::vector<Bunny> start, std::vector<ax::Sprite*> shown) : bunnies(std::move(start)), sprites(std::move(shown))
+    {
+    }
+
+    void update(float dt) override
+    {
+        if (dt > 0.05f)
+            dt = 0.05f;
+        moveBunnies(bunnies, dt);
+        for (size_t i = 0; i < bunnies.size(); ++i)
+            sprites[i]->setPositionXY(bunnies[i].x, bunnies[i].y);
+    }
+
+private:
+    std::vector<Bunny> bunnies;
+    std::vector<ax::Sprite*> sprites;
+};
+
+// Warm-up, then frames counted over the measuring time.
+class Measurement {
+public:
+    Measurement(double warmup, double measure) : start(now()), warmup(warmup), measure(measure) {}
+
+    // True once the RESULT line is printed.
+    bool frame(const std::string& variant, int n)
+    {
+        ++frames;
+        const double t = now();
+        if (!measuring) {
+            if (t - start < warmup)
+                return false;
+            measuring = true;
+            measureStart = t;
+            framesAtStart = frames;
+            cpuAtStart = cpuSeconds(RUSAGE_SELF);
+            mainAtStart = cpuSeconds(RUSAGE_THREAD);
+            xvfbAtStart = xvfbSeconds();
+            return false;
+        }
+        if (t - measureStart < measure)
+            return false;
+        const double wall = t - measureStart;
+        const long counted = frames - framesAtStart;
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpuAtStart;
+        const double mainThread = cpuSeconds(RUSAGE_THREAD) - mainAtStart;
+        const double xvfbNow = xvfbSeconds();
+        char xvfb[32] = "na";
+        if (xvfbAtStart >= 0 && xvfbNow >= 0)
+            std::snprintf(xvfb, sizeof xvfb, "%.3f", (xvfbNow - xvfbAtStart) * 1000.0 / double(counted));
+        const char* lpThreads = std::getenv("LP_NUM_THREADS");
+        std::printf("RESULT engine=kelvor variant=%s n=%d frames=%ld wall_s=%.3f fps=%.2f cpu_ms_per_frame=%.3f "
+                    "main_ms_per_frame=%.3f cpu_cores=%.2f xvfb_ms_per_frame=%s threads=%d lp_num_threads=%s\n",
+                    variant.c_str(), n, counted, wall, double(counted) / wall, cpu * 1000.0 / double(counted),
+                    mainThread * 1000.0 / double(counted), cpu / wall, xvfb, threadCount(),
+                    lpThreads ? lpThreads : "unset");
+        std::fflush(stdout);
+        return true;
+    }
+
+    bool pastHardStop() const { return now() > start + warmup + measure + 20; }
+
+private:
+    double start;
+    double warmup;
+    double measure;
+    bool measuring = false;
+    double measureStart = 0;
+    long frames = 0;
+    long framesAtStart = 0;
+    double cpuAtStart = 0;
+    double mainAtStart = 0;
+    double xvfbAtStart = -1;
+};
+
+ax::Node* buildScene(const std::string& variant, ax::Texture2D* texture, int n, std::vector<ax::Sprite*>& sprites)
+{
+    ax::Node* parent = nullptr;
+    if (variant == "batch") {
+        parent = ax::SpriteBatchNode::createWithTexture(texture, size_t(n));
+    } else {
+        parent = ax::Node::create();
+    }
+    for (int i = 0; i < n; ++i) {
+        ax::Sprite* sprite = ax::Sprite::createWithTexture(texture);
+        sprite->setAnchorPoint(ax::Vec2());
+        parent->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    return parent;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const std::string variant = argc > 1 ? argv[1] : "sprite";
+    const int n = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const double warmup = argc > 3 ? std::atof(argv[3]) : 2;
+    const double measure = argc > 4 ? std::atof(argv[4]) : 10;
+    const std::string png = argc > 5 ? argv[5] : "bunny.png";
+    if (variant != "sprite" && variant != "batch") {
+        std::fprintf(stderr, "unknown variant\n");
+        return 2;
+    }
+
+    ax::GraphicsContextAttributes attributes;
+    attributes.vsync = false;
+    ax::RenderView::setGraphicsContextAttributes(attributes);
+    ax::Director* director = ax::Director::getInstance();
+    ax::RenderView* view =
+        ax::RenderViewImpl::createWithRect("bunnymark", ax::Rect(0, 0, float(kWidth), float(kHeight)), 1.0f, false);
+    director->setRenderView(view);
+    view->setDesignResolutionSize(float(kWidth), float(kHeight), ax::ResolutionPolicy::NO_BORDER);
+    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders", false);
+
+    ax::Texture2D* texture = director->getTextureCache()->addImage(png);
+    if (!texture) {
+        std::fprintf(stderr, "cannot load %s\n", png.c_str());
+        return 1;
+    }
+    texture->setNearestFiltering();
+
+    std::vector<ax::Sprite*> sprites;
+    ax::Scene* scene = ax::Scene::create();
+    scene->addChild(Backdrop::create());
+    scene->addChild(buildScene(variant, texture, n, sprites));
+    auto* field = new Field(makeBunnies(n), sprites);
+    scene->addChild(field);
+    field->release();
+    field->scheduleUpdate();
+    director->runWithScene(scene);
+
+    Measurement measurement(warmup, measure);
+    view->retain();
+    int result = 1;
+    while (!view->windowShouldClose()) {
+        director->mainLoop();
+        view->pollEvents();
+        if (measurement.frame(variant, n)) {
+            result = 0;
+            break;
+        }
+        if (measurement.pastHardStop())
+            break;
+    }
+    view->release();
+    // Leaving without tearing the scene down: the measurement is done and the process ends.
+    std::_Exit(result);
+}
