@@ -244,7 +244,8 @@ void ProtectedNode::visitInDrawingOrder(Renderer* renderer, uint32_t flags, bool
 {
     sortAllChildren();
     sortAllProtectedChildren();
-    const RetainedVector<Node>& children = getChildren();
+    // The node's own list: a subclass may answer getChildren with another node's children.
+    const RetainedVector<Node>& children = Node::getChildren();
     size_t ordinary = 0;
     size_t own = 0;
     visitRun(ordinary, true, children, renderer, flags);

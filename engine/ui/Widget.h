@@ -64,6 +64,7 @@ public:
     virtual void setMouseEnabled(bool enabled);
     bool isMouseEnabled() const { return mouseEnabled; }
     virtual void setEventCallback(EventCallback callback) { eventCallback = std::move(callback); }
+    const EventCallback& getEventCallback() const { return eventCallback; }
     void setTouchCallback(TouchCallback callback) { touchCallback = std::move(callback); }
     void setClickCallback(ClickCallback callback) { clickCallback = std::move(callback); }
 

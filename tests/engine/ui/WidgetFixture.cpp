@@ -3,12 +3,17 @@
 #include "base/AutoreleasePool.h"
 #include "base/EventDispatcher.h"
 #include "base/PoolManager.h"
+#include "platform/FileUtils.h"
+#include "renderer/ProgramManager.h"
+#include "renderer/ProgramStateRegistry.h"
 
 namespace ax::test {
 
 void WidgetFixture::SetUp()
 {
     director = Director::getInstance();
+    device = std::make_unique<RecordingDeviceScope>();
+    FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders", false);
     auto* view = new RecordingRenderView(viewLog, 1536.0f, 864.0f);
     director->setRenderView(view);
     view->release();
@@ -23,7 +28,10 @@ void WidgetFixture::TearDown()
 {
     finger->release();
     drainAutoreleased();
+    ProgramManager::destroyInstance();
+    ProgramStateRegistry::destroyInstance();
     Director::destroyInstance();
+    device.reset();
 }
 
 void WidgetFixture::touch(EventTouch::EventCode code, float x, float y)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,14 @@
 #include "base/Scene.h"
 #include "base/Touch.h"
 #include "support/LogCapture.h"
+#include "support/RecordingDevice.h"
 #include "support/RecordingRenderView.h"
 
 namespace ax::test {
 
-// A running scene on a window-less 1536x864 view, and touches sent through the director's
-// dispatcher at points given in GL coordinates (origin bottom left).
+// A running scene on a window-less 1536x864 view over the recording GPU device with the built-in
+// shaders (clipping layouts and scroll bars make programs and textures), and touches sent through
+// the director's dispatcher at points given in GL coordinates (origin bottom left).
 class WidgetFixture : public testing::Test {
 protected:
     void SetUp() override;
@@ -29,6 +32,7 @@ protected:
     void drainAutoreleased();
 
     LogCapture capture;
+    std::unique_ptr<RecordingDeviceScope> device;
     CallLog viewLog;
     Director* director = nullptr;
     Scene* scene = nullptr;
