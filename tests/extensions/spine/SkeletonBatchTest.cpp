@@ -154,6 +154,18 @@ TEST_F(SkeletonBatchTest, DestroyingTheBatchRemovesOnlyItsOwnFrameEndListener)
     EXPECT_EQ(otherCalls, 2);
 }
 
+TEST_F(SkeletonBatchTest, AfterADirectorResetDroppedEveryListenerTheNextDrawListensAgain)
+{
+    SkeletonBatch::getInstance();
+    // What the director's reset does to every listener.
+    director->getEventDispatcher()->removeAllListeners();
+    SkeletonBatch* batch = SkeletonBatch::getInstance();
+    addTagged(batch, 1);
+    director->getRenderer()->render();
+    endFrame();
+    EXPECT_EQ(batch->getNextFreeCommand(), 0u);
+}
+
 TEST_F(SkeletonBatchTest, TwoColourTrianglesAreCutToWholeTrianglesAndCopiedToTheirOwnBuffers)
 {
     ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");

@@ -119,14 +119,15 @@ TEST_F(SkeletonRendererTest, SlotBlendModesPickTheBlendFunctionWithTheTexturesPr
     }
 }
 
-TEST_F(SkeletonRendererTest, ColourChannelsAreTruncatedAndWithoutPremultiplicationKeepTheirAlphaApart)
+TEST_F(SkeletonRendererTest, ColourChannelsAreTruncatedClampedAndWithoutPremultiplicationKeepTheirAlphaApart)
 {
-    slot("red").getColor().set(0.999f, 0, 0, 1);
+    // A colour curve may overshoot 0..1; such channels end at the byte's limits.
+    slot("red").getColor().set(0.999f, 1.5f, -0.5f, 1);
     slot("half").getColor().set(0, 1, 0, 0.5f);
     node->setColorPremultiplied(false);
     const auto commands = drawOnce();
     ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(colorOf(commands[0]), (ax::Color4B{254, 0, 0, 255}));
+    EXPECT_EQ(colorOf(commands[0]), (ax::Color4B{254, 255, 0, 255}));
     EXPECT_EQ(colorOf(commands[1]), (ax::Color4B{0, 255, 0, 127}));
 }
 
