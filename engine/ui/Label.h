@@ -315,7 +315,6 @@ protected:
     // Builds the quads of every letter; its anchor is the top-left corner of the glyph box.
     Sprite* reusedLetter = nullptr;
     DrawNode* underlineNode = nullptr;
-    Rect reusedLetterRect;
     std::vector<SpriteBatchNode*> batchNodes;
     std::vector<std::unique_ptr<QuadCommand>> quadCommands;
     std::vector<std::unique_ptr<LabelBatchCommand>> batchCommands;

@@ -226,6 +226,49 @@ TEST_F(LabelGLTest, TrueTypeLabelDrawsTextInsideItsBox)
     EXPECT_LT(lit, int(size.width * size.height) / 2);
 }
 
+// White text with a red effect: both colours must reach the screen, the effect around the glyphs.
+TEST_F(LabelGLTest, TrueTypeOutlineAndGlowDrawAroundTheText)
+{
+    struct Case {
+        const char* name;
+        bool glow;
+        bool shadow;
+    };
+    const Case cases[] = {{"outline", false, false}, {"glow", true, false}, {"outline with shadow", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label = Label::create();
+        FreeTypeConfig config;
+        config.fontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        config.fontSize = 24;
+        ASSERT_TRUE(label->setFreeTypeConfig(config));
+        label->setString("HH");
+        label->setAnchorPoint(Vec2());
+        label->setPosition(Vec2(4, 10));
+        if (c.glow)
+            label->setGlow(Color4B(255, 0, 0, 255), 2);
+        else
+            label->setOutline(Color4B(255, 0, 0, 255), 2);
+        if (c.shadow)
+            label->setShadow(Color4B(0, 0, 255, 255), Vec2(3, -3), 0);
+        renderFrame(label);
+        int white = 0;
+        int red = 0;
+        int blue = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const Pixel p = pixelAt(x, y);
+                white += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+                red += p[0] > 128 && p[1] < 64 && p[2] < 64 ? 1 : 0;
+                blue += p[2] > 128 && p[0] < 64 && p[1] < 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, 20);
+        EXPECT_GT(red, 20);
+        EXPECT_EQ(blue > 5, c.shadow);
+    }
+}
+
 TEST_F(LabelGLTest, TrueTypeUnderlineSitsAtTheLineBottom)
 {
     Label* label = Label::create();

@@ -90,6 +90,20 @@ TEST_F(LabelTest, LabelsShareTheCachedAtlasAndGiveItBack)
     EXPECT_EQ(atlas->getReferenceCount(), 2u);
 }
 
+TEST_F(LabelTest, CharacterMapLabelLaysOutFixedCellsAndRefusesShrink)
+{
+    test::writePng(dir / "digits.png", 80, 10, {});
+    Label* label = Label::create();
+    ASSERT_TRUE(label->setCharMap(dir / "digits.png", 8, 10, '0'));
+    EXPECT_EQ(label->getLabelType(), LabelType::CHARMAP);
+    label->setString("123");
+    EXPECT_EQ(label->getContentSize(), Size(24, 10));
+    label->setOverflow(LabelOverflow::SHRINK);
+    EXPECT_EQ(label->getOverflow(), LabelOverflow::NONE);
+    EXPECT_FALSE(label->setCharMap(dir / "missing.png", 8, 10, '0'));
+    EXPECT_EQ(label->getLabelType(), LabelType::STRING_TEXTURE);
+}
+
 TEST_F(LabelTest, AdditionalKerningIsRefusedOnSystemFontLabels)
 {
     Label* label = Label::create();
