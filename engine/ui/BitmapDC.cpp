@@ -23,6 +23,12 @@ int32_t ceilPixels(FT_Pos value)
     return int32_t((value + 63) >> 6);
 }
 
+// A negative size asks for the same height; sizes are kept where FreeType and the bitmap can follow.
+int32_t clampFontSize(int32_t size)
+{
+    return int32_t(std::clamp<int64_t>(std::abs(int64_t(size)), 1, BitmapDC::kMaxBitmapSide));
+}
+
 bool isControl(char32_t c)
 {
     return c < 0x20 || c == 0x7f;
@@ -57,7 +63,7 @@ BitmapDC::~BitmapDC()
 bool BitmapDC::selectFont(std::string_view name, int32_t size, bool wantBold)
 {
     const std::string wanted = name.empty() ? kDefaultFamily : std::string(name);
-    const int32_t pixels = std::clamp(size == 0 ? kDefaultFontSize : std::abs(size), 1, kMaxBitmapSide);
+    const int32_t pixels = size == 0 ? kDefaultFontSize : clampFontSize(size);
     if (face && wanted == family && wantBold == bold) {
         setSize(pixels);
         return true;
@@ -210,8 +216,9 @@ TextExtent BitmapDC::measureText(std::u32string_view text, uint32_t format, std:
         return extentOf(text, flags, widthLimit);
 
     // Shrinking starts one size above the one asked for. A limit of 0 is no limit: the text fits it.
-    if (size + 1 < 1)
+    if (size < 0)
         return extentOf(text, flags, widthLimit);
+    size = std::min(size, kMaxBitmapSide);
     const auto tooLarge = [](int32_t measured, int32_t limit) { return limit > 0 && measured > limit; };
     TextExtent measured;
     int32_t trial = size + 1;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,17 @@ TEST(SystemFont, FamiliesResolveThroughFontconfig)
     EXPECT_FALSE(dc->getFontFile().empty());
     ASSERT_TRUE(dc->selectFont("", 0, false));
     EXPECT_EQ(dc->getFontSize(), BitmapDC::kDefaultFontSize);
+    // Sizes are heights whatever their sign, and stay within what a bitmap can hold.
+    struct Case {
+        int32_t size;
+        int32_t selected;
+    } cases[] = {{-18, 18}, {INT32_MIN, BitmapDC::kMaxBitmapSide}, {INT32_MAX, BitmapDC::kMaxBitmapSide}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dc->selectFont("", c.size, false));
+        EXPECT_EQ(dc->getFontSize(), c.selected) << c.size;
+    }
+    const std::u32string text = U"Hi";
+    EXPECT_GT(dc->measureText(text, 0, "", INT32_MAX, 0, 0, false, 2).width, 0);
 }
 
 TEST(SystemFont, TextThatDrawsNothingGivesNoData)
