@@ -13,6 +13,14 @@ using ax::test::Pixel;
 
 class LabelAtlasGLTest : public ax::test::GLSceneFixture {
 protected:
+    void SetUp() override
+    {
+        // Programs an earlier test of this process made on another device would not draw here.
+        ax::ProgramManager::destroyInstance();
+        ax::ProgramStateRegistry::destroyInstance();
+        GLSceneFixture::SetUp();
+    }
+
     // Four cells of 4 x 4 pixels in one row: red, green, blue, white.
     ax::Texture2D* grid()
     {
