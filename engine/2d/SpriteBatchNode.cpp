@@ -279,8 +279,6 @@ bool SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, size_t index)
         if (!growAtlasTo(capacity == 0 ? kDefaultCapacity : grownCapacity(capacity)))
             return false;
     }
-    // An index past the quads in use would leave a gap that insertQuad cannot shift into.
-    index = std::min(index, textureAtlas->getTotalQuads());
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(int32_t(index));
     textureAtlas->insertQuad(sprite->getQuad(), index);

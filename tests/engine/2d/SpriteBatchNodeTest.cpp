@@ -187,6 +187,7 @@ TEST_F(SpriteBatchNodeTest, InsertingAQuadBeyondTheCapacityGrowsUntilItFits)
     // 29 -> 40 -> 54 -> 73: the index fits and a slot is left.
     EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 73u);
     EXPECT_EQ(letter->getBatchNode(), batch);
+    EXPECT_EQ(letter->getAtlasIndex(), 60);
     EXPECT_TRUE(batch->getDescendants().empty());
     letter->setBatchNode(nullptr);
     letter->release();
