@@ -46,9 +46,10 @@ class LabelTestBase : public testing::Test {
 protected:
     void TearDown() override
     {
+        // Labels still alive at a purge would take fresh atlases from the cache.
+        PoolManager::getInstance()->getCurrentPool()->clear();
         FontAtlasCache::purgeCachedData();
         BMFontConfiguration::purgeCache();
-        PoolManager::getInstance()->getCurrentPool()->clear();
         // Programs made on the recording device must not outlive it into a later GL test.
         ProgramManager::destroyInstance();
         ProgramStateRegistry::destroyInstance();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "2d/Sprite.h"
+#include "base/StringUtils.h"
 #include "LabelFixture.h"
 #include "engine/2d/GLSceneFixture.h"
 #include "renderer/Texture2D.h"
 #include "support/TempDirectory.h"
 #include "ui/BMFontConfiguration.h"
+#include "ui/FontAtlas.h"
 #include "ui/FontAtlasCache.h"
 #include "ui/Label.h"
 #include "ui/LabelLetter.h"
@@ -52,6 +54,8 @@ protected:
 
     void TearDown() override
     {
+        // Labels still alive at a purge would take fresh atlases from the cache.
+        PoolManager::getInstance()->getCurrentPool()->clear();
         FontAtlasCache::purgeCachedData();
         BMFontConfiguration::purgeCache();
         GLSceneFixture::TearDown();
@@ -267,6 +271,31 @@ TEST_F(LabelGLTest, TrueTypeOutlineAndGlowDrawAroundTheText)
         EXPECT_GT(red, 20);
         EXPECT_EQ(blue > 5, c.shadow);
     }
+}
+
+TEST_F(LabelGLTest, TrueTypeLabelDrawsEveryAtlasPage)
+{
+    DrawProbe* label = new DrawProbe();
+    label->autorelease();
+    FreeTypeConfig config;
+    config.fontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    config.fontSize = 96;
+    ASSERT_TRUE(label->setFreeTypeConfig(config));
+    std::u32string glyphs;
+    for (char32_t c = U'A'; c <= U'Z'; ++c)
+        glyphs += c;
+    for (char32_t c = 0xC0; c <= 0xFF; ++c)
+        glyphs += c;
+    std::string text;
+    ASSERT_TRUE(StringUtils::UTF32ToUTF8(glyphs, text));
+    label->setString(text);
+    label->getContentSize();
+    const size_t pages = label->getFontAtlas()->getTextures().size();
+    ASSERT_GE(pages, 2u);
+    renderer->setDrawnBatches(0);
+    renderFrame(label);
+    EXPECT_EQ(label->batchCommandCount(), pages);
+    EXPECT_GE(renderer->getDrawnBatches(), pages);
 }
 
 TEST_F(LabelGLTest, TrueTypeUnderlineSitsAtTheLineBottom)
