@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,37 @@ TEST_F(LabelEffectsTest, ItalicsSkewsAndClearingAllRestoresThePlainLabel)
     EXPECT_EQ(label->getAdditionalKerning(), 0.0f);
     EXPECT_FALSE(label->isUnderlined());
     EXPECT_EQ(label->getUnderlineNode(), nullptr);
+}
+
+// One line of system-font text: the underline runs along the texture's bottom edge, across its width.
+TEST_F(LabelEffectsTest, SystemFontUnderlineSitsAtTheLineBottomAndEmptyTextHasNone)
+{
+    FreeTypeConfig config;
+    config.underline = true;
+    Label* label = trueTypeLabel(config);
+    label->setSystemFontName("DejaVu Sans");
+    label->setString("Hi");
+    const Size size = label->getContentSize();
+    ASSERT_NE(label->getTextSprite(), nullptr);
+    ASSERT_NE(label->getUnderlineNode(), nullptr);
+    const auto& vertices = label->getUnderlineNode()->getTriangles();
+    ASSERT_FALSE(vertices.empty());
+    float low = vertices[0].position.y;
+    float high = low;
+    float right = vertices[0].position.x;
+    for (const TexturedVertex2D& vertex : vertices) {
+        low = std::min(low, vertex.position.y);
+        high = std::max(high, vertex.position.y);
+        right = std::max(right, vertex.position.x);
+    }
+    EXPECT_NEAR((low + high) / 2.0f, 0.0f, 0.01f);
+    EXPECT_LT(high, size.height / 4.0f);
+    EXPECT_GE(right, size.width);
+
+    label->setString("");
+    label->getContentSize();
+    EXPECT_TRUE(label->getUnderlineNode()->getTriangles().empty());
+    EXPECT_TRUE(label->getUnderlineNode()->getLines().empty());
 }
 
 TEST_F(LabelEffectsTest, SystemFontLabelsLogTheStrokeTheyCannotDraw)
