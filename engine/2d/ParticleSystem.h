@@ -194,6 +194,14 @@ protected:
     float fadeInTimeVar = 0.0f;
     float scaleInTime = 0.0f;
     float scaleInTimeVar = 0.0f;
+    // Settings of the sheet-animation and emission-shape channels, off like the others.
+    bool animationLifeMode = false;
+    bool animationEmitterMode = false;
+    bool animationLoopMode = false;
+    bool animationReversed = false;
+    bool animationTimeScaleIndependent = false;
+    int32_t animationFrameCount = 0;
+    bool emissionShapesEnabled = false;
 
 private:
     uint32_t nextRandom();
