@@ -101,12 +101,13 @@ bool GameManager::init()
     audio = AudioManager::getInstance();
     if (audio)
         addChild(audio);
+    readGateway();
     menu = MainMenu::create();
     if (!menu)
         return false;
     addChild(menu);
     updateAvailable = false;
-    fetchClientInfo();
+    requestClientInfo();
     player = Player::create(this);
     player->retain();
     input = DefaultInputManager::create(this);
@@ -431,11 +432,21 @@ void GameManager::hideOverlay()
     overlay = nullptr;
 }
 
+void GameManager::readGateway()
+{
+    gateway = std::string(ax::UserDefault::getInstance()->getStringForKey("gatewayServer", kDefaultGateway));
+    ax::logInfo("{}[GameManager] Gateway server: {}\n", gateway);
+}
+
 void GameManager::fetchClientInfo()
 {
+    readGateway();
+    requestClientInfo();
+}
+
+void GameManager::requestClientInfo()
+{
     auto* settings = ax::UserDefault::getInstance();
-    gateway = std::string(settings->getStringForKey("gatewayServer", kDefaultGateway));
-    ax::logInfo("{}[GameManager] Gateway server: {}\n", gateway);
     std::string releaseUrl(settings->getStringForKey("releaseInfoUrl", ""));
     if (!releaseUrl.empty())
         http::get(releaseUrl, [this](const std::string& error, const rapidjson::Document& reply) {

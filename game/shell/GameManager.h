@@ -75,8 +75,8 @@ public:
     // The stored name and the session token unprotected; both empty when nothing usable is stored.
     User getCurrentUser() const;
 
-    // Reads "releaseInfoUrl" and asks the gateway for its news and, when an address is set, the code host
-    // for the latest release.
+    // Reads "gatewayServer" again, then asks the gateway for its news and, when "releaseInfoUrl" is set,
+    // the code host for the latest release.
     void fetchClientInfo();
     const std::string& getGateway() const { return gateway; }
     // Where gateway replies go; the main menu unless a listener is set.
@@ -122,6 +122,8 @@ private:
     GatewayListener* listener() const;
     void storeSession(const std::string& name, const std::string& token);
     void hookCursorEnter();
+    void readGateway();
+    void requestClientInfo();
     // The source drawn once into a texture the window's size; null without a window.
     static ax::RenderTexture* snapshotOf(ax::Node* source, const ax::Size& window);
 
