@@ -150,16 +150,23 @@ void Camera::updateTransform()
 
 const Mat4& Camera::getViewProjectionMatrix()
 {
-    const Mat4 world = getTransformToWorld();
-    // Compared bytewise: a still camera costs one comparison.
-    if (std::memcmp(world.m, viewInverse.m, sizeof(world.m)) != 0) {
-        viewInverse = world;
-        viewProjectionDirty = true;
-        view = world.getInversed();
+    // Culling asks once per node: while no transform in the graph changed, the world transform holds.
+    const uint64_t generation = getTransformGeneration();
+    if (!worldKnown || generation != worldGeneration) {
+        worldKnown = true;
+        worldGeneration = generation;
+        const Mat4 world = getTransformToWorld();
+        // Compared bytewise: a camera that did not move keeps its view.
+        if (std::memcmp(world.m, viewInverse.m, sizeof(world.m)) != 0) {
+            viewInverse = world;
+            viewProjectionDirty = true;
+            view = world.getInversed();
+        }
     }
     if (viewProjectionDirty) {
         viewProjectionDirty = false;
         viewProjection = projection * view;
+        viewProjectionChanged = true;
     }
     return viewProjection;
 }
@@ -229,7 +236,11 @@ float Camera::getDepthInView(const Mat4& transform) const
 
 void Camera::apply()
 {
-    viewProjectionUpdated = isTransformUpdated();
+    // The scene sets the camera's additional transform before every pass, so the camera's own transform
+    // counts as updated every frame; what culling needs is whether the matrix itself changed.
+    getViewProjectionMatrix();
+    viewProjectionUpdated = viewProjectionChanged;
+    viewProjectionChanged = false;
     if (Renderer* renderer = getDirector()->getRenderer())
         renderer->setViewport(defaultViewport.x, defaultViewport.y, defaultViewport.width, defaultViewport.height);
 }
@@ -288,12 +299,6 @@ void Camera::onExit()
 {
     leaveScene();
     Node::onExit();
-}
-
-void Camera::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
-{
-    viewProjectionUpdated = isTransformUpdated();
-    Node::visit(renderer, parentTransform, parentFlags);
 }
 
 }

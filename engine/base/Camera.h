@@ -74,7 +74,6 @@ public:
 
     void onEnter() override;
     void onExit() override;
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void updateTransform() override;
 
 private:
@@ -94,6 +93,10 @@ private:
     float farPlane = 1024.0f;
     bool viewProjectionDirty = true;
     bool viewProjectionUpdated = false;
+    // Set when the matrix is rebuilt, taken by the next pass.
+    bool viewProjectionChanged = false;
+    bool worldKnown = false;
+    uint64_t worldGeneration = 0;
     uint16_t cameraFlag = 1;
     int8_t depth = -1;
     float baseEyeZ = 1.0f;

@@ -169,6 +169,8 @@ Node::~Node()
         userObject->release();
     for (Node* child : children)
         child->parent = nullptr;
+    if (!children.empty())
+        ++transformGeneration;
     removeAllComponents();
     components.reset();
     detachFromManagers();
@@ -772,6 +774,7 @@ void Node::markTransformDirty()
     transformDirty = true;
     inverseDirty = true;
     transformUpdated = true;
+    ++transformGeneration;
 }
 
 void Node::setScaleX(float scale)
@@ -980,14 +983,8 @@ void Node::updateTransform()
         child->updateTransform();
 }
 
-void Node::computeTransformToParent() const
+void Node::composeRotation(float x, float y) const
 {
-    float x = position.x;
-    float y = position.y;
-    if (cornerPositioning) {
-        x += anchorPointInPoints.x;
-        y += anchorPointInPoints.y;
-    }
     Mat4 translation;
     Mat4::createTranslation(x, y, positionZ, &translation);
     Mat4::createRotation(rotationQuat, &transformToParent);
@@ -1006,6 +1003,26 @@ void Node::computeTransformToParent() const
         m[9] = sy * m8 + cx * m9;
     }
     transformToParent = translation * transformToParent;
+}
+
+void Node::computeTransformToParent() const
+{
+    float x = position.x;
+    float y = position.y;
+    if (cornerPositioning) {
+        x += anchorPointInPoints.x;
+        y += anchorPointInPoints.y;
+    }
+    float* m = transformToParent.m;
+    const bool unrotated = rotationQuat.x == 0.0f && rotationQuat.y == 0.0f && rotationQuat.z == 0.0f &&
+                           rotationSkewX == rotationSkewY;
+    if (unrotated) {
+        // The product with an identity rotation, without building it; adding zero turns -0 into +0 as the
+        // product does, so both paths give the same bits.
+        Mat4::createTranslation(x + 0.0f, y + 0.0f, positionZ + 0.0f, &transformToParent);
+    } else {
+        composeRotation(x, y);
+    }
     const float scales[3] = {scaleX, scaleY, scaleZ};
     for (int column = 0; column < 3; ++column) {
         if (scales[column] == 1.0f)
@@ -1048,6 +1065,7 @@ void Node::setTransformToParent(const Mat4& transform)
     transformToParent = transform;
     transformDirty = false;
     transformUpdated = true;
+    ++transformGeneration;
     if (additionalTransforms)
         additionalTransforms->plain = transform;
 }
@@ -1067,6 +1085,7 @@ void Node::setAdditionalTransform(const Mat4* transform)
     inverseDirty = true;
     additionalTransformDirty = true;
     transformUpdated = true;
+    ++transformGeneration;
 }
 
 const Mat4& Node::getTransformFromParent() const

@@ -240,6 +240,9 @@ public:
     Vec2 getWorldPosition() const;
     bool initAsFullScreen();
     bool isTransformUpdated() const { return transformUpdated; }
+    // Moves on whenever any node's transform to its parent or its parent changes: a world transform
+    // computed at one generation holds while the generation stays.
+    static uint64_t getTransformGeneration() { return transformGeneration; }
 
     // Components
     virtual bool addComponent(Component* component);
@@ -301,7 +304,10 @@ private:
     void keepOnlyLinkedChildren();
     void assignOrderOfArrival();
     void updateRotationQuat();
+
+    static inline uint64_t transformGeneration = 0;
     void computeTransformToParent() const;
+    void composeRotation(float x, float y) const;
     void applyAdditionalTransform() const;
     void visitChildren(Renderer* renderer, uint32_t flags, bool seen);
     void forEachChild(void (Node::*operation)());

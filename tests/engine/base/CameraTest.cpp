@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Scene.h"
@@ -88,6 +91,48 @@ TEST_F(CameraTest, ViewProjectionIsRecomputedOnlyWhenTheCameraMoved)
     const ax::Mat4 moved = camera->getViewProjectionMatrix();
     EXPECT_NE(moved, first);
     expectPoint(camera->projectToWindowPoint(Vec3(0, 0, 0)), Vec2(768, 0));
+}
+
+TEST_F(CameraTest, ViewProjectionFollowsMovesOfTheCameraAndOfItsAncestors)
+{
+    installView(Projection::_2D);
+    ax::Node* grandparent = ax::Node::create();
+    ax::Node* parent = ax::Node::create();
+    ax::Node* elsewhere = ax::Node::create();
+    Camera* camera = Camera::create();
+    grandparent->addChild(parent);
+    parent->addChild(camera);
+    const auto recomputed = [&] {
+        return camera->getProjectionMatrix() * camera->getTransformToWorld().getInversed();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"camera moved", [&] { camera->setPosition(Vec2(10, 20)); }},
+        {"parent moved", [&] { parent->setPosition(Vec2(-300, 40)); }},
+        {"grandparent scaled", [&] { grandparent->setScale(2.0f); }},
+        {"grandparent rotated", [&] { grandparent->setRotation(30.0f); }},
+        {"camera reparented", [&] {
+             elsewhere->setPosition(Vec2(500, 500));
+             camera->retain();
+             camera->removeFromParentAndCleanup(false);
+             elsewhere->addChild(camera);
+             camera->release();
+         }},
+        {"old parent moved after leaving", [&] { parent->setPosition(Vec2(1, 1)); }},
+        {"projection changed", [&] { camera->initOrthographic(100, 100, -1, 1); }},
+    };
+    EXPECT_EQ(camera->getViewProjectionMatrix(), recomputed());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const ax::Mat4 before = camera->getViewProjectionMatrix();
+        step.change();
+        EXPECT_EQ(camera->getViewProjectionMatrix(), recomputed());
+        if (std::string_view(step.what) != "old parent moved after leaving") {
+            EXPECT_NE(camera->getViewProjectionMatrix(), before);
+        }
+    }
 }
 
 TEST_F(CameraTest, ProjectionChangeRebuildsTheDefaultSetUp)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Node.h"
@@ -72,6 +74,65 @@ TEST_F(NodeTransform, NodeToParentMatrixFollowsPositionAnchorRotationScaleAndSke
         expectPoint(apply(node->getTransformToParent(), c.nodePoint), c.parentPoint);
         expectPoint(apply(node->getTransformFromParent(), c.parentPoint), c.nodePoint);
     }
+}
+
+TEST_F(NodeTransform, UnrotatedNodesGetTheExactMatrixOfTheGeneralProduct)
+{
+    // Values whose products are exact, so the translation·rotation·scale·anchor product is known to the bit;
+    // a zero position must come out +0, as the product with an identity rotation gives.
+    struct Case {
+        Vec2 position;
+        float z;
+        float scaleX;
+        float scaleY;
+        Vec2 anchor;
+        bool corner;
+    };
+    const Case cases[] = {
+        {Vec2(0, 0), 0, 1, 1, Vec2(0, 0), false},
+        {Vec2(-0.0f, -0.0f), -0.0f, 1, 1, Vec2(0, 0), false},
+        {Vec2(100.5f, -37.25f), 3, 1, 1, Vec2(0, 0), false},
+        {Vec2(100, 50), 0, 2, 0.5f, Vec2(0.5f, 0.5f), false},
+        {Vec2(-8, 16), 0, -1, 4, Vec2(0.25f, 1), false},
+        {Vec2(100, 50), 0, 2, 3, Vec2(0.5f, 0.5f), true},
+        {Vec2(7, 9), 0, 0, 0, Vec2(1, 1), false},
+    };
+    const Size content(40, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.y << " scale " << c.scaleX << ","
+                                        << c.scaleY << " anchor " << c.anchor.x << "," << c.anchor.y);
+        Node* node = Node::create();
+        node->setContentSize(content);
+        node->setAnchorPoint(c.anchor);
+        node->setCornerPositioning(c.corner);
+        node->setPosition(c.position);
+        node->setPositionZ(c.z);
+        node->setScaleXY(c.scaleX, c.scaleY);
+
+        const float ax = c.anchor.x * content.width;
+        const float ay = c.anchor.y * content.height;
+        const float x = c.corner ? c.position.x + ax : c.position.x;
+        const float y = c.corner ? c.position.y + ay : c.position.y;
+        Mat4 expected;
+        const float scales[2] = {c.scaleX, c.scaleY};
+        for (int column = 0; column < 2; ++column)
+            for (int row = 0; row < 3; ++row)
+                expected.m[column * 4 + row] = (row == column ? 1.0f : 0.0f) * scales[column];
+        expected.m[12] = x - ax * c.scaleX + 0.0f;
+        expected.m[13] = y - ay * c.scaleY + 0.0f;
+        expected.m[14] = c.z + 0.0f;
+        const Mat4& actual = node->getTransformToParent();
+        EXPECT_EQ(std::memcmp(actual.m, expected.m, sizeof(expected.m)), 0);
+    }
+    // Turning back to no rotation leaves no trace of the rotated matrix.
+    Node* turned = Node::create();
+    turned->setPosition(Vec2(5, 6));
+    turned->setRotation(45);
+    turned->getTransformToParent();
+    turned->setRotation(0);
+    Mat4 plain;
+    Mat4::createTranslation(5, 6, 0, &plain);
+    EXPECT_EQ(std::memcmp(turned->getTransformToParent().m, plain.m, sizeof(plain.m)), 0);
 }
 
 TEST_F(NodeTransform, Rotation3DReplacesASkewedZRotationWhoseXAngleMatches)

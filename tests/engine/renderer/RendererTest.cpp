@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,47 @@ TEST_F(RendererTest, VisibilityIsTestedOnlyForTheRunningScenesDefaultCamera)
     Mat4::createTranslation(-5000, 0, 0, &far);
     EXPECT_TRUE(renderer->checkVisibility(far, ax::Size(20, 20)));
     ax::Camera::setVisitingCamera(nullptr);
+}
+
+TEST_F(RendererTest, DefaultCameraReportsAViewProjectionChangeForOneFrameAndCullingFollowsIt)
+{
+    installView(ax::Director::Projection::_2D);
+    ax::Scene* scene = ax::Scene::create();
+    director->runWithScene(scene);
+    ax::Camera* camera = scene->getDefaultCamera();
+    const auto visibleAt = [&](float x, float y) {
+        ax::Camera::setVisitingCamera(camera);
+        Mat4 transform;
+        Mat4::createTranslation(x, y, 0, &transform);
+        const bool visible = renderer->checkVisibility(transform, ax::Size(20, 20));
+        ax::Camera::setVisitingCamera(nullptr);
+        return visible;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool updated;
+    } frames[] = {
+        {"first frame", [] {}, true},
+        {"nothing moved", [] {}, false},
+        {"still nothing", [] {}, false},
+        {"camera moved", [&] { camera->setPositionX(camera->getPositionX() + 1000); }, true},
+        {"after the move", [] {}, false},
+        {"scene moved", [&] { scene->setPositionY(500); }, true},
+        {"after the scene move", [] {}, false},
+    };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        frame.change();
+        director->mainLoop();
+        EXPECT_EQ(camera->isViewProjectionUpdated(), frame.updated);
+    }
+    // The view now starts at (1000, 500) in the world.
+    EXPECT_FALSE(visibleAt(100, 100));
+    EXPECT_TRUE(visibleAt(1100, 600));
+    camera->setPositionX(camera->getPositionX() - 1000);
+    EXPECT_TRUE(visibleAt(100, 600));
+    EXPECT_FALSE(visibleAt(1100, 100));
 }
 
 TEST_F(RendererTest, WithoutBatchBuffersOnlyTexturedTrianglesAreLeftOut)
