@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -31,7 +32,7 @@ struct TgaFile {
 
     std::vector<uint8_t> bytes() const
     {
-        std::vector<uint8_t> out(18, 0);
+        std::vector<uint8_t> out(18 + id.size() + colourMap.size() + pixels.size(), 0);
         out[0] = uint8_t(id.size());
         out[1] = colourMap.empty() ? 0 : 1;
         out[2] = type;
@@ -39,9 +40,9 @@ struct TgaFile {
         out[12] = uint8_t(width), out[13] = uint8_t(uint16_t(width) >> 8);
         out[14] = uint8_t(height), out[15] = uint8_t(uint16_t(height) >> 8);
         out[16] = depth, out[17] = descriptor;
-        out.insert(out.end(), id.begin(), id.end());
-        out.insert(out.end(), colourMap.begin(), colourMap.end());
-        out.insert(out.end(), pixels.begin(), pixels.end());
+        auto body = std::copy(id.begin(), id.end(), out.begin() + 18);
+        body = std::copy(colourMap.begin(), colourMap.end(), body);
+        std::copy(pixels.begin(), pixels.end(), body);
         return out;
     }
 };
