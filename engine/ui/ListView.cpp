@@ -1,5 +1,6 @@
 #include "ui/ListView.h"
 
+#include "base/KeepAlive.h"
 #include "base/ObjectFactory.h"
 #include "ui/LinearLayoutParameter.h"
 
@@ -8,17 +9,6 @@ namespace ax::ui {
 namespace {
 const ObjectFactory::TypeRecord listViewTypeRecord("ListView", [] { return static_cast<Object*>(ListView::create()); });
 
-// Keeps the list alive while its callbacks run, since a callback may remove it.
-class KeepAlive {
-public:
-    explicit KeepAlive(Object* object) : object(object) { object->retain(); }
-    ~KeepAlive() { object->release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    Object* object;
-};
 }
 
 ListView* ListView::create()

@@ -7,6 +7,7 @@
 #include "base/Director.h"
 #include "base/Easing.h"
 #include "base/EventMouse.h"
+#include "base/KeepAlive.h"
 #include "base/ObjectFactory.h"
 #include "base/Touch.h"
 #include "base/Utils.h"
@@ -34,17 +35,6 @@ bool outOfBoundary(const Vec2& amount)
     return std::fabs(amount.x) > kOutOfBoundaryTolerance || std::fabs(amount.y) > kOutOfBoundaryTolerance;
 }
 
-// Keeps the view alive while its callbacks run, since a callback may remove it.
-class KeepAlive {
-public:
-    explicit KeepAlive(Object* object) : object(object) { object->retain(); }
-    ~KeepAlive() { object->release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    Object* object;
-};
 }
 
 ScrollView* ScrollView::create()

@@ -7,6 +7,7 @@
 #include "base/EventListenerMouse.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/EventMouse.h"
+#include "base/KeepAlive.h"
 #include "base/Touch.h"
 #include "ui/EventFocus.h"
 #include "ui/Layout.h"
@@ -22,17 +23,6 @@ float ratio(float value, float whole)
     return whole > 0.0f ? value / whole : 0.0f;
 }
 
-// Keeps a widget alive while its callbacks run, since a callback may remove it.
-class KeepAlive {
-public:
-    explicit KeepAlive(Object* object) : object(object) { object->retain(); }
-    ~KeepAlive() { object->release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    Object* object;
-};
 }
 
 Widget* Widget::focusedWidget = nullptr;
