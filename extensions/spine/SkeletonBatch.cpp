@@ -1,8 +1,6 @@
 #include "spine/SkeletonBatch.h"
 
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/backend/Program.h"
@@ -57,7 +55,7 @@ SkeletonBatch* SkeletonBatch::getInstance()
 {
     if (!instance)
         instance = new SkeletonBatch();
-    instance->listenForFrameEnd();
+    instance->frameEnd.listen();
     return instance;
 }
 
@@ -67,7 +65,7 @@ void SkeletonBatch::destroyInstance()
     instance = nullptr;
 }
 
-SkeletonBatch::SkeletonBatch()
+SkeletonBatch::SkeletonBatch() : frameEnd([this] { reset(); })
 {
     if (ax::backend::Program* program = ax::backend::Program::getBuiltinProgram(ax::backend::ProgramType::POSITION_TEXTURE_COLOR))
         defaultProgramState = new ax::backend::ProgramState(program);
@@ -78,32 +76,9 @@ SkeletonBatch::SkeletonBatch()
 
 SkeletonBatch::~SkeletonBatch()
 {
-    // Only this batch's own listener goes: others may listen for the frame's end too.
-    if (dispatcher) {
-        dispatcher->removeEventListener(frameEndListener);
-        frameEndListener->release();
-        dispatcher->release();
-    }
     commandPool.clear();
     if (defaultProgramState)
         defaultProgramState->release();
-}
-
-void SkeletonBatch::listenForFrameEnd()
-{
-    ax::EventDispatcher* current = ax::Director::getInstance()->getEventDispatcher();
-    if (current == dispatcher && frameEndListener->isRegistered())
-        return;
-    if (dispatcher) {
-        dispatcher->removeEventListener(frameEndListener);
-        frameEndListener->release();
-        dispatcher->release();
-    }
-    dispatcher = current;
-    dispatcher->retain();
-    frameEndListener = dispatcher->addCustomEventListener(ax::Director::EVENT_AFTER_DRAW,
-                                                          [this](ax::EventCustom*) { reset(); });
-    frameEndListener->retain();
 }
 
 void SkeletonBatch::reset()

@@ -9,11 +9,10 @@
 #include "renderer/BlendFunc.h"
 #include "renderer/TrianglesCommand.h"
 #include "renderer/backend/Types.h"
+#include "spine/FrameEndListener.h"
 #include "spine/runtime/Vector.h"
 
 namespace ax {
-class EventDispatcher;
-class EventListenerCustom;
 class Renderer;
 class Texture2D;
 namespace backend {
@@ -77,8 +76,6 @@ public:
 private:
     SkeletonBatch();
     void growCommandPool();
-    // Follows the director's dispatcher, which a director reset or rebuild replaces.
-    void listenForFrameEnd();
     void reset();
 
     ax::backend::ProgramState* defaultProgramState = nullptr;
@@ -87,8 +84,7 @@ private:
     std::vector<ax::TexturedVertex> vertices;
     uint32_t verticesUsed = 0;
     Vector<uint16_t> indices;
-    ax::EventDispatcher* dispatcher = nullptr;
-    ax::EventListenerCustom* frameEndListener = nullptr;
+    FrameEndListener frameEnd;
 };
 
 }

@@ -1,8 +1,5 @@
 #include "spine/SkeletonTwoColorBatch.h"
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
 #include "renderer/Renderer.h"
 
 namespace spine {
@@ -17,7 +14,7 @@ SkeletonTwoColorBatch* SkeletonTwoColorBatch::getInstance()
 {
     if (!instance)
         instance = new SkeletonTwoColorBatch();
-    instance->listenForFrameEnd();
+    instance->frameEnd.listen();
     return instance;
 }
 
@@ -28,37 +25,11 @@ void SkeletonTwoColorBatch::destroyInstance()
     TwoColorTrianglesCommand::releaseSharedProgramState();
 }
 
-SkeletonTwoColorBatch::~SkeletonTwoColorBatch()
-{
-    if (!dispatcher)
-        return;
-    dispatcher->removeEventListener(frameEndListener);
-    frameEndListener->release();
-    dispatcher->release();
-}
-
-SkeletonTwoColorBatch::SkeletonTwoColorBatch()
+SkeletonTwoColorBatch::SkeletonTwoColorBatch() : frameEnd([this] { reset(); })
 {
     commandPool.reserve(kInitialCommands);
     for (uint32_t i = 0; i < kInitialCommands; ++i)
         commandPool.push_back(std::make_unique<TwoColorTrianglesCommand>());
-}
-
-void SkeletonTwoColorBatch::listenForFrameEnd()
-{
-    ax::EventDispatcher* current = ax::Director::getInstance()->getEventDispatcher();
-    if (current == dispatcher && frameEndListener->isRegistered())
-        return;
-    if (dispatcher) {
-        dispatcher->removeEventListener(frameEndListener);
-        frameEndListener->release();
-        dispatcher->release();
-    }
-    dispatcher = current;
-    dispatcher->retain();
-    frameEndListener = dispatcher->addCustomEventListener(ax::Director::EVENT_AFTER_DRAW,
-                                                          [this](ax::EventCustom*) { reset(); });
-    frameEndListener->retain();
 }
 
 void SkeletonTwoColorBatch::reset()

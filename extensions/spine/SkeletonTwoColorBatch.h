@@ -6,12 +6,11 @@
 
 #include "base/Mat4.h"
 #include "renderer/BlendFunc.h"
+#include "spine/FrameEndListener.h"
 #include "spine/TwoColorTrianglesCommand.h"
 #include "spine/runtime/Vector.h"
 
 namespace ax {
-class EventDispatcher;
-class EventListenerCustom;
 class Renderer;
 class Texture2D;
 namespace backend {
@@ -53,8 +52,7 @@ public:
 
 private:
     SkeletonTwoColorBatch();
-    ~SkeletonTwoColorBatch();
-    void listenForFrameEnd();
+    ~SkeletonTwoColorBatch() = default;
     void reset();
 
     std::vector<std::unique_ptr<TwoColorTrianglesCommand>> commandPool;
@@ -63,8 +61,7 @@ private:
     std::vector<TwoColorVertex> vertices;
     uint32_t verticesUsed = 0;
     Vector<uint16_t> indices;
-    ax::EventDispatcher* dispatcher = nullptr;
-    ax::EventListenerCustom* frameEndListener = nullptr;
+    FrameEndListener frameEnd;
 };
 
 }
