@@ -801,45 +801,32 @@ void Layout::chooseChildSearch(FocusDirection direction, Widget* base)
 
 int32_t Layout::findNearestChildIndex(FocusDirection direction, Widget* base)
 {
-    if (!base || base == this)
-        return findFirstFocusableIndex();
-    if (int32_t(direction) > int32_t(FocusDirection::DOWN))
-        return 0;
-    const Vec2 center = getWorldCenterOf(base);
-    const RetainedVector<Node>& children = getChildren();
-    float best = FLT_MAX;
-    int32_t found = 0;
-    for (size_t i = 0; i < children.size(); ++i) {
-        auto* widget = dynamic_cast<Widget*>(children[i]);
-        if (!widget || !widget->isFocusEnabled())
-            continue;
-        const Layout* layout = asLayout(widget);
-        const float distance = layout ? layout->nearestDistanceTo(base) : (getWorldCenterOf(widget) - center).length();
-        if (distance < best) {
-            best = distance;
-            found = int32_t(i);
-        }
-    }
-    return found;
+    return findExtremeChildIndex(direction, base, true);
 }
 
 int32_t Layout::findFarthestChildIndex(FocusDirection direction, Widget* base)
 {
+    return findExtremeChildIndex(direction, base, false);
+}
+
+int32_t Layout::findExtremeChildIndex(FocusDirection direction, Widget* base, bool nearest)
+{
     if (!base || base == this)
         return findFirstFocusableIndex();
     if (int32_t(direction) > int32_t(FocusDirection::DOWN))
         return 0;
     const Vec2 center = getWorldCenterOf(base);
     const RetainedVector<Node>& children = getChildren();
-    float best = -FLT_MAX;
+    float best = nearest ? FLT_MAX : -FLT_MAX;
     int32_t found = 0;
     for (size_t i = 0; i < children.size(); ++i) {
         auto* widget = dynamic_cast<Widget*>(children[i]);
         if (!widget || !widget->isFocusEnabled())
             continue;
         const Layout* layout = asLayout(widget);
-        const float distance = layout ? layout->farthestDistanceTo(base) : (getWorldCenterOf(widget) - center).length();
-        if (distance > best) {
+        const float distance =
+            layout ? layout->extremeDistanceTo(base, nearest) : (getWorldCenterOf(widget) - center).length();
+        if (nearest ? distance < best : distance > best) {
             best = distance;
             found = int32_t(i);
         }
@@ -847,38 +834,21 @@ int32_t Layout::findFarthestChildIndex(FocusDirection direction, Widget* base)
     return found;
 }
 
-float Layout::nearestDistanceTo(Widget* base) const
+float Layout::extremeDistanceTo(Widget* base, bool nearest) const
 {
     const Vec2 center = getWorldCenterOf(base);
-    float best = FLT_MAX;
+    float best = nearest ? FLT_MAX : -FLT_MAX;
     for (Node* child : getChildren()) {
         float distance = 0.0f;
         if (const Layout* layout = asLayout(child)) {
-            distance = layout->nearestDistanceTo(base);
+            distance = layout->extremeDistanceTo(base, nearest);
         } else if (auto* widget = dynamic_cast<Widget*>(child); widget && widget->isFocusEnabled()) {
             distance = (getWorldCenterOf(widget) - center).length();
         } else {
             continue;
         }
-        best = std::min(best, std::trunc(distance));
-    }
-    return best;
-}
-
-float Layout::farthestDistanceTo(Widget* base) const
-{
-    const Vec2 center = getWorldCenterOf(base);
-    float best = -FLT_MAX;
-    for (Node* child : getChildren()) {
-        float distance = 0.0f;
-        if (const Layout* layout = asLayout(child)) {
-            distance = layout->farthestDistanceTo(base);
-        } else if (auto* widget = dynamic_cast<Widget*>(child); widget && widget->isFocusEnabled()) {
-            distance = (getWorldCenterOf(widget) - center).length();
-        } else {
-            continue;
-        }
-        best = std::max(best, std::trunc(distance));
+        distance = std::trunc(distance);
+        best = nearest ? std::min(best, distance) : std::max(best, distance);
     }
     return best;
 }

@@ -146,8 +146,9 @@ private:
     Widget* focusMoveTo(Widget* target, FocusDirection direction, Widget* current, bool& moved);
     Widget* focusStop(Widget* current) const;
     bool mayLeaveAcross(FocusDirection direction, Widget* current);
-    float nearestDistanceTo(Widget* base) const;
-    float farthestDistanceTo(Widget* base) const;
+    // The nearest (or farthest) whole-point distance from the base's centre to a focusable widget inside.
+    float extremeDistanceTo(Widget* base, bool nearest) const;
+    int32_t findExtremeChildIndex(FocusDirection direction, Widget* base, bool nearest);
     Size getAccumulatedSize() const;
     Widget* findFirstNonLayoutWidget() const;
     static Vec2 getWorldCenterOf(const Widget* widget);
