@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "2d/AnimationFrame.h"
-#include "2d/SpriteFrame.h"
+#include "2d/sprites/SpriteFrame.h"
 #include "base/Log.h"
 
 namespace ax {

@@ -1,6 +1,6 @@
 #include "2d/AnimationFrame.h"
 
-#include "2d/SpriteFrame.h"
+#include "2d/sprites/SpriteFrame.h"
 
 namespace ax {
 

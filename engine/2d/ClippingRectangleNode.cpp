@@ -2,7 +2,7 @@
 
 #include "base/Director.h"
 #include "platform/RenderView.h"
-#include "renderer/CallbackCommand.h"
+#include "renderer/commands/CallbackCommand.h"
 
 namespace ax {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Node.h"
-#include "base/Rect.h"
+#include "base/math/Rect.h"
 #include "renderer/Renderer.h"
 
 namespace ax {

@@ -6,7 +6,7 @@
 #include "2d/BlendProtocol.h"
 #include "base/Node.h"
 #include "base/TexturedVertex.h"
-#include "renderer/CustomCommand.h"
+#include "renderer/commands/CustomCommand.h"
 
 namespace ax {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 
 namespace ax {
 

@@ -5,9 +5,9 @@
 #include "2d/MenuItem.h"
 #include "base/Camera.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/Touch.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerTouchOneByOne.h"
+#include "base/events/Touch.h"
 
 namespace ax {
 

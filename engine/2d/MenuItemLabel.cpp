@@ -1,6 +1,6 @@
 #include "2d/MenuItemLabel.h"
 
-#include "base/ScaleTo.h"
+#include "base/actions/ScaleTo.h"
 
 namespace ax {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "base/Log.h"
-#include "base/MathConstants.h"
+#include "base/math/MathConstants.h"
 #include "base/Random.h"
 #include "renderer/Texture2D.h"
 

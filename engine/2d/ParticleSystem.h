@@ -9,7 +9,7 @@
 #include "base/Color.h"
 #include "base/HSV.h"
 #include "base/Node.h"
-#include "base/Vec2.h"
+#include "base/math/Vec2.h"
 
 namespace ax {
 

@@ -9,7 +9,7 @@
 
 #include "base/Director.h"
 #include "base/Log.h"
-#include "base/Vec3.h"
+#include "base/math/Vec3.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/backend/Program.h"

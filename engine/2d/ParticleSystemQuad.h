@@ -4,9 +4,9 @@
 #include <string>
 
 #include "2d/ParticleSystem.h"
-#include "base/Rect.h"
+#include "base/math/Rect.h"
 #include "base/TexturedVertex.h"
-#include "renderer/QuadCommand.h"
+#include "renderer/commands/QuadCommand.h"
 #include "renderer/backend/Types.h"
 
 namespace ax {

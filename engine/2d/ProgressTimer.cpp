@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 #include "base/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

@@ -5,7 +5,7 @@
 
 #include "base/Node.h"
 #include "base/TexturedVertex.h"
-#include "renderer/CustomCommand.h"
+#include "renderer/commands/CustomCommand.h"
 #include "renderer/backend/Types.h"
 
 namespace ax {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Utils.h"
-#include "renderer/CallbackCommand.h"
-#include "renderer/GroupCommand.h"
+#include "renderer/commands/CallbackCommand.h"
+#include "renderer/commands/GroupCommand.h"
 #include "renderer/Texture2D.h"
 #include "renderer/backend/DriverBase.h"
 #include "renderer/backend/RenderTarget.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "base/Color.h"
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "base/Node.h"
-#include "base/Rect.h"
+#include "base/math/Rect.h"
 #include "renderer/PixelFormat.h"
 #include "renderer/Renderer.h"
 #include "renderer/backend/Types.h"

@@ -9,7 +9,7 @@
 #include "audio/AudioDecoderManager.h"
 #include "base/Director.h"
 #include "base/Log.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 
 namespace ax {
 

@@ -4,7 +4,7 @@
 
 #include "audio/AudioEngineImpl.h"
 #include "base/Director.h"
-#include "base/JobSystem.h"
+#include "base/scheduling/JobSystem.h"
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "platform/FileUtils.h"

@@ -9,7 +9,7 @@
 #include "audio/AudioPlayer.h"
 #include "base/Director.h"
 #include "base/Log.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "platform/FileUtils.h"
 
 namespace ax {

@@ -5,7 +5,7 @@
 #include "audio/AudioCache.h"
 #include "audio/AudioDecoder.h"
 #include "audio/AudioDecoderManager.h"
-#include "base/JobSystem.h"
+#include "base/scheduling/JobSystem.h"
 #include "base/Log.h"
 
 namespace ax {

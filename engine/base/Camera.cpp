@@ -6,9 +6,9 @@
 
 #include "base/Director.h"
 #include "base/Log.h"
-#include "base/Quaternion.h"
+#include "base/math/Quaternion.h"
 #include "base/Scene.h"
-#include "base/Vec4.h"
+#include "base/math/Vec4.h"
 #include "renderer/Renderer.h"
 
 namespace ax {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "base/Node.h"
-#include "base/Vec2.h"
-#include "base/Vec3.h"
+#include "base/math/Vec2.h"
+#include "base/math/Vec3.h"
 
 namespace ax {
 

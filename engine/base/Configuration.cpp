@@ -1,6 +1,6 @@
 #include "base/Configuration.h"
 
-#include "base/EventCustom.h"
+#include "base/events/EventCustom.h"
 #include "renderer/backend/DriverBase.h"
 
 namespace ax {

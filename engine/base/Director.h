@@ -12,10 +12,10 @@
 #include <concurrentqueue/concurrentqueue.h>
 
 #include "base/Color.h"
-#include "base/Mat4.h"
-#include "base/Rect.h"
-#include "base/Size.h"
-#include "base/Vec2.h"
+#include "base/math/Mat4.h"
+#include "base/math/Rect.h"
+#include "base/math/Size.h"
+#include "base/math/Vec2.h"
 
 namespace ax {
 

@@ -9,17 +9,17 @@
 #include <fmt/format.h>
 #include <xxhash.h>
 
-#include "base/ActionManager.h"
+#include "base/actions/ActionManager.h"
 #include "base/Camera.h"
 #include "base/Component.h"
 #include "base/ComponentContainer.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "base/events/EventDispatcher.h"
 #include "base/ExternalEventHook.h"
 #include "base/Log.h"
 #include "base/Scene.h"
-#include "base/Scheduler.h"
-#include "base/Vec4.h"
+#include "base/scheduling/Scheduler.h"
+#include "base/math/Vec4.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/Texture2D.h"

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "base/AffineTransform.h"
+#include "base/math/AffineTransform.h"
 #include "base/Color.h"
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "base/Object.h"
-#include "base/Quaternion.h"
-#include "base/Rect.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Rect.h"
 #include "base/RetainedVector.h"
-#include "base/Size.h"
-#include "base/TimerTargetSelector.h"
-#include "base/Vec2.h"
-#include "base/Vec3.h"
+#include "base/math/Size.h"
+#include "base/scheduling/TimerTargetSelector.h"
+#include "base/math/Vec2.h"
+#include "base/math/Vec3.h"
 
 namespace ax {
 

@@ -6,8 +6,8 @@
 
 #include "base/Camera.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerCustom.h"
 #include "renderer/Renderer.h"
 
 namespace ax {

@@ -1,7 +1,7 @@
 #include "base/TexturedVertex.h"
 
-#include "base/Mat4.h"
-#include "base/MatrixKernels.h"
+#include "base/math/Mat4.h"
+#include "base/math/MatrixKernels.h"
 
 namespace ax {
 

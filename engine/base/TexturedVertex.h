@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/Color.h"
-#include "base/Vec2.h"
-#include "base/Vec3.h"
+#include "base/math/Vec2.h"
+#include "base/math/Vec3.h"
 
 namespace ax {
 

@@ -17,7 +17,7 @@
 #include "base/Node.h"
 #include "base/Random.h"
 #include "base/Scene.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "base/StartupConstants.h"
 #include "base/Utils.h"
 #include "platform/FileUtils.h"

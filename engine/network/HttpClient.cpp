@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "network/HttpCookie.h"
 #include "network/kit/io_service.h"
 

@@ -1,9 +1,9 @@
 #include "platform/FileUtils.h"
 
 #include "base/Director.h"
-#include "base/JobSystem.h"
+#include "base/scheduling/JobSystem.h"
 #include "base/Log.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "platform/DictMaker.h"
 #include "platform/FileStream.h"
 #include "platform/PlistWriter.h"

@@ -6,11 +6,11 @@
 
 #include "base/Camera.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventTouch.h"
-#include "base/Mat4.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventTouch.h"
+#include "base/math/Mat4.h"
 #include "base/Scene.h"
-#include "base/Touch.h"
+#include "base/events/Touch.h"
 #include "renderer/Renderer.h"
 
 namespace ax {

@@ -9,10 +9,10 @@
 #include <GLFW/glfw3.h>
 
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventKeyboard.h"
-#include "base/EventMouse.h"
-#include "base/IMEDispatcher.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventKeyboard.h"
+#include "base/events/EventMouse.h"
+#include "base/events/IMEDispatcher.h"
 #include "base/Log.h"
 #include "base/StartupConstants.h"
 #include "base/StringUtils.h"

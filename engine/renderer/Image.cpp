@@ -9,15 +9,15 @@
 #include "base/PvrFormatTables.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
-#include "renderer/AstcDecompressJobManager.h"
-#include "renderer/AtitcDecoder.h"
-#include "renderer/EtcDecoder.h"
-#include "renderer/LibraryDecoders.h"
+#include "renderer/decoders/AstcDecompressJobManager.h"
+#include "renderer/decoders/AtitcDecoder.h"
+#include "renderer/decoders/EtcDecoder.h"
+#include "renderer/decoders/LibraryDecoders.h"
 #include "renderer/LittleEndian.h"
 #include "renderer/PixelFormatUtils.h"
-#include "renderer/PvrtcDecoder.h"
-#include "renderer/S3tcDecoder.h"
-#include "renderer/TgaReader.h"
+#include "renderer/decoders/PvrtcDecoder.h"
+#include "renderer/decoders/S3tcDecoder.h"
+#include "renderer/decoders/TgaReader.h"
 
 namespace ax {
 

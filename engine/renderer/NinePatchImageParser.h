@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "base/Rect.h"
+#include "base/math/Rect.h"
 
 namespace ax {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/Color.h"
-#include "base/Size.h"
+#include "base/math/Size.h"
 #include "base/TexturedVertex.h"
 #include "renderer/backend/Types.h"
 

@@ -12,8 +12,8 @@
 #include "renderer/PixelFormatUtils.h"
 #include "renderer/backend/DriverBase.h"
 #include "renderer/backend/TextureBackend.h"
-#include "ui/FontDefinition.h"
-#include "ui/SystemFont.h"
+#include "ui/fonts/FontDefinition.h"
+#include "ui/fonts/SystemFont.h"
 
 namespace ax {
 

@@ -8,8 +8,8 @@
 #include <tsl/robin_map.h>
 
 #include "base/Object.h"
-#include "base/Rect.h"
-#include "base/Size.h"
+#include "base/math/Rect.h"
+#include "base/math/Size.h"
 #include "renderer/MipmapInfo.h"
 #include "renderer/PixelFormat.h"
 #include "renderer/backend/Types.h"

@@ -8,7 +8,7 @@
 #include "base/Data.h"
 #include "base/Director.h"
 #include "base/Log.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/NinePatchImageParser.h"

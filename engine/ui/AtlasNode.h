@@ -4,7 +4,7 @@
 
 #include "2d/TextureProtocol.h"
 #include "base/Node.h"
-#include "renderer/QuadCommand.h"
+#include "renderer/commands/QuadCommand.h"
 #include "renderer/backend/Types.h"
 
 namespace ax {

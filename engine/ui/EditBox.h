@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/IMEDelegate.h"
+#include "base/events/IMEDelegate.h"
 #include "ui/EditBoxDelegate.h"
 #include "ui/EditBoxImpl.h"
 #include "ui/Widget.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/Color.h"
-#include "base/Size.h"
-#include "base/Vec2.h"
-#include "base/Mat4.h"
+#include "base/math/Size.h"
+#include "base/math/Vec2.h"
+#include "base/math/Mat4.h"
 #include "ui/Label.h"
 
 namespace ax {

@@ -1,11 +1,11 @@
 #include "ui/EditBoxImplCommon.h"
 
-#include "base/AffineTransform.h"
+#include "base/math/AffineTransform.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/RenderView.h"
 #include "ui/EditBox.h"
-#include "ui/FreeTypeConfig.h"
+#include "ui/fonts/FreeTypeConfig.h"
 
 namespace ax::ui {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/Rect.h"
+#include "base/math/Rect.h"
 #include "ui/EditBoxDelegate.h"
 #include "ui/EditBoxImpl.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Event.h"
+#include "base/events/Event.h"
 
 namespace ax {
 

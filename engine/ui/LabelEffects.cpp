@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "2d/DrawNode.h"
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 #include "base/Log.h"
 #include "renderer/Texture2D.h"
-#include "ui/FontAtlas.h"
+#include "ui/fonts/FontAtlas.h"
 #include "ui/Label.h"
 
 namespace ax {

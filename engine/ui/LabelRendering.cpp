@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "2d/DrawNode.h"
-#include "2d/Sprite.h"
-#include "2d/SpriteBatchNode.h"
+#include "2d/sprites/Sprite.h"
+#include "2d/sprites/SpriteBatchNode.h"
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Scene.h"
@@ -15,7 +15,7 @@
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"
 #include "renderer/backend/ProgramType.h"
-#include "ui/FontAtlas.h"
+#include "ui/fonts/FontAtlas.h"
 #include "ui/Label.h"
 #include "ui/LabelLetter.h"
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "2d/Sprite.h"
-#include "2d/SpriteBatchNode.h"
+#include "2d/sprites/Sprite.h"
+#include "2d/sprites/SpriteBatchNode.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "ui/FontAtlas.h"
+#include "ui/fonts/FontAtlas.h"
 #include "renderer/TextureAtlas.h"
 #include "ui/Label.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/KeepAlive.h"
 #include "base/ObjectFactory.h"
-#include "ui/LinearLayoutParameter.h"
+#include "ui/layouts/LinearLayoutParameter.h"
 
 namespace ax::ui {
 

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "2d/SpriteFrame.h"
+#include "2d/sprites/SpriteFrame.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "renderer/Texture2D.h"

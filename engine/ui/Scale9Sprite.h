@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "2d/Sprite.h"
-#include "base/Rect.h"
+#include "2d/sprites/Sprite.h"
+#include "base/math/Rect.h"
 
 namespace ax {
 class SpriteFrame;

@@ -5,15 +5,15 @@
 #include <numeric>
 
 #include "base/Director.h"
-#include "base/Easing.h"
-#include "base/EventMouse.h"
+#include "base/actions/Easing.h"
+#include "base/events/EventMouse.h"
 #include "base/KeepAlive.h"
 #include "base/ObjectFactory.h"
-#include "base/Touch.h"
+#include "base/events/Touch.h"
 #include "base/Utils.h"
 #include "platform/RenderView.h"
 #include "ui/ScrollViewBar.h"
-#include "ui/SystemFont.h"
+#include "ui/fonts/SystemFont.h"
 
 namespace ax::ui {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/Layout.h"
+#include "ui/layouts/Layout.h"
 
 namespace ax::ui {
 

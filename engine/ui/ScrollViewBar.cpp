@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "2d/Sprite.h"
-#include "2d/SpriteFromBase64.h"
+#include "2d/sprites/Sprite.h"
+#include "2d/sprites/SpriteFromBase64.h"
 #include "base/Color.h"
 #include "base/Log.h"
-#include "ui/Layout.h"
+#include "ui/layouts/Layout.h"
 #include "ui/ScrollView.h"
 
 namespace ax::ui {

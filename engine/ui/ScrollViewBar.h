@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/Vec2.h"
+#include "base/math/Vec2.h"
 #include "ui/ProtectedNode.h"
 
 namespace ax {

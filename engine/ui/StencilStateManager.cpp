@@ -2,7 +2,7 @@
 
 #include "base/Director.h"
 #include "base/Log.h"
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "renderer/Renderer.h"
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"

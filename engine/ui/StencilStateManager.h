@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "renderer/CustomCommand.h"
+#include "renderer/commands/CustomCommand.h"
 #include "renderer/backend/Types.h"
 
 namespace ax {

@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "base/Camera.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerMouse.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/EventMouse.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerMouse.h"
+#include "base/events/EventListenerTouchOneByOne.h"
+#include "base/events/EventMouse.h"
 #include "base/KeepAlive.h"
-#include "base/Touch.h"
+#include "base/events/Touch.h"
 #include "ui/EventFocus.h"
-#include "ui/Layout.h"
-#include "ui/LayoutComponent.h"
+#include "ui/layouts/Layout.h"
+#include "ui/layouts/LayoutComponent.h"
 
 namespace ax::ui {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <map>
 
-#include "base/Size.h"
-#include "base/Vec2.h"
-#include "ui/LayoutParameter.h"
+#include "base/math/Size.h"
+#include "base/math/Vec2.h"
+#include "ui/layouts/LayoutParameter.h"
 #include "ui/ProtectedNode.h"
 
 namespace ax {

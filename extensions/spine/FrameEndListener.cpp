@@ -1,8 +1,8 @@
 #include "spine/FrameEndListener.h"
 
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerCustom.h"
 
 namespace spine {
 

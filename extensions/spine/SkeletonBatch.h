@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "base/TexturedVertex.h"
 #include "renderer/BlendFunc.h"
-#include "renderer/TrianglesCommand.h"
+#include "renderer/commands/TrianglesCommand.h"
 #include "renderer/backend/Types.h"
 #include "spine/FrameEndListener.h"
 #include "spine/runtime/Vector.h"

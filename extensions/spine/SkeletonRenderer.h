@@ -5,7 +5,7 @@
 
 #include "2d/BlendProtocol.h"
 #include "base/Node.h"
-#include "base/Rect.h"
+#include "base/math/Rect.h"
 
 namespace ax {
 class DrawNode;

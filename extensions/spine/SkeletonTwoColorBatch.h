@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "renderer/BlendFunc.h"
 #include "spine/FrameEndListener.h"
 #include "spine/TwoColorTrianglesCommand.h"

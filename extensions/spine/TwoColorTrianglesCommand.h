@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "base/Color.h"
-#include "base/Mat4.h"
-#include "base/Vec3.h"
+#include "base/math/Mat4.h"
+#include "base/math/Vec3.h"
 #include "base/TexturedVertex.h"
 #include "renderer/BlendFunc.h"
-#include "renderer/CustomCommand.h"
+#include "renderer/commands/CustomCommand.h"
 #include "renderer/backend/Types.h"
 
 namespace ax {

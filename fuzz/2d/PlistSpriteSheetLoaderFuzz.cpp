@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "2d/PlistSpriteSheetLoader.h"
-#include "2d/SpriteFrame.h"
-#include "2d/SpriteFrameCache.h"
+#include "2d/sprites/PlistSpriteSheetLoader.h"
+#include "2d/sprites/SpriteFrame.h"
+#include "2d/sprites/SpriteFrameCache.h"
 #include "base/Data.h"
 #include "platform/FileUtils.h"
 #include "support/FuzzEnvironment.h"

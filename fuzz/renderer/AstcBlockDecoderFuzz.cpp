@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/AstcBlockDecoder.h"
-#include "renderer/AstcBlockTables.h"
+#include "renderer/decoders/AstcBlockDecoder.h"
+#include "renderer/decoders/AstcBlockTables.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {

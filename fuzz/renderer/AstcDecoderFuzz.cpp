@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "renderer/AstcDecompressJobManager.h"
+#include "renderer/decoders/AstcDecompressJobManager.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 

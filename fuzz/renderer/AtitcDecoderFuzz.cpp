@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "renderer/AtitcDecoder.h"
+#include "renderer/decoders/AtitcDecoder.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "renderer/EtcDecoder.h"
+#include "renderer/decoders/EtcDecoder.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "renderer/PvrtcDecoder.h"
+#include "renderer/decoders/PvrtcDecoder.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "renderer/S3tcDecoder.h"
+#include "renderer/decoders/S3tcDecoder.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 

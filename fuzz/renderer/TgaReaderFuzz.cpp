@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "renderer/PixelFormatUtils.h"
-#include "renderer/TgaReader.h"
+#include "renderer/decoders/TgaReader.h"
 #include "support/FuzzEnvironment.h"
 
 using ax::backend::PixelFormat;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/GameCommand.h"
+#include "shell/commands/GameCommand.h"
 #include "shell/GameManager.h"
 #include "shell/TcpClient.h"
 #include "support/FuzzEnvironment.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/MsgpackReader.h"
+#include "shell/wire/MsgpackReader.h"
 #include "support/FuzzEnvironment.h"
 #include "support/ValueWalker.h"
 

@@ -7,7 +7,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
 #include "support/FuzzEnvironment.h"
-#include "ui/BMFontConfiguration.h"
+#include "ui/fonts/BMFontConfiguration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

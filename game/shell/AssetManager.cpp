@@ -1,6 +1,6 @@
 #include "shell/AssetManager.h"
 
-#include "2d/SpriteFrameCache.h"
+#include "2d/sprites/SpriteFrameCache.h"
 #include "base/Log.h"
 
 namespace kelvor {

@@ -1,7 +1,7 @@
 #include "shell/MainMenu.h"
 
-#include "base/EventDispatcher.h"
-#include "base/EventListenerKeyboard.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerKeyboard.h"
 #include "base/Log.h"
 #include "shell/GameManager.h"
 

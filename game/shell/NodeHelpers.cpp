@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CallFuncN.h"
-#include "base/DelayTime.h"
+#include "base/actions/CallFuncN.h"
+#include "base/actions/DelayTime.h"
 #include "base/Director.h"
-#include "base/FadeIn.h"
-#include "base/FadeOut.h"
+#include "base/actions/FadeIn.h"
+#include "base/actions/FadeOut.h"
 #include "base/Node.h"
-#include "base/RepeatForever.h"
-#include "base/Scheduler.h"
-#include "base/Sequence.h"
-#include "base/TintTo.h"
+#include "base/actions/RepeatForever.h"
+#include "base/scheduling/Scheduler.h"
+#include "base/actions/Sequence.h"
+#include "base/actions/TintTo.h"
 
 namespace kelvor::ax_util {
 

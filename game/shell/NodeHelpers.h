@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/Color.h"
-#include "base/Rect.h"
-#include "base/Size.h"
-#include "base/Vec2.h"
+#include "base/math/Rect.h"
+#include "base/math/Size.h"
+#include "base/math/Vec2.h"
 
 namespace ax {
 class Node;

@@ -8,9 +8,9 @@
 #include "base/Log.h"
 #include "base/ZipUtils.h"
 #include "network/kit/io_service.h"
-#include "shell/GameCommand.h"
+#include "shell/commands/GameCommand.h"
 #include "shell/GameManager.h"
-#include "shell/MsgpackWriter.h"
+#include "shell/wire/MsgpackWriter.h"
 
 namespace kelvor {
 namespace {

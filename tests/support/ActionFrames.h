@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ActionInterval.h"
-#include "base/ActionManager.h"
+#include "base/actions/ActionInterval.h"
+#include "base/actions/ActionManager.h"
 #include "base/Node.h"
 
 namespace ax::test {

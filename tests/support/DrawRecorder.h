@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "base/Node.h"
 
 namespace ax {

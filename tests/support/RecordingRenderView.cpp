@@ -1,8 +1,8 @@
 #include "support/RecordingRenderView.h"
 
-#include "base/EventCustom.h"
-#include "base/EventTouch.h"
-#include "base/Touch.h"
+#include "base/events/EventCustom.h"
+#include "base/events/EventTouch.h"
+#include "base/events/Touch.h"
 
 namespace ax::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/EventDispatcher.h"
+#include "base/events/EventDispatcher.h"
 #include "base/Scene.h"
 #include "platform/RenderView.h"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "2d/Sprite.h"
-#include "2d/SpriteBatchNode.h"
+#include "2d/sprites/Sprite.h"
+#include "2d/sprites/SpriteBatchNode.h"
 #include "base/Director.h"
 #include "base/Scene.h"
 #include "platform/FileUtils.h"

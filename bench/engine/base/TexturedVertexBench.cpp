@@ -6,8 +6,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "base/Mat4.h"
-#include "base/MatrixKernels.h"
+#include "base/math/Mat4.h"
+#include "base/math/MatrixKernels.h"
 #include "base/TexturedVertex.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
-#include "renderer/TrianglesCommand.h"
+#include "renderer/commands/TrianglesCommand.h"
 #include "renderer/backend/DriverBase.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/GLLoader.h"

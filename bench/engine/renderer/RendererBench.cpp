@@ -5,7 +5,7 @@
 #include "AllocationCounter.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
-#include "renderer/TrianglesCommand.h"
+#include "renderer/commands/TrianglesCommand.h"
 #include "renderer/backend/ProgramState.h"
 #include "support/RecordingDevice.h"
 

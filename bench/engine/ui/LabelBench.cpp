@@ -6,7 +6,7 @@
 #include "base/Director.h"
 #include "base/PoolManager.h"
 #include "support/RecordingDevice.h"
-#include "ui/FontAtlasCache.h"
+#include "ui/fonts/FontAtlasCache.h"
 #include "ui/Label.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "AllocationCounter.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "base/events/EventDispatcher.h"
 #include "base/PoolManager.h"
 #include "platform/FileUtils.h"
 #include "renderer/ProgramManager.h"

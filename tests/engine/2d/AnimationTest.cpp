@@ -6,7 +6,7 @@
 #include "2d/Animation.h"
 #include "2d/AnimationCache.h"
 #include "2d/AnimationFrame.h"
-#include "2d/SpriteFrame.h"
+#include "2d/sprites/SpriteFrame.h"
 #include "support/ActionFrames.h"
 #include "support/LogCapture.h"
 

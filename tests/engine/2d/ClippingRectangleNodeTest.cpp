@@ -5,7 +5,7 @@
 
 #include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
-#include "renderer/CallbackCommand.h"
+#include "renderer/commands/CallbackCommand.h"
 #include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "2d/ProgressTimer.h"
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 #include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
 #include "renderer/Texture2D.h"

@@ -4,10 +4,10 @@
 
 #include "2d/DrawNode.h"
 #include "2d/RenderTexture.h"
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 #include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
-#include "renderer/CallbackCommand.h"
+#include "renderer/commands/CallbackCommand.h"
 #include "renderer/Texture2D.h"
 #include "renderer/backend/RenderTarget.h"
 

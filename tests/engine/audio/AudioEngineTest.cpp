@@ -1,6 +1,6 @@
 #include "audio/AudioEngine.h"
 
-#include "base/JobSystem.h"
+#include "base/scheduling/JobSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempDirectory.h"
 

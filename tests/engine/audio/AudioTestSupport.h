@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "support/AudioFixtures.h"
 #include "support/WaitUntil.h"
 

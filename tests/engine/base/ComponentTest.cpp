@@ -7,7 +7,7 @@
 #include "base/Component.h"
 #include "base/Director.h"
 #include "base/Node.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "support/SceneGraphFixture.h"
 
 namespace {

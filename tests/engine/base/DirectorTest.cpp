@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "base/Configuration.h"
-#include "base/DelayTime.h"
+#include "base/actions/DelayTime.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/JobSystem.h"
+#include "base/events/EventDispatcher.h"
+#include "base/scheduling/JobSystem.h"
 #include "base/Node.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"

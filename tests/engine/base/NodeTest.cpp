@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/ActionManager.h"
+#include "base/actions/ActionManager.h"
 #include "base/Component.h"
-#include "base/DelayTime.h"
+#include "base/actions/DelayTime.h"
 #include "base/Director.h"
 #include "base/ExternalEventHook.h"
 #include "base/Node.h"
 #include "base/Scene.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "renderer/backend/ProgramState.h"
 #include "support/DrawRecorder.h"
 #include "support/RecordingDevice.h"

@@ -5,8 +5,8 @@
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Node.h"
-#include "base/Touch.h"
-#include "base/Vec3.h"
+#include "base/events/Touch.h"
+#include "base/math/Vec3.h"
 #include "support/SceneGraphFixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventTouch.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventTouch.h"
 #include "base/Scene.h"
-#include "base/Touch.h"
+#include "base/events/Touch.h"
 #include "base/Node.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "console/Console.h"
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "network/HttpClient.h"
 #include "support/HttpServerFixture.h"
 #include "support/LogCapture.h"

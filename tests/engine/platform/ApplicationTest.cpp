@@ -11,9 +11,9 @@
 #include <GLFW/glfw3.h>
 
 #include "base/Director.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/Scheduler.h"
+#include "base/events/EventCustom.h"
+#include "base/events/EventDispatcher.h"
+#include "base/scheduling/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/RenderViewImpl.h"

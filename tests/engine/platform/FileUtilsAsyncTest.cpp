@@ -1,7 +1,7 @@
 #include "platform/FileUtils.h"
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "support/LogCapture.h"
 #include "support/TempDirectory.h"
 #include "support/WaitUntil.h"

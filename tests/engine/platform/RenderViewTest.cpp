@@ -5,7 +5,7 @@
 
 #include "base/Camera.h"
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "base/events/EventDispatcher.h"
 #include "renderer/Renderer.h"
 #include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"

@@ -7,12 +7,12 @@
 #include "DecoderTestSupport.h"
 #include "ImageTestSupport.h"
 #include "base/Object.h"
-#include "renderer/AstcDecompressJobManager.h"
-#include "renderer/AtitcDecoder.h"
-#include "renderer/EtcDecoder.h"
+#include "renderer/decoders/AstcDecompressJobManager.h"
+#include "renderer/decoders/AtitcDecoder.h"
+#include "renderer/decoders/EtcDecoder.h"
 #include "renderer/Image.h"
-#include "renderer/PvrtcDecoder.h"
-#include "renderer/S3tcDecoder.h"
+#include "renderer/decoders/PvrtcDecoder.h"
+#include "renderer/decoders/S3tcDecoder.h"
 #include "support/LogCapture.h"
 
 namespace {

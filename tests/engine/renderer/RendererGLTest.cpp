@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "backend/GLDeviceFixture.h"
-#include "base/Mat4.h"
+#include "base/math/Mat4.h"
 #include "base/TexturedVertex.h"
 #include "platform/FileUtils.h"
 #include "renderer/BlendFunc.h"
@@ -10,7 +10,7 @@
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
-#include "renderer/TrianglesCommand.h"
+#include "renderer/commands/TrianglesCommand.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"

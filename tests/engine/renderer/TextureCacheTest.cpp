@@ -9,7 +9,7 @@
 #include "base/Director.h"
 #include "base/PoolManager.h"
 #include "base/AutoreleasePool.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "WidgetFixture.h"
-#include "base/EventDispatcher.h"
+#include "base/events/EventDispatcher.h"
 #include "platform/TextInputSink.h"
 #include "support/RecordingDevice.h"
 #include "ui/EditBox.h"

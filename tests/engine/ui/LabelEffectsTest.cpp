@@ -6,7 +6,7 @@
 #include "2d/DrawNode.h"
 #include "LabelFixture.h"
 #include "support/RecordingDevice.h"
-#include "ui/FontAtlas.h"
+#include "ui/fonts/FontAtlas.h"
 #include "ui/Label.h"
 #include "ui/LabelLetter.h"
 

@@ -17,8 +17,8 @@
 #include "renderer/backend/ShaderCache.h"
 #include "support/LogCapture.h"
 #include "support/TempDirectory.h"
-#include "ui/BMFontConfiguration.h"
-#include "ui/FontAtlasCache.h"
+#include "ui/fonts/BMFontConfiguration.h"
+#include "ui/fonts/FontAtlasCache.h"
 
 namespace ax::test {
 

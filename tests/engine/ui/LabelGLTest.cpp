@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "2d/Sprite.h"
+#include "2d/sprites/Sprite.h"
 #include "base/StringUtils.h"
 #include "LabelFixture.h"
 #include "engine/2d/GLSceneFixture.h"
 #include "renderer/Texture2D.h"
 #include "support/TempDirectory.h"
-#include "ui/BMFontConfiguration.h"
-#include "ui/FontAtlas.h"
-#include "ui/FontAtlasCache.h"
+#include "ui/fonts/BMFontConfiguration.h"
+#include "ui/fonts/FontAtlas.h"
+#include "ui/fonts/FontAtlasCache.h"
 #include "ui/Label.h"
 #include "ui/LabelLetter.h"
 

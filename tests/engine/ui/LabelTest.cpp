@@ -4,7 +4,7 @@
 
 #include "LabelFixture.h"
 #include "support/RecordingDevice.h"
-#include "ui/FontAtlas.h"
+#include "ui/fonts/FontAtlas.h"
 #include "ui/Label.h"
 
 namespace ax {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "WidgetFixture.h"
-#include "ui/LinearLayoutParameter.h"
+#include "ui/layouts/LinearLayoutParameter.h"
 #include "ui/ListView.h"
 
 namespace {

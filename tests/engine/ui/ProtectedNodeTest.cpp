@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "support/DrawRecorder.h"
 #include "support/SceneGraphFixture.h"
 #include "ui/ProtectedNode.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "2d/SpriteFrame.h"
-#include "2d/SpriteFrameCache.h"
-#include "2d/SpriteSheet.h"
+#include "2d/sprites/SpriteFrame.h"
+#include "2d/sprites/SpriteFrameCache.h"
+#include "2d/sprites/SpriteSheet.h"
 #include "platform/FileUtils.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "WidgetFixture.h"
-#include "base/EventDispatcher.h"
-#include "base/EventMouse.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventMouse.h"
 #include "ui/ScrollView.h"
 #include "ui/ScrollViewBar.h"
-#include "ui/SystemFont.h"
+#include "ui/fonts/SystemFont.h"
 
 namespace {
 

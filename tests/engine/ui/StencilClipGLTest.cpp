@@ -14,7 +14,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/backend/GL.h"
 #include "support/LogCapture.h"
-#include "ui/Layout.h"
+#include "ui/layouts/Layout.h"
 #include "ui/StencilStateManager.h"
 
 namespace {

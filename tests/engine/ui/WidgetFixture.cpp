@@ -1,7 +1,7 @@
 #include "WidgetFixture.h"
 
 #include "base/AutoreleasePool.h"
-#include "base/EventDispatcher.h"
+#include "base/events/EventDispatcher.h"
 #include "base/PoolManager.h"
 #include "platform/FileUtils.h"
 #include "renderer/ProgramManager.h"

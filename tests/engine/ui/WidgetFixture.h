@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/EventTouch.h"
+#include "base/events/EventTouch.h"
 #include "base/Scene.h"
-#include "base/Touch.h"
+#include "base/events/Touch.h"
 #include "support/LogCapture.h"
 #include "support/RecordingDevice.h"
 #include "support/RecordingRenderView.h"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "WidgetFixture.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchOneByOne.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerTouchOneByOne.h"
 #include "ui/EventFocus.h"
-#include "ui/Layout.h"
-#include "ui/LinearLayoutParameter.h"
-#include "ui/RelativeLayoutParameter.h"
+#include "ui/layouts/Layout.h"
+#include "ui/layouts/LinearLayoutParameter.h"
+#include "ui/layouts/RelativeLayoutParameter.h"
 #include "ui/Widget.h"
 
 namespace {

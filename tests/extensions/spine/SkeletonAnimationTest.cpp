@@ -6,7 +6,7 @@
 
 #include "base/Director.h"
 #include "base/Scene.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "renderer/Renderer.h"
 #include "spine/SkeletonAnimation.h"
 #include "spine/runtime/Animation.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerCustom.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 #include "renderer/backend/ProgramState.h"

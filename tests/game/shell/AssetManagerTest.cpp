@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "2d/SpriteFrameCache.h"
+#include "2d/sprites/SpriteFrameCache.h"
 #include "shell/AssetManager.h"
 #include "support/LogCapture.h"
 

@@ -13,10 +13,10 @@
 #include "support/MsgpackTestValues.h"
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
-#include "shell/GameCommand.h"
+#include "shell/commands/GameCommand.h"
 #include "shell/GameManager.h"
-#include "shell/MsgpackReader.h"
-#include "shell/MsgpackWriter.h"
+#include "shell/wire/MsgpackReader.h"
+#include "shell/wire/MsgpackWriter.h"
 #include "shell/TcpClient.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "network/HttpClient.h"
 #include "platform/UserDefault.h"
 #include "platform/linux/DataProtection.h"

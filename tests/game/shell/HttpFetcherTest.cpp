@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/Director.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "network/HttpClient.h"
 #include "shell/HttpFetcher.h"
 #include "support/HttpServerFixture.h"

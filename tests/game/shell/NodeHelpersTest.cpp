@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "base/ActionManager.h"
+#include "base/actions/ActionManager.h"
 #include "base/Director.h"
 #include "base/Node.h"
-#include "base/Scheduler.h"
+#include "base/scheduling/Scheduler.h"
 #include "shell/NodeHelpers.h"
 #include "support/ActionFrames.h"
 

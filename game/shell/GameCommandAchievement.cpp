@@ -1,7 +1,0 @@
-#include "shell/GameCommandAchievement.h"
-
-namespace kelvor {
-
-void GameCommandAchievement::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandBlockMeta.h"
-
-namespace kelvor {
-
-void GameCommandBlockMeta::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandDialog.h"
-
-namespace kelvor {
-
-void GameCommandDialog::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandEffect.h"
-
-namespace kelvor {
-
-void GameCommandEffect::execute() {}
-
-}

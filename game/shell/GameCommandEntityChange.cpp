@@ -1,7 +1,0 @@
-#include "shell/GameCommandEntityChange.h"
-
-namespace kelvor {
-
-void GameCommandEntityChange::execute() {}
-
-}

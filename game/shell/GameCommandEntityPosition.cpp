@@ -1,7 +1,0 @@
-#include "shell/GameCommandEntityPosition.h"
-
-namespace kelvor {
-
-void GameCommandEntityPosition::execute() {}
-
-}

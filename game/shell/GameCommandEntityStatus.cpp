@@ -1,7 +1,0 @@
-#include "shell/GameCommandEntityStatus.h"
-
-namespace kelvor {
-
-void GameCommandEntityStatus::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandHealth.h"
-
-namespace kelvor {
-
-void GameCommandHealth::execute() {}
-
-}

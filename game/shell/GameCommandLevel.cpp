@@ -1,7 +1,0 @@
-#include "shell/GameCommandLevel.h"
-
-namespace kelvor {
-
-void GameCommandLevel::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandLight.h"
-
-namespace kelvor {
-
-void GameCommandLight::execute() {}
-
-}

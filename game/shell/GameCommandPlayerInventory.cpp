@@ -1,7 +1,0 @@
-#include "shell/GameCommandPlayerInventory.h"
-
-namespace kelvor {
-
-void GameCommandPlayerInventory::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandPlayerPosition.h"
-
-namespace kelvor {
-
-void GameCommandPlayerPosition::execute() {}
-
-}

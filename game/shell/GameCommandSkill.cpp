@@ -1,7 +1,0 @@
-#include "shell/GameCommandSkill.h"
-
-namespace kelvor {
-
-void GameCommandSkill::execute() {}
-
-}

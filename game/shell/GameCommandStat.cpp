@@ -1,7 +1,0 @@
-#include "shell/GameCommandStat.h"
-
-namespace kelvor {
-
-void GameCommandStat::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandZoneExplored.h"
-
-namespace kelvor {
-
-void GameCommandZoneExplored::execute() {}
-
-}

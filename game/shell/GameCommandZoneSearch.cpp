@@ -1,7 +1,0 @@
-#include "shell/GameCommandZoneSearch.h"
-
-namespace kelvor {
-
-void GameCommandZoneSearch::execute() {}
-
-}

@@ -1,7 +1,0 @@
-#include "shell/GameCommandZoneStatus.h"
-
-namespace kelvor {
-
-void GameCommandZoneStatus::execute() {}
-
-}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandAchievement.h"
+
+namespace kelvor {
+
+void GameCommandAchievement::execute() {}
+
+}

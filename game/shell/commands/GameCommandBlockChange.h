@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/commands/GameCommandBlocks.h"
+
+namespace kelvor {
+
+// Message 9: changes single block layers, in time slices.
+class GameCommandBlockChange : public GameCommandBlocks {
+public:
+    void execute() override;
+    bool isCompressed() const override { return false; }
+    const char* descriptor() const override { return "NNN[Nx][Nx][Nx]"; }
+
+private:
+    void applyEntry(const ax::Value& entry);
+};
+
+}

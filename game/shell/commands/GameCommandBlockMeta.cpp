@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandBlockMeta.h"
+
+namespace kelvor {
+
+void GameCommandBlockMeta::execute() {}
+
+}

@@ -1,0 +1,18 @@
+#include "shell/commands/GameCommandBlocks.h"
+
+namespace kelvor {
+
+void GameCommandBlocks::prepare()
+{
+    entryCount = data.size();
+    nextEntry = 0;
+}
+
+void GameCommandBlocks::execute()
+{
+    applyInSlice([this](const ax::Value& entry) { applyEntry(entry); });
+}
+
+void GameCommandBlocks::applyEntry(const ax::Value&) {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandDialog.h"
+
+namespace kelvor {
+
+void GameCommandDialog::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandEffect.h"
+
+namespace kelvor {
+
+void GameCommandEffect::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandEntityChange.h"
+
+namespace kelvor {
+
+void GameCommandEntityChange::execute() {}
+
+}

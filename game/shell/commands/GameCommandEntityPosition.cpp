@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandEntityPosition.h"
+
+namespace kelvor {
+
+void GameCommandEntityPosition::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandEntityStatus.h"
+
+namespace kelvor {
+
+void GameCommandEntityStatus::execute() {}
+
+}

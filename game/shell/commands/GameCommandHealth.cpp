@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandHealth.h"
+
+namespace kelvor {
+
+void GameCommandHealth::execute() {}
+
+}

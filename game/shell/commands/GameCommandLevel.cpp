@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandLevel.h"
+
+namespace kelvor {
+
+void GameCommandLevel::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandLight.h"
+
+namespace kelvor {
+
+void GameCommandLight::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandPlayerInventory.h"
+
+namespace kelvor {
+
+void GameCommandPlayerInventory::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandPlayerPosition.h"
+
+namespace kelvor {
+
+void GameCommandPlayerPosition::execute() {}
+
+}

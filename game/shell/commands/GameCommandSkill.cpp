@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandSkill.h"
+
+namespace kelvor {
+
+void GameCommandSkill::execute() {}
+
+}

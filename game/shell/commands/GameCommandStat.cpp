@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandStat.h"
+
+namespace kelvor {
+
+void GameCommandStat::execute() {}
+
+}

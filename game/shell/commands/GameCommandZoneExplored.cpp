@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandZoneExplored.h"
+
+namespace kelvor {
+
+void GameCommandZoneExplored::execute() {}
+
+}

@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandZoneSearch.h"
+
+namespace kelvor {
+
+void GameCommandZoneSearch::execute() {}
+
+}

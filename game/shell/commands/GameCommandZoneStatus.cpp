@@ -1,0 +1,7 @@
+#include "shell/commands/GameCommandZoneStatus.h"
+
+namespace kelvor {
+
+void GameCommandZoneStatus::execute() {}
+
+}

@@ -1,0 +1,213 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/events/EventCustom.h"
+#include "base/events/EventDispatcher.h"
+#include "base/PoolManager.h"
+#include "renderer/Image.h"
+#include "support/LogCapture.h"
+#include "support/RecordingDevice.h"
+#include "support/TempDirectory.h"
+#include "ui/fonts/FontAtlas.h"
+#include "ui/fonts/FontAtlasCache.h"
+#include "ui/fonts/FontFreeType.h"
+#include "ui/fonts/FreeTypeConfig.h"
+
+namespace ax {
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FontFreeTypeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Image::setCapabilityOverride(&capabilities);
+        director = Director::getInstance();
+    }
+
+    void TearDown() override
+    {
+        FontAtlasCache::purgeCachedData();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        FontFreeType::shutdownFreeType();
+        Director::destroyInstance();
+        Image::setCapabilityOverride(nullptr);
+    }
+
+    FontAtlas* atlas(float size, int32_t outline = 0, bool distanceField = false, std::string path = kDejaVu)
+    {
+        FreeTypeConfig config;
+        config.fontFilePath = std::move(path);
+        config.fontSize = size;
+        config.outlineSize = outline;
+        config.distanceFieldEnabled = distanceField;
+        return FontAtlasCache::atlasForFreeType(config);
+    }
+
+    Image::GpuCapabilities capabilities;
+    test::RecordingDeviceScope device;
+    test::LogCapture log;
+    Director* director = nullptr;
+};
+
+TEST_F(FontFreeTypeTest, FirstGlyphOfAFreshAtlasLandsAtOneOne)
+{
+    FontAtlas* fresh = atlas(24);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getFontName(), "DejaVuSans.ttf");
+    EXPECT_EQ(fresh->getPagePixelFormat(), backend::PixelFormat::R8);
+    ASSERT_TRUE(fresh->prepareLetterDefinitions(U"H"));
+    EXPECT_FALSE(fresh->prepareLetterDefinitions(U"HH"));
+
+    FontLetterDefinition h;
+    ASSERT_TRUE(fresh->getLetterDefinitionForChar(U'H', h));
+    EXPECT_EQ(h.U, 0.0f);
+    EXPECT_EQ(h.V, 0.0f);
+    EXPECT_EQ(h.textureID, 0);
+    EXPECT_GT(h.xAdvance, 0);
+    const uint8_t* page = fresh->getPageBuffer();
+    ASSERT_NE(page, nullptr);
+    const int32_t w = FontAtlas::kPageWidth;
+    int32_t firstRow = -1;
+    int32_t firstColumn = w;
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            if (page[y * w + x]) {
+                firstRow = firstRow < 0 ? y : firstRow;
+                firstColumn = std::min(firstColumn, x);
+            }
+    // "H" fills its bitmap's first row and column, which start one pixel in.
+    EXPECT_EQ(firstRow, 1);
+    EXPECT_EQ(firstColumn, 1);
+    ASSERT_NE(fresh->getTexture(0), nullptr);
+
+    FontLetterDefinition space;
+    ASSERT_TRUE(fresh->prepareLetterDefinitions(U" "));
+    ASSERT_TRUE(fresh->getLetterDefinitionForChar(U' ', space));
+    EXPECT_EQ(space.width, 0.0f);
+    EXPECT_GT(space.xAdvance, 0);
+}
+
+TEST_F(FontFreeTypeTest, FullPageMovesOnToTextureOne)
+{
+    FontAtlas* big = atlas(72);
+    ASSERT_NE(big, nullptr);
+    std::u32string text;
+    for (char32_t c = 0x21; c < 0x17F; ++c)
+        text += c;
+    ASSERT_TRUE(big->prepareLetterDefinitions(text));
+    EXPECT_GE(big->getCurrentPage(), 1);
+    ASSERT_NE(big->getTexture(1), nullptr);
+    bool onPageOne = false;
+    for (char32_t c : text) {
+        FontLetterDefinition definition;
+        if (big->getLetterDefinitionForChar(c, definition) && definition.textureID == 1) {
+            onPageOne = true;
+            EXPECT_LE(definition.V + definition.height, float(FontAtlas::kPageHeight));
+        }
+    }
+    EXPECT_TRUE(onPageOne);
+}
+
+TEST_F(FontFreeTypeTest, OutlineMakesTwoChannelPages)
+{
+    FontAtlas* plain = atlas(24);
+    FontAtlas* outlined = atlas(24, 2);
+    ASSERT_TRUE(plain && outlined);
+    EXPECT_NE(plain, outlined);
+    EXPECT_EQ(outlined->getPagePixelFormat(), backend::PixelFormat::RG8);
+    EXPECT_EQ(outlined->getLineHeight(), plain->getLineHeight() + 4.0f);
+    ASSERT_TRUE(outlined->prepareLetterDefinitions(U"O"));
+    const uint8_t* page = outlined->getPageBuffer();
+    bool outlineOnly = false;
+    bool glyph = false;
+    for (int32_t i = 0; i < 64 * FontAtlas::kPageWidth; ++i) {
+        outlineOnly |= page[2 * i] > 200 && page[2 * i + 1] == 0;
+        glyph |= page[2 * i + 1] > 200;
+    }
+    EXPECT_TRUE(outlineOnly);
+    EXPECT_TRUE(glyph);
+    FontLetterDefinition plainO;
+    FontLetterDefinition outlinedO;
+    ASSERT_TRUE(plain->prepareLetterDefinitions(U"O"));
+    ASSERT_TRUE(plain->getLetterDefinitionForChar(U'O', plainO));
+    ASSERT_TRUE(outlined->getLetterDefinitionForChar(U'O', outlinedO));
+    EXPECT_GE(outlinedO.width, plainO.width + 3.0f);
+}
+
+TEST_F(FontFreeTypeTest, DistanceFieldGlyphsCarryTheirSpread)
+{
+    FontAtlas* plain = atlas(32);
+    FontAtlas* field = atlas(0, 0, true);
+    ASSERT_TRUE(plain && field);
+    ASSERT_TRUE(plain->prepareLetterDefinitions(U"A "));
+    ASSERT_TRUE(field->prepareLetterDefinitions(U"A "));
+    FontLetterDefinition a;
+    FontLetterDefinition fieldA;
+    ASSERT_TRUE(plain->getLetterDefinitionForChar(U'A', a));
+    ASSERT_TRUE(field->getLetterDefinitionForChar(U'A', fieldA));
+    EXPECT_GE(fieldA.width, a.width + 12.0f);
+    FontLetterDefinition space;
+    EXPECT_TRUE(field->getLetterDefinitionForChar(U' ', space));
+}
+
+TEST_F(FontFreeTypeTest, CacheKeysAndRetryOfAFileThatFailed)
+{
+    FreeTypeConfig config;
+    config.fontFilePath = kDejaVu;
+    config.fontSize = 20.7f;
+    config.outlineSize = 1;
+    EXPECT_EQ(FontAtlasCache::freeTypeKey(config), "20 1 " + kDejaVu);
+    // The size is truncated before it is scaled: 20.7 at scale 2 is 40, not 41.
+    EXPECT_EQ(FontAtlasCache::freeTypeKey(config, 2.0f), "40 1 " + kDejaVu);
+    config.distanceFieldEnabled = true;
+    config.faceSize = 32;
+    EXPECT_EQ(FontAtlasCache::freeTypeKey(config), "df 32 " + kDejaVu);
+    EXPECT_EQ(FontAtlasCache::freeTypeKey(config, 2.0f), "df 64 " + kDejaVu);
+
+    test::TempDirectory dir;
+    const std::string late = dir / "late.ttf";
+    EXPECT_EQ(atlas(16, 0, false, late), nullptr);
+    dir.writeFile("late.ttf", "not a font");
+    EXPECT_EQ(atlas(16, 0, false, late), nullptr);
+    std::filesystem::remove(late);
+    std::filesystem::copy_file(kDejaVu, late);
+    EXPECT_NE(atlas(16, 0, false, late), nullptr);
+}
+
+TEST_F(FontFreeTypeTest, PurgeWhileInUseSendsPurgeThenReset)
+{
+    FontAtlas* held = atlas(24);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    ASSERT_TRUE(held->prepareLetterDefinitions(U"abc"));
+    std::vector<std::pair<std::string, void*>> events;
+    auto* dispatcher = director->getEventDispatcher();
+    dispatcher->setEnabled(true);
+    for (const char* name : {"__ax_PURGE_FONTATLAS", "__ax_RESET_FONTATLAS"})
+        dispatcher->addCustomEventListener(name, [&events, name](EventCustom* event) {
+            events.emplace_back(name, event->getUserData());
+        });
+    FontAtlasCache::purgeCachedData();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], std::make_pair(std::string("__ax_PURGE_FONTATLAS"), static_cast<void*>(held)));
+    EXPECT_EQ(events[1], std::make_pair(std::string("__ax_RESET_FONTATLAS"), static_cast<void*>(held)));
+    EXPECT_EQ(held->getReferenceCount(), 1u);
+    EXPECT_EQ(held->getTextures().size(), 1u);
+    EXPECT_NE(held->getTexture(0), nullptr);
+    FontLetterDefinition a;
+    EXPECT_FALSE(held->getLetterDefinitionForChar(U'a', a));
+    EXPECT_TRUE(held->prepareLetterDefinitions(U"a"));
+    held->release();
+    dispatcher->removeCustomEventListeners("__ax_PURGE_FONTATLAS");
+    dispatcher->removeCustomEventListeners("__ax_RESET_FONTATLAS");
+}
+
+}
+}
