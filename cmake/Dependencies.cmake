@@ -32,3 +32,5 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Rigid-body physics of the game world.
+find_library(CHIPMUNK_LIBRARY NAMES chipmunk REQUIRED)

@@ -1,0 +1,16 @@
+#include "world/physics/ChipmunkObject.h"
+
+namespace kelvor {
+
+void ChipmunkObject::didAddToSpace(ChipmunkSpace*) {}
+
+void ChipmunkObject::didRemoveFromSpace(ChipmunkSpace*) {}
+
+void releaseChipmunkObjects(std::vector<ChipmunkObject*>& objects)
+{
+    for (ChipmunkObject* object : objects)
+        object->release();
+    objects.clear();
+}
+
+}

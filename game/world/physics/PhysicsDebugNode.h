@@ -1,0 +1,24 @@
+#pragma once
+
+// Draws every body and shape of the current zone's space, for finding collision faults by eye. Hidden
+// until a key switches it on.
+
+#include "2d/DrawNode.h"
+
+namespace kelvor {
+
+class ChipmunkSpace;
+
+class PhysicsDebugNode : public ax::DrawNode {
+public:
+    static PhysicsDebugNode* create();
+
+    void draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags) override;
+    // Replaces the drawing with the space's bodies and shapes.
+    void drawSpace(ChipmunkSpace* space);
+
+private:
+    PhysicsDebugNode() = default;
+};
+
+}
