@@ -1,10 +1,12 @@
 #include "console/Console.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
@@ -32,6 +34,10 @@ constexpr uint16_t kInputEvents = 0x300;
 constexpr size_t kSendPiece = 512;
 constexpr size_t kFormatBuffer = 16386;
 constexpr size_t kUploadNameLimit = 511;
+constexpr size_t kUploadReadBytes = 65536;
+constexpr uint64_t kUploadFileLimit = 64ull << 20;
+// A longer swipe moves more than one point per step, so any swipe queues a bounded number of moves.
+constexpr float kMaxSwipeSteps = 8192.0f;
 constexpr std::string_view kRefusedNameCharacters = ":/\\?%*<>\"|\r\n\t";
 
 enum TouchPhase { TOUCH_BEGIN, TOUCH_MOVE, TOUCH_END };
@@ -60,6 +66,25 @@ int receiveByte(Console::SocketHandle socket, char& byte)
     if (received == 1)
         return 1;
     return received < 0 && errno == EINTR ? -1 : 0;
+}
+
+// Up to capacity bytes of the upload's data, never past its line feed: peeked first, so what follows the
+// line stays for whoever reads the socket next. 0 at the end of the data or on failure.
+size_t receiveUploadPiece(Console::SocketHandle socket, char* buffer, size_t capacity)
+{
+    ssize_t peeked = 0;
+    do {
+        peeked = ::recv(socket, buffer, capacity, MSG_PEEK);
+    } while (peeked < 0 && errno == EINTR);
+    if (peeked <= 0)
+        return 0;
+    const void* lineEnd = std::memchr(buffer, '\n', size_t(peeked));
+    const size_t wanted = lineEnd ? size_t(static_cast<const char*>(lineEnd) - buffer) + 1 : size_t(peeked);
+    ssize_t taken = 0;
+    do {
+        taken = ::recv(socket, buffer, wanted, 0);
+    } while (taken < 0 && errno == EINTR);
+    return taken > 0 ? size_t(taken) : 0;
 }
 
 void seedTouchId(std::atomic<int>& touchId)
@@ -152,11 +177,13 @@ std::vector<std::string> Console::Utility::split(std::string_view text, char del
 
 bool Console::Utility::isFloat(std::string_view text)
 {
-    if (text.empty() || text.front() == ' ')
+    // C float reading without its skipping of white space; infinities and NaN are no coordinates.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return false;
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    const std::string terminated(text);
+    char* end = nullptr;
+    const float value = std::strtof(terminated.c_str(), &end);
+    return end == terminated.c_str() + terminated.size() && std::isfinite(value);
 }
 
 void Console::Utility::sendHelp(SocketHandle socket, const CommandMap& commands, const char* title)
@@ -483,13 +510,22 @@ void Console::commandTouchSubCommandSwipe(SocketHandle socket, std::string_view 
     const auto y1 = float(utils::atof(pieces[2].c_str()));
     const auto x2 = float(utils::atof(pieces[3].c_str()));
     const auto y2 = float(utils::atof(pieces[4].c_str()));
+    // Finite ends can still be further apart than a float holds.
+    float dx = std::abs(x1 - x2);
+    float dy = std::abs(y1 - y2);
+    if (!std::isfinite(dx) || !std::isfinite(dy)) {
+        Utility::sendFormatted(socket, "touch: invalid arguments.\n");
+        return;
+    }
     seedTouchId(touchId);
     queueTouch(TOUCH_BEGIN, x1, y1);
 
-    float dx = std::abs(x1 - x2);
-    float dy = std::abs(y1 - y2);
-    const float stepX = x1 < x2 ? 1.0f : (x1 > x2 ? -1.0f : 0.0f);
-    const float stepY = y1 < y2 ? 1.0f : (y1 > y2 ? -1.0f : 0.0f);
+    // Steps of one point, or of the length that keeps their number at kMaxSwipeSteps.
+    const float unit = std::max(1.0f, std::max(dx, dy) / kMaxSwipeSteps);
+    dx /= unit;
+    dy /= unit;
+    const float stepX = x1 < x2 ? unit : (x1 > x2 ? -unit : 0.0f);
+    const float stepY = y1 < y2 ? unit : (y1 > y2 ? -unit : 0.0f);
     float x = x1;
     float y = y1;
     if (dx > dy) {
@@ -541,29 +577,55 @@ void Console::commandUpload(SocketHandle socket)
     }
     if (writablePath.empty())
         writablePath = FileUtils::getInstance()->getWritablePath();
-    std::unique_ptr<IFileStream> stream = FileUtils::getInstance()->openFileStream(writablePath + *name, IFileStream::WRITE);
+    const std::string path = writablePath + *name;
+    std::unique_ptr<IFileStream> stream = FileUtils::getInstance()->openFileStream(path, IFileStream::WRITE);
     if (!stream) {
         Utility::sendFormatted(socket, "can't create file!\n");
         return;
     }
-    for (;;) {
-        char group[4] = {'=', '=', '=', '='};
-        for (char& slot : group) {
-            const int received = receiveByte(socket, slot);
-            if (received < 0) {
-                slot = '=';
-                continue;
-            }
-            if (received == 0 || slot == '\n') {
-                stream->close();
-                return;
-            }
-        }
-        uint8_t decoded[3];
-        const int64_t length = utils::base64DecodeInto(decoded, group, 4);
-        if (length > 0)
-            stream->write(decoded, uint32_t(length));
+    if (!receiveUploadData(socket, *stream)) {
+        stream->close();
+        FileUtils::getInstance()->removeFile(path);
+        Utility::sendFormatted(socket, "upload: file is larger than %d MiB!\n", int(kUploadFileLimit >> 20));
+        return;
     }
+    stream->close();
+}
+
+bool Console::receiveUploadData(SocketHandle socket, IFileStream& stream)
+{
+    std::vector<char> input(kUploadReadBytes);
+    std::vector<uint8_t> output;
+    output.reserve(kUploadReadBytes);
+    char group[4];
+    size_t filled = 0;
+    uint64_t total = 0;
+    bool lineEnded = false;
+    while (!lineEnded) {
+        const size_t count = receiveUploadPiece(socket, input.data(), input.size());
+        if (count == 0)
+            break;
+        for (size_t i = 0; i < count && !lineEnded; ++i) {
+            lineEnded = input[i] == '\n';
+            if (lineEnded)
+                break;
+            group[filled++] = input[i];
+            if (filled < sizeof(group))
+                continue;
+            filled = 0;
+            uint8_t decoded[3];
+            const int64_t length = utils::base64DecodeInto(decoded, group, sizeof(group));
+            if (length > 0)
+                output.insert(output.end(), decoded, decoded + length);
+        }
+        total += output.size();
+        if (total > kUploadFileLimit)
+            return false;
+        if (!output.empty())
+            stream.write(output.data(), uint32_t(output.size()));
+        output.clear();
+    }
+    return true;
 }
 
 void Console::commandVersion(SocketHandle socket, std::string_view)

@@ -17,6 +17,7 @@
 
 namespace ax {
 
+class IFileStream;
 class Node;
 
 // The debug console's table of text commands for steering a running game from a terminal. Handlers
@@ -135,6 +136,8 @@ private:
     // The upload's file name, up to the first blank; nothing when a character refuses it.
     static std::optional<std::string> receiveUploadName(SocketHandle socket);
     static bool isUploadNameAllowed(std::string_view name);
+    // Decodes base64 groups up to the line's end into the stream; false once more than the file limit came.
+    static bool receiveUploadData(SocketHandle socket, IFileStream& stream);
 };
 
 }

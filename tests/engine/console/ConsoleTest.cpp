@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +226,36 @@ TEST_F(ConsoleTest, SwipeMovesOnePointAtATimeAlongTheLongerAxis)
     director->getEventDispatcher()->setObserver(&recorder);
 }
 
+TEST_F(ConsoleTest, SwipesThatCannotEndAreRefusedAndLongOnesStayBounded)
+{
+    for (const char* args : {"swipe 0 0 inf 0", "swipe 0 nan 1 1", "swipe 0 0 1e39 0", "swipe -3e38 0 3e38 0"}) {
+        console.runSub(consoleEnd, "touch", "swipe", args);
+        EXPECT_EQ(received(), "touch: invalid arguments.\n") << args;
+    }
+    runQueued();
+    EXPECT_EQ(recorder.touchEvents, 0);
+
+    std::vector<ax::Vec2> points;
+    struct Collector : ax::EventDispatcher::Observer {
+        std::vector<ax::Vec2>& points;
+        explicit Collector(std::vector<ax::Vec2>& p) : points(p) {}
+        void eventDispatched(const ax::Event& event) override
+        {
+            if (event.getType() == ax::Event::Type::TOUCH)
+                points.push_back(static_cast<const ax::EventTouch&>(event).getTouches()[0]->getLocationInView());
+        }
+    } collector(points);
+    director->getEventDispatcher()->setObserver(&collector);
+    console.runSub(consoleEnd, "touch", "swipe", "swipe 0 0 1e8 0");
+    runQueued();
+    director->getEventDispatcher()->setObserver(&recorder);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_LE(points.size(), 8192u + 2u);
+    EXPECT_EQ(points.back(), ax::Vec2(1e8f, 0.0f));
+    for (size_t i = 1; i < points.size(); ++i)
+        EXPECT_GT(points[i].x, points[i - 1].x) << i;
+}
+
 TEST_F(ConsoleTest, UploadDecodesBase64IntoTheWritableFolder)
 {
     ax::test::TempDirectory dir;
@@ -256,6 +287,82 @@ TEST_F(ConsoleTest, UploadRefusesNamesThatLeaveTheFolderOrReplaceTheSettings)
     }
     EXPECT_FALSE(dir.exists("UserDefault.bin"));
     EXPECT_FALSE(dir.exists("UserDefault.bin.lock"));
+}
+
+TEST_F(ConsoleTest, UploadNameEndsAfter511Bytes)
+{
+    ax::test::TempDirectory dir;
+    ax::FileUtils::getInstance()->setWritablePath(dir.path());
+    // A refusing character within the first 511 bytes refuses the name; one after them is data already,
+    // and a 511-byte name is too long for the folder.
+    struct Case {
+        size_t slashAt;
+        const char* answer;
+    } cases[] = {{510, "upload: invalid file name!\n"}, {511, "can't create file!\n"}};
+    for (const auto& c : cases) {
+        std::string line(600, 'n');
+        line[c.slashAt] = '/';
+        sendFromTerminal(line + " QUJD\n");
+        console.commandUpload(consoleEnd);
+        EXPECT_EQ(received(), c.answer) << c.slashAt;
+        char buffer[1024];
+        ::recv(consoleEnd, buffer, sizeof(buffer), MSG_DONTWAIT);
+    }
+}
+
+TEST_F(ConsoleTest, UploadStopsAtItsLineAndRefusesFilesAbove64MiB)
+{
+    ax::test::TempDirectory dir;
+    ax::FileUtils::getInstance()->setWritablePath(dir.path());
+    sendFromTerminal("first.bin QUJD\nnext");
+    console.commandUpload(consoleEnd);
+    EXPECT_EQ(dir.readFile("first.bin"), "ABC");
+    char rest[8] = {};
+    EXPECT_EQ(::recv(consoleEnd, rest, sizeof(rest), MSG_DONTWAIT), 4) << "what follows the line stays unread";
+    EXPECT_EQ(std::string(rest), "next");
+
+    struct Case {
+        const char* name;
+        size_t decodedBytes;
+        bool kept;
+    } cases[] = {{"limit.bin", 64u << 20, true}, {"above.bin", (64u << 20) + 2, false}};
+    for (const auto& c : cases) {
+        // "AAAA" decodes to three zero bytes, "AA==" to one.
+        std::string line = std::string(c.name) + " ";
+        line.reserve(line.size() + (c.decodedBytes + 2) / 3 * 4 + 1);
+        for (size_t decoded = 0; decoded + 3 <= c.decodedBytes; decoded += 3)
+            line += "AAAA";
+        if (c.decodedBytes % 3 == 1)
+            line += "AA==";
+        line += "\n";
+        std::atomic<bool> allSent = false;
+        std::thread sender([&] {
+            for (size_t sent = 0; sent < line.size();) {
+                const ssize_t count = ::send(terminalEnd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+                if (count > 0)
+                    sent += size_t(count);
+                else
+                    std::this_thread::yield();
+            }
+            allSent = true;
+        });
+        console.commandUpload(consoleEnd);
+        // A refused upload leaves the rest of its line unread.
+        std::vector<char> unread(65536);
+        auto drain = [&] {
+            while (::recv(consoleEnd, unread.data(), unread.size(), MSG_DONTWAIT) > 0) {
+            }
+        };
+        while (!allSent)
+            drain();
+        drain();
+        sender.join();
+        EXPECT_EQ(dir.exists(c.name), c.kept) << c.name;
+        if (c.kept)
+            EXPECT_EQ(dir.readFile(c.name).size(), c.decodedBytes) << c.name;
+        else
+            EXPECT_EQ(received(), "upload: file is larger than 64 MiB!\n") << c.name;
+    }
 }
 
 TEST_F(ConsoleTest, UploadThatCannotCreateItsFileSaysSo)
@@ -303,7 +410,9 @@ TEST_F(ConsoleTest, SplitAndFloatRules)
     EXPECT_EQ(Console::Utility::split("a b ", ' '), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(Console::Utility::split("", ' ').empty());
     for (const auto& [text, expected] : std::vector<std::pair<std::string, bool>>{
-             {"10", true}, {"-2.5", true}, {"1e3", true}, {" 1", false}, {"1 ", false}, {"x", false}, {"", false}})
+             {"10", true}, {"-2.5", true}, {"1e3", true}, {" 1", false}, {"1 ", false}, {"x", false}, {"", false},
+             {"+5", true}, {"0x10", true}, {".5", true}, {"5.", true}, {"1e-50", true}, {"\t1", false},
+             {"nan", false}, {"inf", false}, {"-infinity", false}, {"1e39", false}, {std::string("1\0", 2), false}})
         EXPECT_EQ(Console::Utility::isFloat(text), expected) << '"' << text << '"';
 }
 
