@@ -3,7 +3,7 @@
 Prints "port N" once it listens. For every client it waits for the first message (1: version, name, token,
 options), answers with a configuration command holding a small game and zone section and chunks of blocks,
 then plays the scripted commands of the scenario file. Every frame received is appended to the --log file
-as one JSON line {"id", "payload"}.
+(mode 0600) as one JSON line {"id", "payload"}, the first message's session token as "<token>".
 
 Frames: a message id byte, the payload length as four little-endian bytes, a msgpack array payload
 (zlib for the configuration, block and dialog commands).
@@ -23,6 +23,8 @@ import time
 import zlib
 
 import msgpack
+
+import private_log
 
 HELLO, CONFIGURE, BLOCKS, NOTIFICATION = 1, 2, 3, 33
 ENTER_ZONE = 333
@@ -140,8 +142,11 @@ class Server:
     def record(self, message_id, values):
         if not self.log_path:
             return
-        with self.lock, open(self.log_path, "a") as log:
-            log.write(json.dumps({"id": message_id, "payload": printable(values)}) + "\n")
+        values = printable(values)
+        if message_id == HELLO and isinstance(values, list) and len(values) > 2:
+            values[2] = private_log.TOKEN
+        with self.lock:
+            private_log.append_line(self.log_path, json.dumps({"id": message_id, "payload": values}))
 
     def serve(self):
         while True:

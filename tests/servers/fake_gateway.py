@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A fake gateway for the client on 127.0.0.1: sign-in with a password or a session token, registration,
 password reset and news, from a small user table. Prints "port N" once it listens. Every request is
-appended to the --log file as one JSON line {"method", "path", "body"} with the body exactly as sent.
+appended to the --log file (mode 0600) as one JSON line {"method", "path", "body"} with the body as sent,
+except that a session token reads "<token>".
 
 Usage: fake_gateway.py --game-server HOST:PORT [--port N] [--users FILE] [--log FILE] [--until-stdin-closes]"""
 import argparse
@@ -11,6 +12,8 @@ import secrets
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import private_log
 
 DEFAULT_USERS = {"player": {"password": "secret", "token": "token-of-player", "email": "player@example.invalid"}}
 NEWS = [{"title": "Welcome", "content": "A fake gateway is answering.", "published_at": "2026-12-26T00:00:00Z"}]
@@ -27,8 +30,9 @@ class Gateway:
     def record(self, method, path, body):
         if not self.log_path:
             return
-        with self.lock, open(self.log_path, "a") as log:
-            log.write(json.dumps({"method": method, "path": path, "body": body.decode("utf-8", "replace")}) + "\n")
+        body_text = private_log.body_without_token(body.decode("utf-8", "replace"))
+        with self.lock:
+            private_log.append_line(self.log_path, json.dumps({"method": method, "path": path, "body": body_text}))
 
     def session(self, name):
         return {"server": self.game_server, "name": name, "auth_token": self.users[name]["token"]}

@@ -119,11 +119,18 @@ TEST_F(ClientEndToEnd, SignsInStoresTheTokenProtectedConnectsAndRunsTheConfigura
     ASSERT_TRUE(entered) << output;
 
     EXPECT_NE(servers.gatewayLog().find(
-                  R"({"method": "POST", "path": "/sessions", "body": "{\"name\":\"player\",\"token\":\"token-of-player\",\"version\":\"2.11.1\",\"platform\":\"engine\"}"})"),
+                  R"({"method": "POST", "path": "/sessions", "body": "{\"name\":\"player\",\"token\":\"<token>\",\"version\":\"2.11.1\",\"platform\":\"engine\"}"})"),
         std::string::npos)
         << servers.gatewayLog();
     EXPECT_EQ(servers.gameServerLog().substr(0, servers.gameServerLog().find('\n')),
-        R"({"id": 1, "payload": ["2.11.1", "player", "token-of-player", {"initial": true}]})");
+        R"({"id": 1, "payload": ["2.11.1", "player", "<token>", {"initial": true}]})");
+    // The fake gateway takes only the right token, so signing in shows that it was sent.
+    for (const std::string name : {"gateway.log", "game-server.log"}) {
+        EXPECT_EQ(std::filesystem::status(path(name)).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+        EXPECT_EQ(readWholeFile(path(name)).find("token-of-player"), std::string::npos) << name;
+    }
     EXPECT_NE(output.find("[GameManager] Authentication status: OK"), std::string::npos);
     EXPECT_NE(output.find("Player's entity ID is 1001"), std::string::npos);
     EXPECT_NE(output.find("[WorldZone] Configured zone Fake Meadow"), std::string::npos);
@@ -152,13 +159,13 @@ TEST_F(ClientEndToEnd, AKickAskingForAReconnectSignsInAgainWithTheStoredTokenAnd
     ASSERT_GT(client, 0);
     ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
     EXPECT_TRUE(playAsTheStoredUser(client, log));
-    const std::string hello = R"({"id": 1, "payload": ["2.11.1", "player", "token-of-player", {"initial": false}]})";
+    const std::string hello = R"({"id": 1, "payload": ["2.11.1", "player", "<token>", {"initial": false}]})";
     bool rejoined = waitFor([&] { return servers.gameServerLog().find(hello) != std::string::npos; });
     ax::test::killChild(client);
     const std::string output = readWholeFile(log);
     ASSERT_TRUE(rejoined) << output;
     EXPECT_NE(output.find("[GameManager] Kick wants reconnect: Moving you along"), std::string::npos);
-    const std::string signIn = R"("body": "{\"name\":\"player\",\"token\":\"token-of-player\",\"version\":\"2.11.1\",\"platform\":\"engine\"}")";
+    const std::string signIn = R"("body": "{\"name\":\"player\",\"token\":\"<token>\",\"version\":\"2.11.1\",\"platform\":\"engine\"}")";
     const std::string requests = servers.gatewayLog();
     const size_t first = requests.find(signIn);
     ASSERT_NE(first, std::string::npos) << requests;
