@@ -130,6 +130,7 @@ public:
 
     // Frame times come from this clock; tests install their own.
     void setClock(const Clock* newClock);
+    const Clock& getClock() const { return *clock; }
 
 private:
     friend class RenderView;

@@ -10,6 +10,7 @@
 #include "2d/RenderTexture.h"
 #include "2d/sprites/Sprite.h"
 #include "2d/sprites/SpriteFrameCache.h"
+#include "base/Clock.h"
 #include "base/Director.h"
 #include "base/events/EventDispatcher.h"
 #include "base/actions/FadeTo.h"
@@ -157,15 +158,34 @@ void GameManager::update(float dt)
         loadNextAsset();
         if (sheetQueue.empty()) {
             connectPending = false;
-            tcpClient->connect(serverHost, serverPort);
+            connectTcpClient();
         }
     }
     tcpClient->update();
+    checkConfigurationTime();
     if (zone && zone->getState() == WorldZone::ACTIVE)
         zone->update(dt);
     if (audio)
         audio->update(dt);
     elapsedTime += dt;
+}
+
+void GameManager::connectTcpClient()
+{
+    configurationDeadline = ax::Director::getInstance()->getClock().now() + kConfigurationTimeLimit;
+    tcpClient->connect(serverHost, serverPort);
+}
+
+void GameManager::checkConfigurationTime()
+{
+    if (configurationDeadline == 0 || ax::Director::getInstance()->getClock().now() < configurationDeadline)
+        return;
+    ax::logWarn("{}[GameManager] No configuration from the game server within {} s; disconnecting\n",
+                kConfigurationTimeLimit / 1'000'000'000);
+    // Not a zone change any more: the player is back at the title screen.
+    player->setChangingZone(false);
+    backToMenu();
+    menu->showError(kNoConfigurationError);
 }
 
 void GameManager::queueCommand(GameCommand* command)
@@ -208,6 +228,17 @@ void GameManager::runCommands()
         }
         command->release();
     }
+    if (kickEndsLink)
+        endKickedLink();
+}
+
+void GameManager::endKickedLink()
+{
+    kickEndsLink = false;
+    ax::logInfo("{}[GameManager] Leaving the game server after a kick\n");
+    reset();
+    hideOverlay();
+    menu->setVisible(true);
 }
 
 void GameManager::releaseCommands()
@@ -239,6 +270,7 @@ void GameManager::loadNextAsset()
 
 void GameManager::configure(const ax::ValueMap& configuration)
 {
+    configurationDeadline = 0;
     showOverlay(false);
     menu->setVisible(false);
     if (!config) {
@@ -315,6 +347,10 @@ void GameManager::onKick(const std::string& message, bool reconnect)
     }
     menu->showPlayMenu();
     menu->showError(message);
+    // The server may keep the link open; the zone is left all the same. Not from inside the running command,
+    // whose queue a reset empties.
+    player->setChangingZone(false);
+    kickEndsLink = true;
 }
 
 void GameManager::onSocketDisconnected()
@@ -334,6 +370,7 @@ void GameManager::onSocketDisconnected()
         }
     }
     ax::logInfo("{}[GameManager] ===== Socket disconnected (zone state: {}) =====\n", stateName);
+    configurationDeadline = 0;
     if (zone && zone->getState() == WorldZone::ACTIVE)
         reset();
     if (player->isChangingZone()) {
@@ -366,6 +403,8 @@ void GameManager::reset()
         zone->leave();
     input->exitGame();
     tcpClient->disconnect();
+    configurationDeadline = 0;
+    kickEndsLink = false;
     releaseCommands();
     if (audio)
         audio->stopAmbience();
@@ -545,15 +584,20 @@ void GameManager::handleAuthentication(const std::string& error, const rapidjson
     const rapidjson::Value* server = stringMember(reply, "server");
     const rapidjson::Value* name = stringMember(reply, "name");
     const rapidjson::Value* token = stringMember(reply, "auth_token");
-    std::optional<ServerAddress> address = server ? ServerAddress::parse(text(*server)) : std::nullopt;
-    if (!address || !name || !token) {
-        ax::logError("{}[GameManager] Sign-in reply lacks a valid server, name or token\n");
+    if (!server || !name || !token) {
+        ax::logError("{}[GameManager] Sign-in reply lacks a server, name or token\n");
+        showError(http::kInvalidResponse);
+        return;
+    }
+    // Checked before anything is stored, so a reply that cannot be followed changes no setting.
+    std::optional<ServerAddress> address = parseServerAddress(text(*server));
+    if (!address) {
         showError(http::kInvalidResponse);
         return;
     }
     player->setName(text(*name));
     storeSession(text(*name), text(*token));
-    connectToServer(text(*server));
+    connectToServer(*address);
 }
 
 void GameManager::storeSession(const std::string& name, const std::string& token)
@@ -574,22 +618,33 @@ void GameManager::storeSession(const std::string& name, const std::string& token
         settings->flush();
 }
 
-bool GameManager::connectToServer(const std::string& address)
+std::optional<ServerAddress> GameManager::parseServerAddress(const std::string& address)
 {
     std::optional<ServerAddress> parsed = ServerAddress::parse(address);
-    if (!parsed) {
-        ax::logInfo("{}[GameManager] Invalid server host: {}\n", address);
+    if (!parsed)
+        ax::logInfo("{}[GameManager] Invalid server host: {}\n", ax::clipForLog(address));
+    return parsed;
+}
+
+bool GameManager::connectToServer(const std::string& address)
+{
+    std::optional<ServerAddress> parsed = parseServerAddress(address);
+    if (!parsed)
         return false;
-    }
-    serverHost = parsed->host;
-    serverPort = parsed->port;
+    connectToServer(*parsed);
+    return true;
+}
+
+void GameManager::connectToServer(const ServerAddress& address)
+{
+    serverHost = address.host;
+    serverPort = address.port;
     // The first sign-in of a run loads the world's sheets first; update connects after the last one.
     if (!sheetQueue.empty()) {
         connectPending = true;
-        return true;
+        return;
     }
-    tcpClient->connect(serverHost, serverPort);
-    return true;
+    connectTcpClient();
 }
 
 void GameManager::handleReleaseInfo(const std::string& error, const rapidjson::Document& reply)

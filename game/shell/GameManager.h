@@ -7,6 +7,7 @@
 // it back through getInstance: the zone hides the overlay, commands configure and notify.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/Node.h"
 #include "base/Value.h"
 #include "shell/GatewayListener.h"
+#include "shell/ServerAddress.h"
 
 namespace ax {
 class RenderTexture;
@@ -49,6 +51,9 @@ public:
     // Decoded commands cost 50 to 110 bytes per payload byte; a server that queues more than this is cut off.
     // A command that arrives at an empty queue is always taken, so one large command cannot stall the link.
     static constexpr uint64_t kCommandQueueBudget = 64ull << 20;
+    // A server that connects but sends no configuration within this time is left (nanoseconds).
+    static constexpr int64_t kConfigurationTimeLimit = 30'000'000'000;
+    static constexpr const char* kNoConfigurationError = "The game server did not respond.";
 
     bool init() override;
     void update(float dt) override;
@@ -99,6 +104,7 @@ public:
     // "host:port" or "[v6 host]:port" with a port of 1 to 65535; false, with nothing started, for anything
     // else. Connects once the world's sheets are loaded.
     bool connectToServer(const std::string& address);
+    void connectToServer(const ServerAddress& address);
 
     TcpClient* getTcpClient() const { return tcpClient; }
     GameConfig* getConfig() const { return config; }
@@ -117,6 +123,10 @@ private:
     GameManager() = default;
     ~GameManager() override;
 
+    void connectTcpClient();
+    void checkConfigurationTime();
+    // A kick without reconnect ends the link once the command runner is through.
+    void endKickedLink();
     void authenticateWithData(const std::string& path, const rapidjson::Document& body);
     void showError(const std::string& text);
     GatewayListener* listener() const;
@@ -125,6 +135,8 @@ private:
     void readGateway();
     void requestClientInfo();
     // The source drawn once into a texture the window's size; null without a window.
+    // Logs the invalid-host line for anything that is no server address.
+    static std::optional<ServerAddress> parseServerAddress(const std::string& address);
     static ax::RenderTexture* snapshotOf(ax::Node* source, const ax::Size& window);
 
     std::vector<GameCommand*> commandQueue;
@@ -137,6 +149,9 @@ private:
     std::string serverHost;
     uint16_t serverPort = 0;
     bool connectPending = false;
+    // Director clock time by which the configuration must have come; 0 when none is awaited.
+    int64_t configurationDeadline = 0;
+    bool kickEndsLink = false;
     std::vector<std::string_view> sheetQueue;
     Node* overlay = nullptr;
     MainMenu* menu = nullptr;

@@ -8,9 +8,10 @@ namespace {
 
 std::optional<uint16_t> parsePort(std::string_view text)
 {
+    // Leading digits count and anything after them is ignored, as the gateway's own clients read it.
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    if (error != std::errc() || value < 1 || value > 65535)
         return std::nullopt;
     return uint16_t(value);
 }

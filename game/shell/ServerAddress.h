@@ -14,7 +14,8 @@ struct ServerAddress {
     std::string host;
     uint16_t port = 0;
 
-    // Nothing for an empty host, a missing or non-decimal port, or a port outside 1..65535.
+    // The port is the digits after the colon, trailing text ignored ("5001x" is 5001). Nothing for an empty
+    // host, a port that does not start with a digit, or one outside 1..65535.
     static std::optional<ServerAddress> parse(std::string_view text);
 };
 

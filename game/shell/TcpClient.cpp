@@ -169,6 +169,11 @@ void TcpClient::onChannelOpened(yasio::inet::io_transport* openedTransport)
     open = true;
     transport = openedTransport;
     GameManager* manager = GameManager::getInstance();
+    if (!manager) {
+        ax::logError("{}[TcpClient] No game manager to take the connection; disconnecting\n");
+        disconnect();
+        return;
+    }
     User user = manager->getCurrentUser();
     ax::ValueMap options;
     options["initial"] = ax::Value(manager->getConfig() == nullptr);
@@ -184,7 +189,8 @@ void TcpClient::onChannelClosed()
 void TcpClient::reportLost()
 {
     resetConnectionState();
-    GameManager::getInstance()->onSocketDisconnected();
+    if (GameManager* manager = GameManager::getInstance())
+        manager->onSocketDisconnected();
 }
 
 void TcpClient::resetConnectionState()
@@ -205,16 +211,21 @@ void TcpClient::onPacket(const uint8_t* bytes, size_t count)
         return;
     if (buffered + count > kReceiveBufferBytes) {
         ax::logError("{}[TcpClient] Read buffer limit reached!\n");
-        // The rest of the stream cannot be framed any more: end the connection and report it lost.
-        bool wasConnected = service != nullptr;
-        disconnect();
-        if (wasConnected)
-            onChannelClosed();
+        dropStream();
         return;
     }
     std::memcpy(receiveBuffer.get() + buffered, bytes, count);
     buffered += count;
     cutFrames();
+}
+
+void TcpClient::dropStream()
+{
+    // The rest of the stream cannot be framed any more: end the connection and report it lost.
+    bool wasConnected = service != nullptr;
+    disconnect();
+    if (wasConnected)
+        onChannelClosed();
 }
 
 void TcpClient::cutFrames()
@@ -228,6 +239,11 @@ void TcpClient::cutFrames()
             if (available < GameMessageFrame::kHeaderBytes)
                 break;
             GameMessageFrame header = GameMessageFrame::readHeader(frame);
+            if (header.payloadLength > kMaxPayloadBytes) {
+                ax::logError("{}[TcpClient] Frame length {} exceeds the read buffer\n", header.payloadLength);
+                dropStream();
+                return;
+            }
             pendingMessageId = header.messageId;
             pendingPayloadLength = header.payloadLength;
             headerPending = true;
@@ -275,7 +291,10 @@ void TcpClient::handleFrame(uint8_t messageId, const uint8_t* payload, uint32_t 
             OwnText{ax::clipForLog(errors, kMaxLoggedErrorBytes)});
         return;
     }
-    GameManager::getInstance()->queueCommand(command);
+    GameManager* manager = GameManager::getInstance();
+    if (!manager)
+        return;
+    manager->queueCommand(command);
 }
 
 }

@@ -41,6 +41,8 @@ class TcpClient : public ax::Object {
 public:
     static constexpr size_t kReceiveBufferBytes = 524288;
     static constexpr size_t kInflateBufferBytes = 4194304;
+    // A frame announcing more can never complete in the receive buffer.
+    static constexpr uint32_t kMaxPayloadBytes = kReceiveBufferBytes - GameMessageFrame::kHeaderBytes;
     static constexpr int kMaxEventsPerUpdate = 128;
     // Estimated decoded bytes after which an update cuts no further frame; the rest wait for the next update.
     static constexpr uint64_t kMaxDecodedBytesPerUpdate = 128ull << 20;
@@ -73,6 +75,7 @@ private:
     void onConnectFailed();
     void resetConnectionState();
     void reportLost();
+    void dropStream();
 
     uint8_t pendingMessageId = 0;
     uint32_t pendingPayloadLength = 0;

@@ -77,11 +77,15 @@ class Server:
             payload = exact_payload(int(words[2]))
             self.client().sendall(frame(int(words[1]), zlib.compress(payload)))
         elif command == 'overflow':
-            self.client().sendall(frame(18, b'')[:1] + b'\xff\xff\xff\xff')
+            # A small frame first, so that no read ends where the largest possible frame does.
+            largest = 524288 - 5
+            self.client().sendall(frame(18, msgpack.packb([1])) + frame(18, b'')[:1] + struct.pack('<I', largest))
             try:
                 self.client().sendall(b'\0' * int(words[1]))
             except OSError:
                 pass
+        elif command == 'header':
+            self.client().sendall(frame(18, b'')[:1] + struct.pack('<I', int(words[1])))
         elif command == 'close':
             self.client().close()
             self.connection = None

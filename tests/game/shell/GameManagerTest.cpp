@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "base/PoolManager.h"
 #include "base/events/EventCustom.h"
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerCustom.h"
@@ -17,7 +21,10 @@
 #include "shell/commands/GameCommand.h"
 #include "shell/GameManager.h"
 #include "shell/MainMenu.h"
+#include "shell/TcpClient.h"
 #include "shell/wire/MsgpackWriter.h"
+#include "support/FakeClock.h"
+#include "support/GameServerFixture.h"
 #include "support/HttpServerFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDirectory.h"
@@ -284,10 +291,119 @@ TEST_F(GameManagerTest, OverlayIsShownOnceAndGoesWhenTheZoneRuns)
 TEST_F(GameManagerTest, KickWithoutReconnectShowsTheReasonInThePlayMenu)
 {
     manager->onKick("Server restart", false);
+    manager->runCommands();
     kelvor::MainMenu* menu = manager->getMainMenu();
     EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
     EXPECT_EQ(menu->getErrorText(), "Server restart");
+    EXPECT_TRUE(menu->isVisible());
     EXPECT_FALSE(manager->getPlayer()->isChangingZone());
+}
+
+// The manager's own link to the fixture server on 127.0.0.1, driven frame by frame.
+class GameManagerLink : public GameManagerTest {
+protected:
+    void SetUp() override
+    {
+        GameManagerTest::SetUp();
+        ASSERT_TRUE(server.started());
+    }
+    void TearDown() override
+    {
+        manager->reset();
+        ax::Director::getInstance()->setClock(nullptr);
+        GameManagerTest::TearDown();
+    }
+
+    void frame()
+    {
+        manager->update(1.0f / 60.0f);
+        manager->runCommands();
+        ax::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    bool runFramesUntil(const std::function<bool()>& done)
+    {
+        return ax::test::waitUntil(done, [this] { frame(); }, std::chrono::seconds(60));
+    }
+    std::string ask(const std::string& line)
+    {
+        server.request(line);
+        std::optional<std::string> reply;
+        runFramesUntil([&] { return (reply = server.pollReply()).has_value(); });
+        return reply.value_or("no reply");
+    }
+    // The first connect of a run loads the world's sheets before it opens the channel.
+    void connect()
+    {
+        ASSERT_TRUE(manager->connectToServer(fmt::format("127.0.0.1:{}", server.port())));
+        ASSERT_TRUE(runFramesUntil([this] { return manager->getTcpClient()->isOpen(); }));
+    }
+
+    kelvor::test::GameServerFixture server;
+    ax::test::FakeClock clock;
+};
+
+TEST_F(GameManagerLink, KickWithoutReconnectEndsTheLinkTheServerKeepsOpen)
+{
+    kelvor::WorldZone* zone = configuredZone();
+    ASSERT_NE(zone, nullptr);
+    manager->enterGame("Meadow");
+    ASSERT_EQ(zone->getState(), kelvor::WorldZone::ACTIVE);
+    connect();
+    ax::test::LogCapture log;
+    ASSERT_EQ(ask(R"(frame 255 ["Bye",0])"), "ok");
+    ASSERT_TRUE(runFramesUntil([this] { return !manager->getTcpClient()->isOpen(); }));
+    EXPECT_EQ(ask("wait-closed"), "closed");
+    EXPECT_EQ(zone->getState(), kelvor::WorldZone::LEAVING);
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+    EXPECT_EQ(menu->getErrorText(), "Bye");
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(log.contains("[GameManager] Leaving the game server after a kick\n"));
+}
+
+TEST_F(GameManagerLink, ServerThatSendsNoConfigurationIsLeftAfterTheTimeLimit)
+{
+    ax::Director::getInstance()->setClock(&clock);
+    connect();
+    ax::test::LogCapture log;
+    clock.advance(GameManager::kConfigurationTimeLimit - 1'000'000);
+    frame();
+    EXPECT_TRUE(manager->getTcpClient()->isOpen());
+    clock.advance(2'000'000);
+    frame();
+    EXPECT_FALSE(manager->getTcpClient()->isOpen());
+    EXPECT_TRUE(log.contains("[GameManager] No configuration from the game server within 30 s; disconnecting\n"));
+    EXPECT_EQ(ask("wait-closed"), "closed");
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->isLoading());
+    EXPECT_EQ(menu->getErrorText(), GameManager::kNoConfigurationError);
+}
+
+TEST_F(GameManagerLink, ConfigurationInTimeEndsTheWait)
+{
+    ax::Director::getInstance()->setClock(&clock);
+    connect();
+    configuredZone();
+    clock.advance(GameManager::kConfigurationTimeLimit * 2);
+    frame();
+    EXPECT_TRUE(manager->getTcpClient()->isOpen());
+}
+
+TEST_F(GameManagerTest, UnusableServerAddressLogsTheInvalidHostLineAndConnectsNowhere)
+{
+    for (const char* address : {"no-port-here", "host:", "host:abc", "host:70000"}) {
+        ax::test::LogCapture log;
+        rapidjson::Document reply;
+        reply.Parse(fmt::format(R"({{"server":"{}","name":"ann","auth_token":"t"}})", address).c_str());
+        manager->handleAuthentication("", reply);
+        EXPECT_TRUE(log.contains(fmt::format("[GameManager] Invalid server host: {}\n", address))) << address;
+        EXPECT_FALSE(log.contains("lacks")) << address;
+        EXPECT_EQ(manager->getMainMenu()->getErrorText(), "Oops - received an invalid response") << address;
+        EXPECT_EQ(ax::UserDefault::getInstance()->getStringForKey("currentUser.username", ""), "") << address;
+        EXPECT_FALSE(manager->connectToServer(address)) << address;
+        EXPECT_FALSE(manager->isConnectPending()) << address;
+    }
 }
 
 TEST_F(GameManagerTest, LostConnectionWhileChangingZonesSignsInAgainWithTheStoredToken)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
+#include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 #include "platform/linux/DataProtection.h"
 #include "shell/commands/GameCommand.h"
@@ -20,6 +22,7 @@
 #include "shell/wire/MsgpackReader.h"
 #include "shell/TcpClient.h"
 #include "AllocationCounter.h"
+#include "support/ChildProcess.h"
 #include "support/GameServerFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDirectory.h"
@@ -224,17 +227,48 @@ TEST_F(TcpClientFrames, FrameWithoutCommandIsSkippedSilently)
     EXPECT_TRUE(capture.lines().empty());
 }
 
+// A header for the largest frame the buffer holds, with an id that has no command.
+std::vector<uint8_t> largestFrameHeader()
+{
+    return {10, 0xfb, 0xff, 0x07, 0x00};
+}
+
 TEST_F(TcpClientFrames, BufferTakesExactlyItsSizeAndEmptiesOnOverflow)
 {
-    // A header announcing a length that can never complete, then filler up to the limit.
-    std::vector<uint8_t> header = {18, 0xff, 0xff, 0xff, 0xff};
-    feed(header);
-    feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes - header.size(), 0));
-    EXPECT_FALSE(capture.contains("Read buffer limit reached!"));
+    ASSERT_EQ(kelvor::GameMessageFrame::readHeader(largestFrameHeader().data()).payloadLength, TcpClient::kMaxPayloadBytes);
+    feed(largestFrameHeader());
+    feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes - 6, 0));
     feed({0});
+    EXPECT_FALSE(capture.contains("Read buffer limit reached!"));
+    feed(healthFrame(8));
+    EXPECT_EQ(queuedHealth(), std::vector<int>{8});
+
+    feed(largestFrameHeader());
+    feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes - 6, 0));
+    feed({0, 0});
     EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
     feed(healthFrame(9));
-    EXPECT_EQ(queuedHealth(), std::vector<int>{9});
+    EXPECT_EQ(queuedHealth(), (std::vector<int>{8, 9}));
+}
+
+TEST_F(TcpClientFrames, ImpossibleFrameLengthIsRefusedAtOnce)
+{
+    for (uint32_t length : {uint32_t(TcpClient::kMaxPayloadBytes + 1), 0xfffffff0u, 0xffffffffu}) {
+        capture.clear();
+        GameManager::getInstance()->releaseCommands();
+        std::vector<uint8_t> packet = healthFrame(1);
+        std::vector<uint8_t> header = {18, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
+            uint8_t(length >> 24)};
+        packet.insert(packet.end(), header.begin(), header.end());
+        std::vector<uint8_t> behind = healthFrame(2);
+        packet.insert(packet.end(), behind.begin(), behind.end());
+        feed(packet);
+        EXPECT_TRUE(capture.contains(fmt::format("[TcpClient] Frame length {} exceeds the read buffer\n", length)))
+            << length;
+        EXPECT_EQ(queuedHealth(), std::vector<int>{1}) << "nothing behind the header is framed";
+        feed(healthFrame(3));
+        EXPECT_EQ(queuedHealth(), (std::vector<int>{1, 3})) << length;
+    }
 }
 
 TEST_F(TcpClientFrames, CompressedPayloadIsInflatedUpToTheLimit)
@@ -357,6 +391,29 @@ TEST_F(TcpClientFrames, SendingWithoutConnectionWarnsAndDrops)
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0].level, ax::LogLevel::Warn);
     EXPECT_EQ(capture.lines()[0].text, "[TcpClient] Attempted to send message while channel is closed\n");
+}
+
+// Under CTest each test runs alone, so no game manager exists yet; without its sheets none can be made.
+TEST(TcpClientWithoutGameManager, HandlersCarryOnWhenNoManagerCanBeMade)
+{
+    ax::test::TempDirectory empty;
+    int child = ax::test::forkChild([&] {
+        ax::FileUtils::getInstance()->setSearchPaths({empty.path()});
+        ax::FileUtils::getInstance()->purgeCachedEntries();
+        if (GameManager::getInstance() != nullptr)
+            return 2;
+        ax::test::LogCapture log;
+        TcpClient client;
+        client.onChannelOpened(nullptr);
+        if (client.isOpen() || !log.contains("[TcpClient] No game manager to take the connection; disconnecting"))
+            return 3;
+        std::vector<uint8_t> frame = healthFrame(1);
+        client.onPacket(frame.data(), frame.size());
+        client.onChannelClosed();
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ax::test::waitChild(child), 0);
 }
 
 // Against the Python fixture server on 127.0.0.1.
@@ -498,8 +555,21 @@ TEST_F(TcpClientLoopback, OverflowingFrameClosesTheLink)
     server.request("overflow 1000000");
     ASSERT_TRUE(runFramesUntil([&] { return disconnectReported(); }));
     EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
+    EXPECT_EQ(queuedHealth(), std::vector<int>{1});
     EXPECT_FALSE(client.isOpen());
     ASSERT_TRUE(runFramesUntil([&] { return server.pollReply().has_value(); }));
+    EXPECT_EQ(ask("wait-closed"), "closed");
+}
+
+TEST_F(TcpClientLoopback, FrameThatCanNeverCompleteClosesTheLinkAtOnce)
+{
+    connect();
+    // Only the header comes; the server then waits for the client.
+    ASSERT_EQ(ask("header 4294967280"), "ok");
+    ASSERT_TRUE(runFramesUntil([&] { return disconnectReported(); }));
+    EXPECT_TRUE(capture.contains("[TcpClient] Frame length 4294967280 exceeds the read buffer\n"));
+    EXPECT_TRUE(capture.contains("[TcpClient] Channel closed!\n"));
+    EXPECT_FALSE(client.isOpen());
     EXPECT_EQ(ask("wait-closed"), "closed");
 }
 
