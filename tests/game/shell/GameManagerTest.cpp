@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/AutoreleasePool.h"
@@ -16,6 +19,7 @@
 #include "base/events/EventListenerCustom.h"
 #include "base/scheduling/Scheduler.h"
 #include "network/HttpClient.h"
+#include "platform/RenderViewImpl.h"
 #include "platform/UserDefault.h"
 #include "platform/linux/DataProtection.h"
 #include "shell/commands/GameCommand.h"
@@ -26,8 +30,11 @@
 #include "support/FakeClock.h"
 #include "support/GameServerFixture.h"
 #include "support/HttpServerFixture.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
+#include "support/PrivateXServer.h"
 #include "support/TempDirectory.h"
+#include "support/TestGLContext.h"
 #include "support/WaitUntil.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -451,6 +458,41 @@ TEST_F(GameManagerTest, LostConnectionOutsideAZoneChangeEndsTheBusyMenu)
     EXPECT_FALSE(menu->isLoading());
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+}
+
+// The pointer entering and leaving the real window, moved by xdotool on an X server of the test's own.
+// Under CTest each test runs alone, so the manager made here is the first and finds the window.
+TEST(GameManagerWindow, CursorEnteringAndLeavingTheWindowIsDispatched)
+{
+    ax::test::PrivateXServer server;
+    ASSERT_TRUE(server.valid());
+    ax::test::ScopedDisplay display{server.getDisplay()};
+    ax::test::keepGLLibrariesLoaded();
+    auto* view = new ax::RenderViewImpl(true);
+    ASSERT_TRUE(view->initWithRect("kelvor", ax::Rect(0.0f, 0.0f, 320.0f, 180.0f), 1.0f, true));
+    ax::Director* director = ax::Director::getInstance();
+    director->setRenderView(view);
+    view->release();
+    glfwSetWindowPos(view->getWindow(), 300, 200);
+    ASSERT_NE(GameManager::getInstance(), nullptr);
+
+    std::vector<bool> seen;
+    ax::EventListenerCustom* listener = director->getEventDispatcher()->addCustomEventListener(
+        "cursorEnteredWindow", [&seen](ax::EventCustom* event) { seen.push_back(*static_cast<bool*>(event->getUserData())); });
+    const std::string windowId = std::to_string(reinterpret_cast<uintptr_t>(view->getWin32Window()));
+    std::atomic<int> status = -2;
+    std::thread xdotool([&] {
+        status = ax::test::runChildProcess("/usr/bin/xdotool",
+            {"mousemove", "--sync", "--window", windowId, "40", "40", "sleep", "0.3", "mousemove", "--sync", "5", "5"}, ".",
+            {});
+    });
+    const bool both = ax::test::waitUntil([&] { return seen.size() >= 2; }, [] { glfwWaitEventsTimeout(0.02); },
+        std::chrono::seconds(60));
+    xdotool.join();
+    director->getEventDispatcher()->removeEventListener(listener);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
 }
