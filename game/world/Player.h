@@ -10,6 +10,7 @@
 #include "base/Color.h"
 #include "base/Object.h"
 #include "base/Value.h"
+#include "base/math/Vec2.h"
 
 namespace kelvor {
 
@@ -40,6 +41,10 @@ public:
     // Clears the per-zone state.
     void reset();
 
+    // World points; the physics body takes this over once the player moves.
+    const ax::Vec2& getPosition() const { return position; }
+    void setPosition(const ax::Vec2& point) { position = point; }
+
     // Shown above the avatar for 1.5 s when short, else 3 s; a text still shown stays unless replace is set.
     void showFloatingText(const std::string& text, const ax::Color3B& color, bool shortDisplay, bool replace);
     const std::string& getFloatingText() const { return floatingText; }
@@ -52,6 +57,7 @@ private:
     int32_t entityId = -1;
     bool changingZone = false;
     bool admin = false;
+    ax::Vec2 position;
     std::string floatingText;
     ax::Color3B floatingTextColor = ax::Color3B::WHITE;
 };
