@@ -1,17 +1,42 @@
 #pragma once
 
-// The cache of skeleton data for animated characters. The skeletons themselves come with the world's
-// entities; the game manager ends the cache when it is destroyed.
+// The process-wide cache of skeleton data: each skeleton file and each atlas is read once and the data is
+// shared by every skeleton node that shows it. Nothing is evicted; the game manager ends the cache.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/Object.h"
+#include "spine/EngineTextureLoader.h"
+
+namespace spine {
+class Atlas;
+class SkeletonData;
+}
 
 namespace kelvor {
 
-class SpineManager {
+class SpineManager : public ax::Object {
 public:
+    static constexpr float kSkeletonScale = 0.16f;
+
     static SpineManager* getInstance();
     static void destroyInstance();
 
+    ~SpineManager() override;
+
+    // Null, logged, when the skeleton or its atlas cannot be read; a failed name is tried again next time.
+    spine::SkeletonData* getSkeletonData(const std::string& name);
+    spine::SkeletonData* loadSkeletonData(std::string_view json, const std::string& atlasFile);
+
 private:
     SpineManager() = default;
+
+    spine::EngineTextureLoader textureLoader;
+    std::map<std::string, std::unique_ptr<spine::Atlas>> atlases;
+    std::map<std::string, std::unique_ptr<spine::SkeletonData>> skeletons;
 };
 
 }
