@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "2d/sprites/SpriteFrameCache.h"
+#include "audio/AudioEngine.h"
 #include "base/AutoreleasePool.h"
 #include "base/events/EventDispatcher.h"
 #include "base/PoolManager.h"
@@ -36,6 +37,8 @@ void GuiFixture::TearDown()
     EXPECT_EQ(ax::TextInputSink::getFocused(), nullptr) << "a field kept the keyboard";
     finger->release();
     AudioManager::destroyInstance();
+    // Clicks started the audio engine on this director's scheduler.
+    ax::AudioEngine::end();
     ax::PoolManager::getInstance()->getCurrentPool()->clear();
     ax::Director::destroyInstance();
     ax::SpriteFrameCache::destroyInstance();
