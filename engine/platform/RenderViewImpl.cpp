@@ -108,7 +108,7 @@ bool RenderViewImpl::initWithRect(std::string_view name, const Rect& rect, float
     applyWindowHints(resizable);
     const int width = int(rect.size.width * frameZoomFactor);
     const int height = int(rect.size.height * frameZoomFactor);
-    window = glfwCreateWindow(width, height, viewName.c_str(), monitor, nullptr);
+    window = createWindowWithContext(width, height);
     if (!window)
         failToCreateWindow();
 
@@ -131,7 +131,6 @@ void RenderViewImpl::applyWindowHints(bool resizable) const
 {
     const GraphicsContextAttributes& attributes = getGraphicsContextAttributes();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, resizable ? GLFW_TRUE : GLFW_FALSE);
@@ -144,6 +143,40 @@ void RenderViewImpl::applyWindowHints(bool resizable) const
     glfwWindowHint(GLFW_SAMPLES, attributes.multisamplingCount);
     glfwWindowHint(GLFW_VISIBLE, attributes.visible ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_DECORATED, attributes.decorated ? GLFW_TRUE : GLFW_FALSE);
+}
+
+std::vector<RenderViewImpl::ContextApi> RenderViewImpl::contextApis()
+{
+    const ContextApi native{GLFW_NATIVE_CONTEXT_API, "GLX"};
+    const ContextApi egl{GLFW_EGL_CONTEXT_API, "EGL"};
+    const char* forced = std::getenv("KELVOR_GL_CONTEXT");
+    const std::string_view choice = forced ? forced : "";
+    if (choice == "egl")
+        return {egl};
+    if (choice == "glx")
+        return {native};
+    if (!choice.empty())
+        logWarn("{}[RenderViewImpl] KELVOR_GL_CONTEXT={} is neither glx nor egl; trying both\n", choice);
+    return {native, egl};
+}
+
+// The native API first: on X11 that is GLX, which presents through shared memory, while Mesa's EGL
+// path sends every frame over the X socket. GLFW refuses a context below the version asked for.
+GLFWwindow* RenderViewImpl::createWindowWithContext(int width, int height) const
+{
+    const std::vector<ContextApi> apis = contextApis();
+    for (size_t i = 0; i < apis.size(); ++i) {
+        glfwWindowHint(GLFW_CONTEXT_CREATION_API, apis[i].hint);
+        GLFWwindow* created = glfwCreateWindow(width, height, viewName.c_str(), monitor, nullptr);
+        if (created) {
+            logInfo("{}[RenderViewImpl] OpenGL ES context made through {}\n", apis[i].name);
+            return created;
+        }
+        if (i + 1 < apis.size())
+            logWarn("{}[RenderViewImpl] No OpenGL ES 3 context through {}, trying {}\n", apis[i].name,
+                    apis[i + 1].name);
+    }
+    return nullptr;
 }
 
 void RenderViewImpl::failToCreateWindow() const

@@ -15,7 +15,8 @@ namespace ax {
 
 class EventMouse;
 
-// The desktop render view: one GLFW window with an OpenGL ES 3.0 context made through EGL. It keeps
+// The desktop render view: one GLFW window with an OpenGL ES 3.0 context made through GLX, or through
+// EGL where GLX gives none (KELVOR_GL_CONTEXT=glx or egl allows only that one). It keeps
 // the frame size and HiDPI factor in step with the window and turns the window library's
 // notifications and input into engine events. The callbacks find the view through one process-wide
 // pointer, so there is at most one desktop view at a time. Main thread only.
@@ -80,6 +81,13 @@ protected:
 
 private:
     void applyWindowHints(bool resizable) const;
+    struct ContextApi {
+        int hint;
+        std::string_view name;
+    };
+    // The context creation APIs to try, in order.
+    static std::vector<ContextApi> contextApis();
+    GLFWwindow* createWindowWithContext(int width, int height) const;
     [[noreturn]] void failToCreateWindow() const;
     void installCallbacks();
     void updateFrameSize();

@@ -34,7 +34,7 @@ std::string readLine(int fd)
 
 }
 
-PrivateXServer::PrivateXServer()
+PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -44,17 +44,15 @@ PrivateXServer::PrivateXServer()
     posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string fdText = std::to_string(kDisplayFd);
-    char program[] = "Xvfb";
-    char screenFlag[] = "-screen";
-    char screen[] = "0";
-    char geometry[] = "1920x1080x24";
-    char noTcp[] = "-nolisten";
-    char tcp[] = "tcp";
-    char displayFdFlag[] = "-displayfd";
-    char* argv[] = {program, screenFlag, screen, geometry, noTcp, tcp, displayFdFlag, fdText.data(), nullptr};
+    std::vector<std::string> arguments = {"Xvfb", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset", "-displayfd",
+                                          std::to_string(kDisplayFd)};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = -1;
-    const int error = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (error == 0) {

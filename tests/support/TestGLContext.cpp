@@ -12,6 +12,7 @@ void keepGLLibrariesLoaded()
 {
     static const bool loaded = [] {
         for (const char* name : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLESv2.so.2", "libGLdispatch.so.0", "libglapi.so.0",
+                 "libGLX.so.0", "libGLX_mesa.so.0",
                  "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
             dlopen(name, RTLD_NOW | RTLD_NODELETE);
         return true;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/PrivateXServer.h"
+#include "support/TempDirectory.h"
 #include "support/TestGLContext.h"
 #include "support/WaitUntil.h"
 
@@ -202,6 +204,45 @@ TEST_F(RenderViewImplTest, OpensAnOpenGLES3WindowThatClearsToAColour)
     EXPECT_EQ(pixel[2], 0);
     view->swapBuffers();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// GLX by default, EGL when asked for, and EGL after GLX on a server without GLX; each context draws.
+TEST_F(RenderViewImplTest, TheContextComesThroughGLXFirstAndThroughEGLWhereGLXGivesNone)
+{
+    struct Case {
+        const char* forced;
+        bool withoutGLX;
+        const char* taken;
+        bool fellBack;
+    };
+    const Case cases[] = {{"", false, "GLX", false}, {"egl", false, "EGL", false}, {"", true, "EGL", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forced) + (c.withoutGLX ? " without GLX" : ""));
+        std::optional<ax::test::PrivateXServer> server;
+        std::optional<ax::test::ScopedDisplay> display;
+        if (c.withoutGLX) {
+            server.emplace(std::vector<std::string>{"-extension", "GLX"});
+            ASSERT_TRUE(server->valid());
+            display.emplace(server->getDisplay());
+        }
+        ax::test::ScopedEnvironment forced("KELVOR_GL_CONTEXT", c.forced);
+        ax::test::LogCapture log;
+        open();
+        EXPECT_TRUE(log.contains(std::string("context made through ") + c.taken));
+        EXPECT_EQ(log.contains("No OpenGL ES 3 context through GLX, trying EGL"), c.fellBack);
+        EXPECT_TRUE(log.contains("OpenGL version: OpenGL ES 3"));
+        glViewport(0, 0, int(kWidth), int(kHeight));
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char pixel[4] = {};
+        glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], 255);
+        view->swapBuffers();
+        view->release();
+        view = nullptr;
+    }
 }
 
 TEST_F(RenderViewImplTest, CreatedViewIsNamedAfterItsConstructionUntilInitialised)
@@ -686,6 +727,22 @@ TEST(RenderViewImplDeathTest, AWindowThatCannotBeMadeEndsTheProcessWithCode15)
             RenderViewImpl::createWithRect("kelvor", ax::Rect(0.0f, 0.0f, 64.0f, 64.0f), 1.0f, true);
         },
         ::testing::ExitedWithCode(15), "Error launch application: Can't create window.*More info: .*GLFWError #.*GLFWError #");
+}
+
+// Asked for GLX alone on a server without it, there is no context to fall back to.
+TEST(RenderViewImplDeathTest, GLXAloneOnAServerWithoutGLXEndsTheProcessWithCode15)
+{
+    ax::test::keepGLLibrariesLoaded();
+    ax::test::PrivateXServer server({"-extension", "GLX"});
+    ASSERT_TRUE(server.valid());
+    const int child = ax::test::forkChild([&] {
+        setenv("DISPLAY", server.getDisplay().c_str(), 1);
+        setenv("KELVOR_GL_CONTEXT", "glx", 1);
+        RenderViewImpl::createWithRect("kelvor", ax::Rect(0.0f, 0.0f, 64.0f, 64.0f), 1.0f, true);
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ax::test::waitChild(child), 15);
 }
 
 }
