@@ -1,8 +1,11 @@
 #include "ui/fonts/BitmapDC.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -52,8 +55,7 @@ BitmapDC::BitmapDC()
 
 BitmapDC::~BitmapDC()
 {
-    if (face)
-        FT_Done_Face(face);
+    closeFaces();
     if (library)
         FT_Done_FreeType(library);
     // Nothing else in the process uses fontconfig, so its configuration goes with the surface.
@@ -77,65 +79,209 @@ bool BitmapDC::selectFont(std::string_view name, int32_t size, bool wantBold)
     return false;
 }
 
-bool BitmapDC::openFace(std::string_view name, bool wantBold)
+namespace {
+
+// The file and index fontconfig matches for the pattern, which it takes over; empty when none.
+std::pair<std::string, int> matchFile(FcPattern* pattern)
 {
-    if (!library)
-        return false;
-    const std::string familyName(name);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyName.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match)
-        return false;
-
+        return {};
     FcChar8* file = nullptr;
     int index = 0;
-    FT_Face opened = nullptr;
-    std::string path;
+    std::pair<std::string, int> found;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        path = reinterpret_cast<const char*>(file);
-        if (FT_New_Face(library, path.c_str(), index, &opened) != 0)
-            opened = nullptr;
+        found = {reinterpret_cast<const char*>(file), index};
     }
     FcPatternDestroy(match);
-    if (!opened)
-        return false;
+    return found;
+}
 
-    if (face)
-        FT_Done_Face(face);
+FcPattern* familyPattern(const std::string& familyName, bool bold)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyName.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    return pattern;
+}
+
+std::string faceKey(const std::string& file, int index)
+{
+    return file + '#' + std::to_string(index);
+}
+
+}
+
+bool BitmapDC::openFace(std::string_view name, bool wantBold)
+{
+    if (!library)
+        return false;
+    const std::string familyName(name);
+    const std::string familyKey = familyName + (wantBold ? "|bold" : "|regular");
+    OpenFace* opened = nullptr;
+    const auto known = familyFaces.find(familyKey);
+    if (known != familyFaces.end()) {
+        const auto it = faces.find(known->second);
+        opened = it == faces.end() ? nullptr : &it->second;
+    }
+    if (!opened) {
+        const auto [file, index] = matchFile(familyPattern(familyName, wantBold));
+        if (file.empty())
+            return false;
+        // Texts may name any number of families: past a bound, every face starts over.
+        if (faces.size() >= kMaxOpenFaces)
+            closeFaces();
+        opened = openFile(file, index);
+        if (!opened)
+            return false;
+        familyFaces[familyKey] = faceKey(file, index);
+    }
+    if (opened != face)
+        fallbacks.clear();
     face = opened;
     family = familyName;
     bold = wantBold;
-    fontFile = std::move(path);
+    fontFile = opened->file;
     fontSize = 0;
     return true;
 }
 
+BitmapDC::OpenFace* BitmapDC::openFile(const std::string& file, int index)
+{
+    const std::string key = faceKey(file, index);
+    const auto it = faces.find(key);
+    if (it != faces.end())
+        return &it->second;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &opened) != 0)
+        return nullptr;
+    OpenFace& entry = faces[key];
+    entry.face = opened;
+    entry.id = nextFaceId++;
+    entry.file = file;
+    return &entry;
+}
+
+void BitmapDC::closeFaces()
+{
+    for (auto& [key, open] : faces)
+        FT_Done_Face(open.face);
+    faces.clear();
+    familyFaces.clear();
+    fallbacks.clear();
+    glyphs.clear();
+    face = nullptr;
+    family.clear();
+}
+
 void BitmapDC::setSize(int32_t size)
 {
-    if (size == fontSize || FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0)
+    if (size == fontSize)
         return;
+    if (face->size != size && FT_Set_Pixel_Sizes(face->face, 0, FT_UInt(size)) != 0)
+        return;
+    face->size = size;
     fontSize = size;
-    ascender = ceilPixels(face->size->metrics.ascender);
-    lineHeight = ascender + ceilPixels(-face->size->metrics.descender);
+    ascender = ceilPixels(face->face->size->metrics.ascender);
+    lineHeight = ascender + ceilPixels(-face->face->size->metrics.descender);
 }
 
-int32_t BitmapDC::advanceOf(char32_t c) const
+BitmapDC::OpenFace* BitmapDC::faceFor(char32_t c)
 {
-    if (isControl(c) || FT_Load_Char(face, FT_ULong(c), FT_LOAD_DEFAULT) != 0)
-        return 0;
-    return int32_t((face->glyph->advance.x + 32) >> 6);
+    if (FT_Get_Char_Index(face->face, FT_ULong(c)) != 0)
+        return face;
+    const auto known = fallbacks.find(c);
+    if (known != fallbacks.end())
+        return known->second ? known->second : face;
+    OpenFace* fallback = findFallback(c);
+    fallbacks[c] = fallback;
+    return fallback ? fallback : face;
 }
 
-std::vector<BitmapDC::Line> BitmapDC::layoutLines(std::u32string_view text, uint32_t format,
-                                                  int32_t widthLimit) const
+// The face fontconfig ranks first for the family with the character in its coverage, when it really
+// has the character.
+BitmapDC::OpenFace* BitmapDC::findFallback(char32_t c)
+{
+    FcPattern* pattern = familyPattern(family, bold);
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, FcChar32(c));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    const auto [file, index] = matchFile(pattern);
+    if (file.empty())
+        return nullptr;
+    OpenFace* fallback = openFile(file, index);
+    if (!fallback || fallback == face || FT_Get_Char_Index(fallback->face, FT_ULong(c)) == 0)
+        return nullptr;
+    return fallback;
+}
+
+const SystemGlyph* BitmapDC::glyphOf(char32_t c)
+{
+    if (isControl(c) || !face)
+        return nullptr;
+    OpenFace* source = faceFor(c);
+    const uint64_t key = SystemGlyphCache::keyOf(source->id, fontSize, c);
+    if (const SystemGlyph* cached = glyphs.find(key))
+        return cached;
+    if (source->size != fontSize) {
+        if (FT_Set_Pixel_Sizes(source->face, 0, FT_UInt(fontSize)) != 0)
+            return nullptr;
+        source->size = fontSize;
+    }
+    if (FT_Load_Char(source->face, FT_ULong(c), FT_LOAD_RENDER) != 0)
+        return nullptr;
+    const FT_GlyphSlot slot = source->face->glyph;
+    const FT_Bitmap& rendered = slot->bitmap;
+    SystemGlyph glyph;
+    glyph.advance = int32_t((slot->advance.x + 32) >> 6);
+    const bool mono = rendered.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (mono || rendered.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.width = int32_t(rendered.width);
+        glyph.rows = int32_t(rendered.rows);
+    }
+    const size_t area = size_t(glyph.width) * size_t(glyph.rows);
+    if (area > 0 && area <= SystemGlyphCache::kBudgetBytes / 16) {
+        glyph.coverage.resize(area);
+        for (int32_t row = 0; row < glyph.rows; ++row) {
+            const uint8_t* line = rendered.buffer + ptrdiff_t(row) * rendered.pitch;
+            uint8_t* target = glyph.coverage.data() + size_t(row) * size_t(glyph.width);
+            for (int32_t column = 0; column < glyph.width; ++column)
+                target[column] = mono ? ((line[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0) : line[column];
+        }
+    }
+    return &glyphs.insert(key, std::move(glyph));
+}
+
+int32_t BitmapDC::advanceOf(char32_t c)
+{
+    const SystemGlyph* glyph = glyphOf(c);
+    return glyph ? glyph->advance : 0;
+}
+
+BitmapDC::VerticalMetrics BitmapDC::verticalMetrics(std::u32string_view text)
+{
+    int32_t top = ascender;
+    int32_t below = lineHeight - ascender;
+    for (const char32_t c : text) {
+        const SystemGlyph* glyph = glyphOf(c);
+        if (!glyph || glyph->rows == 0)
+            continue;
+        top = std::max(top, glyph->top);
+        below = std::max(below, glyph->rows - glyph->top);
+    }
+    return {top, top + below};
+}
+
+std::vector<BitmapDC::Line> BitmapDC::layoutLines(std::u32string_view text, uint32_t format, int32_t widthLimit)
 {
     std::vector<int32_t> prefix(text.size() + 1, 0);
     for (size_t i = 0; i < text.size(); ++i)
@@ -190,7 +336,7 @@ void BitmapDC::wrapParagraph(std::u32string_view text, size_t begin, size_t end,
     }
 }
 
-TextExtent BitmapDC::extentOf(std::u32string_view text, uint32_t format, int32_t widthLimit) const
+TextExtent BitmapDC::extentOf(std::u32string_view text, uint32_t format, int32_t widthLimit)
 {
     if (!face)
         return {};
@@ -198,7 +344,7 @@ TextExtent BitmapDC::extentOf(std::u32string_view text, uint32_t format, int32_t
     const std::vector<Line> lines = layoutLines(text, format, widthLimit);
     for (const Line& line : lines)
         extent.width = std::max(extent.width, line.width);
-    extent.height = int32_t(lines.size()) * lineHeight;
+    extent.height = int32_t(lines.size()) * verticalMetrics(text).lineHeight;
     return extent;
 }
 
@@ -295,10 +441,11 @@ int32_t BitmapDC::renderText(std::string_view text, TextExtent& size, uint32_t a
 void BitmapDC::drawLines(std::u32string_view text, uint32_t format, int32_t left, int32_t top, int32_t width,
                          int32_t clipBottom)
 {
+    const VerticalMetrics metrics = verticalMetrics(text);
     const std::vector<Line> lines = layoutLines(text, format, width);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
-        const int32_t y = top + int32_t(i) * lineHeight;
+        const int32_t y = top + int32_t(i) * metrics.lineHeight;
         if (y >= clipBottom)
             return;
         int32_t penX = left;
@@ -307,7 +454,7 @@ void BitmapDC::drawLines(std::u32string_view text, uint32_t format, int32_t left
         else if (format & TextFormat::CENTER)
             penX += (width - line.width) / 2;
         for (size_t c = line.begin; c < line.end; ++c) {
-            drawGlyph(text[c], penX, y + ascender, clipBottom);
+            drawGlyph(text[c], penX, y + metrics.ascent, clipBottom);
             penX += advanceOf(text[c]);
         }
     }
@@ -315,23 +462,37 @@ void BitmapDC::drawLines(std::u32string_view text, uint32_t format, int32_t left
 
 void BitmapDC::drawGlyph(char32_t c, int32_t penX, int32_t baseline, int32_t clipBottom)
 {
-    if (isControl(c) || FT_Load_Char(face, FT_ULong(c), FT_LOAD_RENDER) != 0)
+    const SystemGlyph* glyph = glyphOf(c);
+    if (!glyph || glyph->width == 0 || glyph->rows == 0)
         return;
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& glyph = slot->bitmap;
-    const bool mono = glyph.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (!mono && glyph.pixel_mode != FT_PIXEL_MODE_GRAY)
+    const int32_t x0 = penX + glyph->left;
+    const int32_t y0 = baseline - glyph->top;
+    if (glyph->kept()) {
+        blit(glyph->coverage.data(), glyph->width, false, *glyph, x0, y0, clipBottom);
         return;
-    const int32_t x0 = penX + slot->bitmap_left;
-    const int32_t y0 = baseline - slot->bitmap_top;
+    }
+    // Too large to keep: rendered again, straight from the face that has it.
+    const SystemGlyph placed = *glyph;
+    FT_Face source = faceFor(c)->face;
+    if (FT_Load_Char(source, FT_ULong(c), FT_LOAD_RENDER) != 0)
+        return;
+    const FT_Bitmap& rendered = source->glyph->bitmap;
+    if (int32_t(rendered.width) != placed.width || int32_t(rendered.rows) != placed.rows)
+        return;
+    blit(rendered.buffer, rendered.pitch, rendered.pixel_mode == FT_PIXEL_MODE_MONO, placed, x0, y0, clipBottom);
+}
+
+void BitmapDC::blit(const uint8_t* rows, int32_t pitch, bool mono, const SystemGlyph& glyph, int32_t x0, int32_t y0,
+                    int32_t clipBottom)
+{
     const int32_t bottom = std::min(clipBottom, bitmapHeight);
-    for (int32_t row = 0; row < int32_t(glyph.rows); ++row) {
+    for (int32_t row = 0; row < glyph.rows; ++row) {
         const int32_t y = y0 + row;
         if (y < 0 || y >= bottom)
             continue;
-        const uint8_t* source = glyph.buffer + ptrdiff_t(row) * glyph.pitch;
+        const uint8_t* source = rows + ptrdiff_t(row) * pitch;
         uint8_t* target = bitmap.data() + size_t(y) * size_t(bitmapWidth);
-        for (int32_t column = 0; column < int32_t(glyph.width); ++column) {
+        for (int32_t column = 0; column < glyph.width; ++column) {
             const int32_t x = x0 + column;
             if (x < 0 || x >= bitmapWidth)
                 continue;

@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <tsl/robin_map.h>
+
+#include "ui/fonts/SystemGlyphCache.h"
 
 struct FT_FaceRec_;
 struct FT_LibraryRec_;
@@ -26,14 +31,17 @@ struct TextExtent {
 };
 
 // The process-wide off-screen surface that system-font text is drawn on: an installed face found by
-// fontconfig, rendered by FreeType as white coverage on black. The face and the last drawing stay
-// until the next call replaces them. Main thread only.
+// fontconfig, rendered by FreeType as white coverage on black. A character the face lacks is drawn
+// with the face fontconfig offers for it. Faces and rendered glyphs are kept for the next texts; the
+// last drawing stays until the next call replaces it. Main thread only.
 class BitmapDC {
 public:
     // A bitmap side beyond this is refused before it is allocated; no texture could hold it.
     static constexpr int32_t kMaxBitmapSide = 16384;
     // The size of the default face when none is asked for.
     static constexpr int32_t kDefaultFontSize = 11;
+    // Faces kept open at once, fallbacks included; past it every face starts over.
+    static constexpr size_t kMaxOpenFaces = 32;
 
     static BitmapDC* getInstance();
 
@@ -61,7 +69,9 @@ public:
     // The file of the current face, as fontconfig resolved it.
     const std::string& getFontFile() const { return fontFile; }
     int32_t getFontSize() const { return fontSize; }
+    // The line height of the current face; a text with taller glyphs gets taller lines.
     int32_t getLineHeight() const { return lineHeight; }
+    const SystemGlyphCache& getGlyphCache() const { return glyphs; }
 
 private:
     struct Line {
@@ -69,22 +79,52 @@ private:
         size_t end = 0;
         int32_t width = 0;
     };
+    struct OpenFace {
+        FT_FaceRec_* face = nullptr;
+        uint32_t id = 0;
+        int32_t size = 0;
+        std::string file;
+    };
+    // Where a text's lines sit: the highest glyph top above the baseline and the line pitch, never
+    // less than the face's own ascender and line height.
+    struct VerticalMetrics {
+        int32_t ascent = 0;
+        int32_t lineHeight = 0;
+    };
 
     BitmapDC();
     bool openFace(std::string_view name, bool bold);
+    OpenFace* openFile(const std::string& file, int index);
+    void closeFaces();
     void setSize(int32_t size);
-    int32_t advanceOf(char32_t c) const;
-    std::vector<Line> layoutLines(std::u32string_view text, uint32_t format, int32_t widthLimit) const;
+    OpenFace* faceFor(char32_t c);
+    OpenFace* findFallback(char32_t c);
+    // The glyph of c at the current size, rendered on first use; null for control characters and
+    // glyphs that do not load. Valid until the next call.
+    const SystemGlyph* glyphOf(char32_t c);
+    int32_t advanceOf(char32_t c);
+    VerticalMetrics verticalMetrics(std::u32string_view text);
+    std::vector<Line> layoutLines(std::u32string_view text, uint32_t format, int32_t widthLimit);
     // Greedy word wrap of one paragraph; prefix holds the text's running advance widths.
     static void wrapParagraph(std::u32string_view text, size_t begin, size_t end, int32_t widthLimit,
                               const std::vector<int32_t>& prefix, std::vector<Line>& lines);
-    TextExtent extentOf(std::u32string_view text, uint32_t format, int32_t widthLimit) const;
+    TextExtent extentOf(std::u32string_view text, uint32_t format, int32_t widthLimit);
     void drawLines(std::u32string_view text, uint32_t format, int32_t left, int32_t top, int32_t width,
                    int32_t clipBottom);
     void drawGlyph(char32_t c, int32_t penX, int32_t baseline, int32_t clipBottom);
+    void blit(const uint8_t* rows, int32_t pitch, bool mono, const SystemGlyph& glyph, int32_t x0, int32_t y0,
+              int32_t clipBottom);
 
     FT_LibraryRec_* library = nullptr;
-    FT_FaceRec_* face = nullptr;
+    // Every face opened, by file and index; a face stays open for the next text that asks for it.
+    std::unordered_map<std::string, OpenFace> faces;
+    // The face file fontconfig chose for a family and weight.
+    std::unordered_map<std::string, std::string> familyFaces;
+    // For the current face: the face drawing each character it lacks (null: no installed face has it).
+    tsl::robin_map<char32_t, OpenFace*> fallbacks;
+    SystemGlyphCache glyphs;
+    uint32_t nextFaceId = 1;
+    OpenFace* face = nullptr;
     std::string family;
     bool bold = false;
     std::string fontFile;

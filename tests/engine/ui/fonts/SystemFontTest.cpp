@@ -14,6 +14,7 @@
 #include "ui/fonts/BitmapDC.h"
 #include "ui/fonts/FontDefinition.h"
 #include "ui/fonts/SystemFont.h"
+#include "ui/fonts/SystemGlyphCache.h"
 
 namespace ax {
 namespace {
@@ -259,6 +260,77 @@ TEST(SystemFont, TextThatDrawsNothingGivesNoData)
         EXPECT_TRUE(r.rgba.empty());
     }
     EXPECT_TRUE(log.contains("[BitmapDC]"));
+}
+
+// The coverage inside the ink rectangle, row by row.
+std::vector<uint8_t> cropToInk(const Rendered& r)
+{
+    const Ink ink = inkOf(r);
+    std::vector<uint8_t> alphas;
+    for (int32_t y = ink.top; y <= ink.bottom; ++y)
+        for (int32_t x = ink.left; x <= ink.right; ++x)
+            alphas.push_back(r.alpha(x, y));
+    return alphas;
+}
+
+int32_t inkHeight(const Rendered& r)
+{
+    const Ink ink = inkOf(r);
+    return ink.bottom - ink.top + 1;
+}
+
+TEST(SystemFont, AccentsOnCapitalsAreDrawnWhole)
+{
+    FontDefinition d = definition(32);
+    d.fontName = "Helvetica";
+    const Rendered plain = render("AEIOU", d);
+    const Rendered accented = render("\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C", d);
+    ASSERT_GT(plain.height, 0);
+    ASSERT_GT(accented.height, 0);
+    // Each accent stands clear above its capital, so the whole ink is taller by more than a gap.
+    EXPECT_GE(inkHeight(accented), inkHeight(plain) + 6);
+    EXPECT_GE(accented.height, plain.height);
+    EXPECT_EQ(inkOf(accented).bottom - inkOf(accented).top, inkOf(accented).bottom);
+    // The capitals under the accents sit on the same baseline as the plain ones.
+    EXPECT_EQ(accented.height - inkOf(accented).bottom, plain.height - inkOf(plain).bottom);
+}
+
+TEST(SystemFont, CharactersTheFontLacksComeFromFontconfigsFallback)
+{
+    const std::string snowman = "\xE2\x98\x83";
+    const Rendered fromArial = render(snowman, definition(40));
+    FontDefinition dejaVu = definition(40);
+    dejaVu.fontName = "DejaVu Sans";
+    const Rendered fromDejaVu = render(snowman, dejaVu);
+    ASSERT_GT(fromArial.width, 0);
+    ASSERT_FALSE(cropToInk(fromDejaVu).empty());
+    EXPECT_EQ(cropToInk(fromArial), cropToInk(fromDejaVu));
+    EXPECT_EQ(fromArial.width, fromDejaVu.width);
+    // Mixed with the font's own letters, the fallback glyph takes its own advance.
+    const Rendered mixed = render("A" + snowman + "B", definition(40));
+    EXPECT_EQ(mixed.width, measure("A", 40).width + fromDejaVu.width + measure("B", 40).width);
+}
+
+TEST(SystemFont, GlyphsAreRenderedOnceAndKeptWithinTheBudget)
+{
+    BitmapDC* dc = BitmapDC::getInstance();
+    const Rendered first = render("Kept glyphs", definition(18));
+    const size_t kept = dc->getGlyphCache().size();
+    const Rendered again = render("Kept glyphs", definition(18));
+    EXPECT_EQ(dc->getGlyphCache().size(), kept);
+    EXPECT_EQ(again.rgba, first.rgba);
+
+    // Large glyphs of many characters: the cache starts over instead of growing, and what it
+    // draws stays the same.
+    std::string many;
+    for (char c = '!'; c <= '~'; ++c)
+        many.push_back(c);
+    const Rendered large = render(many, definition(300));
+    EXPECT_LE(dc->getGlyphCache().coverageBytes(), SystemGlyphCache::kBudgetBytes);
+    EXPECT_EQ(render(many, definition(300)).rgba, large.rgba);
+    // A glyph beyond what is kept is drawn all the same.
+    const Rendered huge = render("W", definition(4000));
+    EXPECT_GT(inkHeight(huge), 2000);
 }
 
 TEST(SystemFont, ScreenDpiFromWidthInPixelsAndMillimetres)
