@@ -312,7 +312,8 @@ def audio_targets():
 def network_targets():
     urls = [b'http://127.0.0.1:5001/sessions', b'HTTPS://User:Pw@Example.COM:8443/a/b?x=1#top',
             b'https://[::1]:443/p', b'localhost:5001/path', b'http://host:65536/', b'http://ho[st/',
-            b'1http://bad/', b'wss://h', b'ftp://h:0/f', b'//h/p?q#f']
+            b'1http://bad/', b'wss://h', b'ftp://h:0/f', b'//h/p?q#f', b'http://h/a?q=1\r\nX-Injected: yes',
+            b'../../x/./y?z', b'?only-query', b'//other:81/p', b'file:///etc/passwd', b'mailto:a@h']
     for index, url in enumerate(urls):
         write('UriFuzz', f'url{index}', url)
 
@@ -326,6 +327,9 @@ def network_targets():
         b'a=b=c; domain=.example.com; expires=Thu, 01 Jan 2037 00:00:00 GMT',
         b'dash=1; Expires=Fri, 02-Jan-2037 00:00:00 GMT',
         b'x=1; Domain=evil.example',
+        b'x=1; Domain=.com',
+        b'x=1; Domain=0.0.1',
+        b'x=a\tb; Path=/p\rq',
         b'  flag;  SECURE=no']))
 
     responses = [

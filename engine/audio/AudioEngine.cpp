@@ -1,6 +1,7 @@
 #include "audio/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/AudioEngineImpl.h"
 #include "base/Director.h"
@@ -74,6 +75,12 @@ bool AudioEngine::admits(std::string_view filePath, ProfileState* state)
 
 int AudioEngine::play2d(std::string_view filePath, const AudioPlayerSettings& settings, const AudioProfile* profile)
 {
+    // A NaN passes std::clamp and would fail the source's start after an id was handed out.
+    if (!std::isfinite(settings.volume) || !std::isfinite(settings.time)) {
+        logError("{}[AudioEngine] Refused to play {}: volume {} and start time {} must be finite\n", filePath,
+            settings.volume, settings.time);
+        return INVALID_AUDIO_ID;
+    }
     if (!lazyInit() || !FileUtils::getInstance()->isFileExist(filePath))
         return INVALID_AUDIO_ID;
     ProfileState* state = profileStateFor(profile);
@@ -120,6 +127,10 @@ void AudioEngine::addTask(std::function<void()> task)
 
 void AudioEngine::setVolume(int audioId, float volume)
 {
+    if (!std::isfinite(volume)) {
+        logError("{}[AudioEngine] Refused volume {} for audio id {}\n", volume, audioId);
+        return;
+    }
     auto found = audioIDInfoMap.find(audioId);
     const float clamped = std::max(volume, 0.0f);
     if (found == audioIDInfoMap.end() || found->second.volume == clamped)
@@ -130,6 +141,10 @@ void AudioEngine::setVolume(int audioId, float volume)
 
 void AudioEngine::setPitch(int audioId, float pitch)
 {
+    if (!std::isfinite(pitch)) {
+        logError("{}[AudioEngine] Refused pitch {} for audio id {}\n", pitch, audioId);
+        return;
+    }
     auto found = audioIDInfoMap.find(audioId);
     const float clamped = std::clamp(pitch, kMinPitch, kMaxPitch);
     if (found == audioIDInfoMap.end() || found->second.pitch == clamped)
@@ -140,6 +155,10 @@ void AudioEngine::setPitch(int audioId, float pitch)
 
 void AudioEngine::setSourcePosition(int audioId, float x, float z)
 {
+    if (!std::isfinite(x) || !std::isfinite(z)) {
+        logError("{}[AudioEngine] Refused source position ({}, {}) for audio id {}\n", x, z, audioId);
+        return;
+    }
     if (impl)
         impl->setSourcePosition(audioId, x, z);
 }

@@ -43,6 +43,20 @@ bool carriesBody(HttpRequest::Type type)
     return type == HttpRequest::Type::PATCH || type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT;
 }
 
+// The path and query as the request line carries them: a fragment stays with the client, and a space would
+// end the target early.
+std::string requestTarget(const Uri& uri)
+{
+    std::string target = uri.getPath();
+    if (!uri.getQuery().empty())
+        target += "?" + uri.getQuery();
+    std::string encoded;
+    encoded.reserve(target.size());
+    for (char c : target)
+        encoded += c == ' ' ? std::string_view("%20") : std::string_view(&c, 1);
+    return encoded;
+}
+
 bool isFollowedRedirect(int code)
 {
     return code == 301 || code == 302 || code == 303 || code == 307;
@@ -273,7 +287,7 @@ std::vector<uint8_t> HttpClient::buildRequestText(HttpResponse* response)
     const Uri& uri = response->getUri();
     std::string text;
     text.reserve(128);
-    text += fmt::format("{} {} HTTP/1.1\r\n", methodName(request.getRequestType()), uri.getPathEtc());
+    text += fmt::format("{} {} HTTP/1.1\r\n", methodName(request.getRequestType()), requestTarget(uri));
     // The port goes with the host unless it is the scheme's own, so virtual hosts on other ports match.
     text += "Host: " + uri.getHost();
     if (uri.isCustomPort() && uri.getPort() != 0)

@@ -9,6 +9,8 @@
 #include <locale>
 #include <sstream>
 
+#include <libpsl.h>
+
 #include "base/Log.h"
 #include "network/Uri.h"
 #include "platform/FileUtils.h"
@@ -25,13 +27,49 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
         [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-bool domainMatches(std::string_view host, std::string_view domain)
+std::string lowerCase(std::string_view text)
 {
-    if (!domain.empty() && domain.front() == '.')
-        domain.remove_prefix(1);
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower;
+}
+
+// A bracketed IPv6 literal, or digits and dots: no top-level domain is numeric.
+bool isAddress(std::string_view host)
+{
+    return (!host.empty() && host.front() == '[') ||
+        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+}
+
+bool isPublicSuffix(const std::string& domain)
+{
+    // Loaded once; a missing list makes every domain a suffix, which keeps cookies to their own host.
+    static const psl_ctx_t* const list = psl_latest(nullptr);
+    return psl_is_public_suffix(list, domain.c_str()) != 0;
+}
+
+// An address, or a domain under which anyone may register, matches only itself.
+bool domainMatches(std::string_view hostText, std::string_view domainText)
+{
+    if (!domainText.empty() && domainText.front() == '.')
+        domainText.remove_prefix(1);
+    const std::string host = lowerCase(hostText);
+    const std::string domain = lowerCase(domainText);
     if (host == domain)
         return true;
+    if (isAddress(host) || isPublicSuffix(domain))
+        return false;
     return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+// Tabs and line breaks would split the cookie's line in the file, so that it is lost when read back.
+bool isStorable(const CookieInfo& cookie)
+{
+    auto clean = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    };
+    return !cookie.name.empty() && !cookie.domain.empty() && clean(cookie.name) && clean(cookie.value) &&
+        clean(cookie.path) && clean(cookie.domain);
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator)
@@ -145,6 +183,8 @@ void HttpCookie::takeSetCookie(std::string_view value, const Uri& uri)
     if (cookie.domain.empty())
         cookie.domain = uri.getHost();
     else if (domainGiven && !domainMatches(uri.getHost(), cookie.domain))
+        return;
+    if (!isStorable(cookie))
         return;
     if (cookie.expires < 1)
         cookie.expires = kNeverExpires;

@@ -30,6 +30,16 @@ bool sameOrigin(const Uri& a, const Uri& b)
     return a.getScheme() == b.getScheme() && equalIgnoringCase(a.getHost(), b.getHost()) && a.getPort() == b.getPort();
 }
 
+// Only HTTP is spoken, never from TLS to plain text, and a body goes only back to the origin it was meant for.
+bool mayFollow(const Uri& from, const Uri& target, HttpRequest::Type nextType)
+{
+    if (target.getScheme() != "http" && target.getScheme() != "https")
+        return false;
+    if (from.isSecure() && !target.isSecure())
+        return false;
+    return !carriesBody(nextType) || sameOrigin(from, target);
+}
+
 }
 
 HttpResponse::HttpResponse(HttpRequest* request) : request(request)
@@ -57,20 +67,30 @@ bool HttpResponse::resetForUrl(std::string_view url, bool isRedirect)
     Uri parsed = Uri::parse(url);
     if (!parsed.isValid())
         return false;
-    uri = std::move(parsed);
+    startFetch(std::move(parsed));
+    return true;
+}
+
+void HttpResponse::startFetch(Uri&& target)
+{
+    uri = std::move(target);
+    clearMessage();
+    currentHeaderName.clear();
+    currentHeaderValue.clear();
+    headerBytes = 0;
+    parseError = false;
+    internalCode = 0;
+    initParser();
+}
+
+void HttpResponse::clearMessage()
+{
     headers.clear();
     finished = false;
     contentLength = 0;
     body.clear();
-    currentHeaderName.clear();
-    currentHeaderValue.clear();
     statusText.clear();
-    headerBytes = 0;
-    parseError = false;
     responseCode = -1;
-    internalCode = 0;
-    initParser();
-    return true;
 }
 
 bool HttpResponse::followRedirect()
@@ -80,19 +100,22 @@ bool HttpResponse::followRedirect()
     const std::string* location = findHeader("location");
     if (!location)
         return false;
-    // Checked before anything changes, so a refused redirect is delivered as it was received.
-    Uri target = Uri::parse(*location);
-    if (target.isValid()) {
-        HttpRequest::Type nextType = responseCode == 302 || responseCode == 303 ? HttpRequest::Type::GET
-                                                                                : request->getRequestType();
-        // Never from TLS to plain text, and a body goes only back to the origin it was meant for.
-        if (uri.isSecure() && !target.isSecure())
-            return false;
-        if (carriesBody(nextType) && !sameOrigin(uri, target))
-            return false;
-        request->setRequestType(nextType);
+    Uri target = Uri::parse(uri.resolve(*location));
+    // A location that does not parse counts as a redirect that led nowhere.
+    if (!target.isValid()) {
+        ++redirectCount;
+        uri.clear();
+        return false;
     }
-    return resetForUrl(*location, true);
+    // Checked before anything changes, so a refused redirect is delivered as it was received.
+    HttpRequest::Type nextType =
+        responseCode == 302 || responseCode == 303 ? HttpRequest::Type::GET : request->getRequestType();
+    if (!mayFollow(uri, target, nextType))
+        return false;
+    request->setRequestType(nextType);
+    ++redirectCount;
+    startFetch(std::move(target));
+    return true;
 }
 
 void HttpResponse::recordInternalCode(int value)
@@ -220,7 +243,13 @@ int HttpResponse::onBody(llhttp_t* parser, const char* at, size_t length)
 int HttpResponse::onMessageComplete(llhttp_t* parser)
 {
     HttpResponse& response = responseOf(parser);
-    response.responseCode = llhttp_get_status_code(parser);
+    const int status = llhttp_get_status_code(parser);
+    // An interim answer such as 100 Continue announces the final one, which follows on the same connection.
+    if (status >= 100 && status < 200 && status != 101) {
+        response.clearMessage();
+        return 0;
+    }
+    response.responseCode = status;
     response.finished = true;
     return HPE_PAUSED;
 }

@@ -60,6 +60,9 @@ public:
 private:
     ~HttpResponse() override;
 
+    void startFetch(Uri&& target);
+    // Forgets what one message brought, ahead of the next.
+    void clearMessage();
     void initParser();
     bool takeHeaderBytes(size_t count);
 

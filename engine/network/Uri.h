@@ -21,9 +21,15 @@ public:
     Uri(const Uri&) = delete;
     Uri& operator=(const Uri&) = delete;
 
-    // A valid URI, or a cleared one and one error log line naming why.
+    // A valid URI, or a cleared one and one error log line naming why. Control characters are refused,
+    // since the path and query go into a request line.
     static Uri parse(std::string_view text);
     void clear();
+
+    // The absolute URL that a reference (such as a redirect's location) names when read against this URI,
+    // by reference resolution of RFC 3986; its fragment is dropped. A reference with a scheme comes back
+    // unchanged apart from dot segments.
+    std::string resolve(std::string_view reference) const;
 
     bool isValid() const { return valid; }
     bool isSecure() const { return secure; }
@@ -66,5 +72,8 @@ private:
 
 // The text with any user information of its authority replaced by "***", for log lines.
 std::string redactUserInfo(std::string_view text);
+// The scheme, host, port and path of a URL text, without user information, query or fragment: what a log
+// line may show of it.
+std::string urlForLog(std::string_view text);
 
 }

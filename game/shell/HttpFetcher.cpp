@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "network/HttpClient.h"
 #include "network/HttpResponse.h"
+#include "network/Uri.h"
 
 namespace kelvor::http {
 
@@ -70,13 +71,13 @@ ax::network::HttpRequest* createRequest(ax::network::HttpRequest::Type method, c
 
 void get(const std::string& url, JsonCallback callback)
 {
-    ax::log(ax::LogLevel::Info, "{}[HttpFetcher] Sending GET request: {}\n", url);
+    ax::log(ax::LogLevel::Info, "{}[HttpFetcher] Sending GET request: {}\n", ax::network::urlForLog(url));
     send(createRequest(ax::network::HttpRequest::Type::GET, url, std::move(callback)));
 }
 
 void post(const std::string& url, const char* body, size_t size, JsonCallback callback)
 {
-    ax::log(ax::LogLevel::Info, "{}[HttpFetcher] Sending POST request: {}\n", url);
+    ax::log(ax::LogLevel::Info, "{}[HttpFetcher] Sending POST request: {}\n", ax::network::urlForLog(url));
     auto* request = createRequest(ax::network::HttpRequest::Type::POST, url, std::move(callback));
     request->setRequestData(body, size);
     send(request);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
 
 namespace kelvor::test {
 
@@ -48,15 +49,16 @@ uint16_t FakeServers::start(int& child, const std::string& name, const std::vect
     child = ax::test::spawnChildProcess("/usr/bin/python3", arguments, folder, {}, output);
     if (child < 0)
         return 0;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    uint16_t port = 0;
+    ax::test::waitUntil([&] {
         std::string text = readWholeFile(output);
         size_t at = text.find("port ");
         size_t end = text.find('\n', at);
         if (at != std::string::npos && end != std::string::npos)
-            return uint16_t(std::stoi(text.substr(at + 5, end - at - 5)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+            port = uint16_t(std::stoi(text.substr(at + 5, end - at - 5)));
+        return port != 0;
+    }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    return port;
 }
 
 std::string FakeServers::gatewayUrl() const

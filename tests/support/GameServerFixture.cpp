@@ -10,11 +10,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "support/WaitUntil.h"
+
 extern char** environ;
 
 namespace kelvor::test {
 
 namespace {
+
+const int kStartTimeoutMs = int(ax::test::kHangTimeout.count());
 
 std::string scriptPath()
 {
@@ -45,7 +49,7 @@ GameServerFixture::GameServerFixture()
     if (failed != 0)
         return;
     processId = child;
-    std::optional<std::string> first = readLine(20000);
+    std::optional<std::string> first = readLine(kStartTimeoutMs);
     if (first && first->rfind("port ", 0) == 0)
         serverPort = uint16_t(std::stoi(first->substr(5)));
 }

@@ -11,12 +11,15 @@
 #include <fstream>
 
 #include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
 namespace ax::test {
 
 namespace {
+
+const int kStartTimeoutMs = int(kHangTimeout.count());
 
 std::string scriptPath()
 {
@@ -44,6 +47,22 @@ bool makeServer(const std::string& folder, const std::string& authority, const s
                             "server.ext"});
 }
 
+// A certificate for localhost from the trusted authority, valid only between the two dates, which
+// "openssl ca" can set where "openssl x509" cannot.
+bool makeDatedServer(const std::string& folder, const std::string& name, const std::string& from, const std::string& to)
+{
+    std::ofstream(folder + "/" + name + "-ca.cnf")
+        << "[ca]\ndefault_ca = dated\n[dated]\ndatabase = " << name << "-index.txt\nnew_certs_dir = .\nserial = " << name
+        << "-serial\ndefault_md = sha256\npolicy = any\nunique_subject = no\n[any]\ncommonName = supplied\n";
+    std::ofstream(folder + "/" + name + "-index.txt");
+    std::ofstream(folder + "/" + name + "-serial") << "01\n";
+    return openssl(folder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                               name + ".key", "-out", name + ".csr", "-subj", "/CN=localhost"}) &&
+        openssl(folder, {"ca", "-batch", "-notext", "-config", name + "-ca.cnf", "-cert", "trusted-ca.pem", "-keyfile",
+                            "trusted-ca.key", "-in", name + ".csr", "-out", name + ".pem", "-startdate", from, "-enddate", to,
+                            "-extfile", "server.ext"});
+}
+
 }
 
 bool TestCertificates::make(const std::string& folder)
@@ -51,7 +70,9 @@ bool TestCertificates::make(const std::string& folder)
     std::ofstream(folder + "/server.ext") << "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
                                              "extendedKeyUsage=serverAuth\n";
     bool made = makeAuthority(folder, "trusted") && makeAuthority(folder, "unknown") &&
-        makeServer(folder, "trusted", "server") && makeServer(folder, "unknown", "rogue");
+        makeServer(folder, "trusted", "server") && makeServer(folder, "unknown", "rogue") &&
+        makeDatedServer(folder, "expired", "20200101000000Z", "20200201000000Z") &&
+        makeDatedServer(folder, "future", "20400101000000Z", "20400201000000Z");
     std::error_code error;
     std::filesystem::copy_file(folder + "/trusted-ca.pem", folder + "/ca.pem", error);
     return made && !error;
@@ -84,7 +105,7 @@ HttpServerFixture::HttpServerFixture(const std::vector<std::string>& tlsFiles)
     if (failed != 0)
         return;
     processId = child;
-    std::optional<std::string> first = readLine(20000);
+    std::optional<std::string> first = readLine(kStartTimeoutMs);
     if (first && first->rfind("port ", 0) == 0)
         serverPort = uint16_t(std::stoi(first->substr(5)));
 }
@@ -110,7 +131,7 @@ std::optional<std::string> HttpServerFixture::ask(const std::string& line)
             return std::nullopt;
         written += size_t(count);
     }
-    return readLine(30000);
+    return readLine(kStartTimeoutMs);
 }
 
 std::optional<std::string> HttpServerFixture::readLine(int timeoutMs)

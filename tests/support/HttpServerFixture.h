@@ -36,7 +36,9 @@ private:
 // A test certificate authority and server certificates made with the openssl tool in a folder.
 struct TestCertificates {
     // Writes "ca.pem" (the trusted authority), "server.pem"/"server.key" (for DNS name localhost, signed by
-    // it) and "rogue.pem"/"rogue.key" (for localhost, signed by an authority nobody trusts); false on failure.
+    // it), "rogue.pem"/"rogue.key" (for localhost, signed by an authority nobody trusts), and "expired.pem"/
+    // "expired.key" and "future.pem"/"future.key" (for localhost from the trusted authority, valid only in 2020
+    // and only in 2040); false on failure.
     static bool make(const std::string& folder);
 };
 

@@ -29,14 +29,14 @@ class Server:
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.bind(('127.0.0.1', 0))
         self.listener.listen(1)
-        self.listener.settimeout(20)
+        self.listener.settimeout(120)
         self.connection = None
         self.rest = b''
 
     def client(self):
         if self.connection is None:
             self.connection, _ = self.listener.accept()
-            self.connection.settimeout(20)
+            self.connection.settimeout(120)
         return self.connection
 
     def receive_exact(self, count):

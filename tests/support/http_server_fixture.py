@@ -14,6 +14,8 @@ import sys
 import threading
 import urllib.parse
 
+# Waits for the client guard against a hang only; a loaded machine may take long.
+HANG_TIMEOUT = 120
 held_lock = threading.Condition()
 held_count = 0
 releases = 0
@@ -84,6 +86,10 @@ def answer(connection, raw):
     elif path == '/chunked':
         connection.sendall(b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n'
                            b'7\r\nHello, \r\n8\r\nchunked \r\n5\r\nworld\r\n0\r\n\r\n')
+    elif path == '/continue':
+        connection.sendall(b'HTTP/1.1 100 Continue\r\n\r\n')
+        connection.sendall(b'HTTP/1.1 103 Early Hints\r\nLink: </style.css>\r\n\r\n')
+        connection.sendall(respond('200 OK', b'final'))
     elif path == '/eof':
         connection.sendall(b'HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nbody until the end')
     elif path.startswith('/redirect/'):
@@ -162,15 +168,15 @@ def control():
             print('ok', flush=True)
         elif words[0] == 'silent':
             with held_lock:
-                held_lock.wait_for(lambda: silent_open >= int(words[1]), timeout=20)
+                held_lock.wait_for(lambda: silent_open >= int(words[1]), timeout=HANG_TIMEOUT)
                 print(silent_open, flush=True)
         elif words[0] == 'closed':
             with held_lock:
-                held_lock.wait_for(lambda: silent_closed >= int(words[1]), timeout=20)
+                held_lock.wait_for(lambda: silent_closed >= int(words[1]), timeout=HANG_TIMEOUT)
                 print(silent_closed, flush=True)
         elif words[0] == 'held':
             with held_lock:
-                held_lock.wait_for(lambda: held_count >= int(words[1]), timeout=20)
+                held_lock.wait_for(lambda: held_count >= int(words[1]), timeout=HANG_TIMEOUT)
                 print(held_count, flush=True)
         elif words[0] == 'reply':
             scripted[words[1]] = (words[2] + ' Scripted', bytes.fromhex(words[3]) if len(words) > 3 else b'')

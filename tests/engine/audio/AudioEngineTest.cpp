@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
+#include <AL/alext.h>
 
 #include <atomic>
+#include <limits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,45 @@ using ax::AudioProfile;
 using ax::test::TempDirectory;
 
 namespace {
+
+// The sources OpenAL is playing now. OpenAL Soft names sources by small numbers, so a scan finds them all.
+std::vector<ALuint> playingSources()
+{
+    std::vector<ALuint> playing;
+    for (ALuint name = 1; name < 4096; ++name) {
+        if (!alIsSource(name))
+            continue;
+        ALint state = 0;
+        alGetSourcei(name, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING)
+            playing.push_back(name);
+    }
+    return playing;
+}
+
+float sourceFloat(ALuint source, ALenum parameter)
+{
+    ALfloat value = -1.0f;
+    alGetSourcef(source, parameter, &value);
+    return value;
+}
+
+bool startedPlaying(int id)
+{
+    return ax::test::runFramesUntil([&] {
+        const AudioEngine::AudioInfo* info = AudioEngine::getInfo(id);
+        return info && info->state == AudioEngine::AudioInfo::State::PLAYING;
+    });
+}
+
+// The one source that plays the one instance started.
+ALuint soleSourceOf(int id)
+{
+    if (!startedPlaying(id))
+        return 0;
+    const std::vector<ALuint> playing = playingSources();
+    return playing.size() == 1 ? playing[0] : 0;
+}
 
 class AudioEngineTest : public testing::Test {
 protected:
@@ -129,6 +170,104 @@ TEST_F(AudioEngineTest, VolumeAndPitchAreClampedAndRecorded)
     EXPECT_EQ(AudioEngine::getInfo(loud)->volume, 5.0f);
     AudioEngine::setVolume(loud, -1.0f);
     EXPECT_EQ(AudioEngine::getInfo(loud)->volume, 0.0f);
+}
+
+TEST_F(AudioEngineTest, VolumeAndPitchReachOpenALOnceForEachChange)
+{
+    const int id = AudioEngine::play2d(loopSound, true, 0.8f);
+    const ALuint source = soleSourceOf(id);
+    ASSERT_NE(source, 0u);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_GAIN), 0.8f);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_PITCH), 1.0f);
+    struct Case {
+        float volume;
+        float pitch;
+        float gain;
+        float appliedPitch;
+    };
+    for (const Case& c : {Case{0.25f, 0.1f, 0.25f, 0.5f}, Case{5.0f, 3.0f, 5.0f, 2.0f}, Case{-1.0f, 1.25f, 0.0f, 1.25f}}) {
+        AudioEngine::setVolume(id, c.volume);
+        AudioEngine::setPitch(id, c.pitch);
+        EXPECT_FLOAT_EQ(sourceFloat(source, AL_GAIN), c.gain) << c.volume;
+        EXPECT_FLOAT_EQ(sourceFloat(source, AL_PITCH), c.appliedPitch) << c.pitch;
+    }
+    // Values moved behind the engine's back show whether a repeated setting made a second call.
+    alSourcef(source, AL_GAIN, 0.7f);
+    alSourcef(source, AL_PITCH, 1.5f);
+    AudioEngine::setVolume(id, -3.0f);
+    AudioEngine::setPitch(id, 1.25f);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_GAIN), 0.7f);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_PITCH), 1.5f);
+}
+
+TEST_F(AudioEngineTest, ANewInstanceAtPitchOneMakesNoPitchCall)
+{
+    const int id = AudioEngine::play2d(loopSound, true);
+    const ALuint source = soleSourceOf(id);
+    ASSERT_NE(source, 0u);
+    alSourcef(source, AL_PITCH, 1.5f);
+    AudioEngine::setPitch(id, 1.0f);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_PITCH), 1.5f);
+}
+
+TEST_F(AudioEngineTest, StartTimeAndSourcePositionAreWhatOpenALSees)
+{
+    // Forty seconds of 8 kHz mono still make one static buffer, so the start is a plain offset into it; the
+    // length leaves a loaded machine ten seconds between the start and the look.
+    const std::string longStatic = dir / "static.wav";
+    ax::test::writeWav(longStatic, 8000, 1, 1, 16, ax::test::pcm16(ax::test::sine(8000, 1, 40.0, 330.0)));
+    const int id = AudioEngine::play2d(longStatic, ax::AudioPlayerSettings{false, 1.0f, 30.0f});
+    AudioEngine::setSourcePosition(id, 1.0f, -2.0f);
+    const ALuint source = soleSourceOf(id);
+    ASSERT_NE(source, 0u);
+    EXPECT_GE(sourceFloat(source, AL_SEC_OFFSET), 30.0f);
+    ALint relative = AL_FALSE;
+    alGetSourcei(source, AL_SOURCE_RELATIVE, &relative);
+    EXPECT_EQ(relative, AL_TRUE);
+    ALfloat position[3] = {};
+    alGetSourcefv(source, AL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], 1.0f);
+    EXPECT_FLOAT_EQ(position[1], 0.0f);
+    EXPECT_FLOAT_EQ(position[2], -2.0f);
+    if (alIsExtensionPresent("AL_EXT_STEREO_ANGLES")) {
+        ALfloat angles[2] = {};
+        alGetSourcefv(source, AL_STEREO_ANGLES, angles);
+        EXPECT_NEAR(angles[0], 0.0f, 1e-6f);
+        EXPECT_NEAR(angles[1], -2.0f * 0.5235988f, 1e-6f);
+    }
+}
+
+TEST_F(AudioEngineTest, NonFiniteVolumePitchAndPositionAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    ax::test::LogCapture log;
+    for (const ax::AudioPlayerSettings& settings :
+        {ax::AudioPlayerSettings{true, nan, 0.0f}, ax::AudioPlayerSettings{true, 0.5f, inf}}) {
+        EXPECT_EQ(AudioEngine::play2d(loopSound, settings), AudioEngine::INVALID_AUDIO_ID);
+    }
+    EXPECT_EQ(log.lines().size(), 2u);
+    const int id = AudioEngine::play2d(loopSound, true, 0.5f);
+    AudioEngine::setSourcePosition(id, 0.5f, 1.0f);
+    const ALuint source = soleSourceOf(id);
+    ASSERT_NE(source, 0u);
+    log.clear();
+    for (float bad : {nan, inf, -inf}) {
+        AudioEngine::setVolume(id, bad);
+        AudioEngine::setPitch(id, bad);
+        AudioEngine::setSourcePosition(id, bad, 0.0f);
+        AudioEngine::setSourcePosition(id, 0.0f, bad);
+    }
+    EXPECT_EQ(log.lines().size(), 12u);
+    EXPECT_EQ(AudioEngine::getInfo(id)->volume, 0.5f);
+    EXPECT_EQ(AudioEngine::getInfo(id)->pitch, 1.0f);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_GAIN), 0.5f);
+    EXPECT_FLOAT_EQ(sourceFloat(source, AL_PITCH), 1.0f);
+    ALfloat position[3] = {};
+    alGetSourcefv(source, AL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], 0.5f);
+    EXPECT_FLOAT_EQ(position[2], 1.0f);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 
 TEST_F(AudioEngineTest, UnknownIdsAndMissingFilesDoNothing)
@@ -264,9 +403,22 @@ TEST_F(AudioEngineTest, ConcurrentVolumeAndPitchWhilePlayersStart)
         }
         ax::test::runAudioFrame();
     }
+    // Whether a player started before, during or after the settings, its source ends with the last ones.
+    for (int id : ids)
+        ASSERT_TRUE(startedPlaying(id)) << id;
+    const std::vector<ALuint> playing = playingSources();
+    EXPECT_EQ(playing.size(), ids.size());
+    for (ALuint source : playing) {
+        EXPECT_FLOAT_EQ(sourceFloat(source, AL_GAIN), 0.1f + 0.01f * 39.0f) << source;
+        EXPECT_FLOAT_EQ(sourceFloat(source, AL_PITCH), 0.6f + 0.02f * 39.0f) << source;
+        ALfloat position[3] = {};
+        alGetSourcefv(source, AL_POSITION, position);
+        EXPECT_FLOAT_EQ(position[0], -1.0f) << source;
+    }
     AudioEngine::stopAll();
     for (int id : ids)
         EXPECT_EQ(AudioEngine::getInfo(id), nullptr);
+    EXPECT_TRUE(playingSources().empty());
 }
 
 }

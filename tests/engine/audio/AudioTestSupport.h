@@ -25,7 +25,7 @@ inline void runAudioFrame()
 }
 
 template <typename Done>
-bool runFramesUntil(Done&& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+bool runFramesUntil(Done&& done, std::chrono::milliseconds timeout = kHangTimeout)
 {
     return waitUntil(done, [] { runAudioFrame(); }, timeout);
 }

@@ -91,7 +91,7 @@ protected:
 
     bool runFramesUntil(const std::function<bool()>& done)
     {
-        return ax::test::waitUntil(done, [this] { runFrame(); }, std::chrono::seconds(30));
+        return ax::test::waitUntil(done, [this] { runFrame(); });
     }
 
     std::shared_ptr<Outcome> fetch(const std::string& target, Type type = Type::GET, const std::string& data = "",
@@ -121,7 +121,10 @@ TEST_F(HttpClientTest, RequestsAreByteExactOnTheWire)
         std::string expected;
     };
     const Case cases[] = {
-        {"unset type is GET", Type::UNKNOWN, "/echo?x=1#frag", "", {}, "GET /echo?x=1#frag HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        {"unset type is GET, the fragment stays home", Type::UNKNOWN, "/echo?x=1#frag", "", {},
+            "GET /echo?x=1 HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        {"a space cannot end the target", Type::GET, "/echo?q=a b c", "", {},
+            "GET /echo?q=a%20b%20c HTTP/1.1\r\n" + host + defaults + "\r\n"},
         {"POST with a JSON body", Type::POST, "/echo", "{\"name\":\"a\"}", {},
             "POST /echo HTTP/1.1\r\n" + host + defaults + form + "Content-Length: 12\r\n\r\n{\"name\":\"a\"}"},
         {"POST without data", Type::POST, "/echo", "", {},
@@ -155,6 +158,7 @@ TEST_F(HttpClientTest, BodiesFramedEachWayArriveWhole)
     const Case cases[] = {
         {"/chunked", 200, HttpClient::kInternalCodeCompleted, "Hello, chunked world"},
         {"/eof", 200, 0, "body until the end"},
+        {"/continue", 200, HttpClient::kInternalCodeCompleted, "final"},
         {"/repeated", 201, HttpClient::kInternalCodeCompleted, "ok"},
         {"/truncated", -1, HttpClient::kInternalCodeIncomplete, "only ten b"},
         {"/garbage", -1, HPE_INVALID_CONSTANT, ""},
@@ -188,6 +192,36 @@ TEST_F(HttpClientTest, RedirectsAreFollowedThreeTimesAtMost)
     EXPECT_EQ(four->code, 302);
     EXPECT_EQ(four->redirects, 3);
     EXPECT_EQ(fetch(url("/no-location"))->code, 302);
+}
+
+TEST_F(HttpClientTest, ControlCharactersInTheUrlSendNothing)
+{
+    ax::test::LogCapture capture;
+    for (const char* path : {"/echo?q=1\r\nX-Injected: yes", "/echo\n", "/echo?q=\t"}) {
+        auto outcome = fetch(url(path));
+        EXPECT_EQ(outcome->code, -1) << outcome->body;
+        EXPECT_EQ(outcome->internal, 0) << outcome->body;
+    }
+}
+
+TEST_F(HttpClientTest, RelativeRedirectsResolveAndOtherSchemesAreDeliveredAsReceived)
+{
+    auto relative = fetch(url("/redirect/302?to=" + encoded("/echo?r=1")));
+    EXPECT_EQ(relative->code, 200);
+    EXPECT_EQ(relative->redirects, 1);
+    EXPECT_TRUE(relative->body.starts_with("GET /echo?r=1 HTTP/1.1\r\n")) << relative->body;
+    auto dotted = fetch(url("/redirect/301?to=" + encoded("../echo")));
+    EXPECT_TRUE(dotted->body.starts_with("GET /echo HTTP/1.1\r\n")) << dotted->body;
+
+    const std::string port = std::to_string(server.port());
+    const std::string targets[] = {"file:///etc/passwd", "ftp://127.0.0.1:" + port + "/echo",
+        "gopher://127.0.0.1:" + port + "/echo", "mailto:someone@127.0.0.1"};
+    for (const std::string& target : targets) {
+        auto outcome = fetch(url("/redirect/302?to=" + encoded(target)));
+        EXPECT_EQ(outcome->code, 302) << target;
+        EXPECT_EQ(outcome->internal, HttpClient::kInternalCodeCompleted) << target;
+        EXPECT_EQ(outcome->redirects, 0) << target;
+    }
 }
 
 TEST_F(HttpClientTest, PostRedirectedBy302BecomesAGetWithoutBody)
@@ -311,6 +345,8 @@ protected:
         ASSERT_TRUE(trusted.started());
         ASSERT_TRUE(rogue.started());
         ASSERT_TRUE(plain.started());
+        ASSERT_TRUE(expired.started());
+        ASSERT_TRUE(future.started());
     }
 
     std::shared_ptr<Outcome> fetch(const std::string& target)
@@ -327,7 +363,7 @@ protected:
         client->send(request);
         request->release();
         EXPECT_TRUE(ax::test::waitUntil([&] { return outcome->called; },
-            [] { ax::Director::getInstance()->getScheduler()->update(0.0f); }, std::chrono::seconds(30)));
+            [] { ax::Director::getInstance()->getScheduler()->update(0.0f); }));
         return outcome;
     }
 
@@ -337,6 +373,8 @@ protected:
     ax::test::HttpServerFixture trusted{{folder / "server.pem", folder / "server.key"}};
     ax::test::HttpServerFixture rogue{{folder / "rogue.pem", folder / "rogue.key"}};
     ax::test::HttpServerFixture plain;
+    ax::test::HttpServerFixture expired{{folder / "expired.pem", folder / "expired.key"}};
+    ax::test::HttpServerFixture future{{folder / "future.pem", folder / "future.key"}};
     std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>();
 };
 
@@ -356,6 +394,17 @@ TEST_F(HttpsClientTest, WrongHostOrUnknownAuthorityFailsTheConnection)
         EXPECT_EQ(outcome->code, -1) << target;
         EXPECT_NE(outcome->internal, 0) << target;
         EXPECT_NE(outcome->internal, HttpClient::kInternalCodeCompleted) << target;
+    }
+}
+
+TEST_F(HttpsClientTest, ExpiredOrNotYetValidCertificateFailsTheConnection)
+{
+    for (const ax::test::HttpServerFixture* server : {&expired, &future}) {
+        auto outcome = fetch(fmt::format("https://localhost:{}/echo", server->port()));
+        EXPECT_EQ(outcome->code, -1) << server->port();
+        EXPECT_NE(outcome->internal, 0) << server->port();
+        EXPECT_NE(outcome->internal, HttpClient::kInternalCodeCompleted) << server->port();
+        EXPECT_TRUE(outcome->body.empty());
     }
 }
 

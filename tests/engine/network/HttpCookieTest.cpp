@@ -53,6 +53,60 @@ TEST(HttpCookie, DomainOfAnotherSiteIsNotStored)
     EXPECT_TRUE(jar.getCookies().empty());
 }
 
+TEST(HttpCookie, PublicSuffixesAndAddressesAreNoDomainToShare)
+{
+    struct Case {
+        const char* header;
+        const char* from;
+        const char* elsewhere;
+    };
+    const Case refused[] = {
+        {"x=1; Domain=.com", "http://a.example.com/", "http://other.com/"},
+        {"x=1; Domain=COM", "http://a.example.com/", "http://other.com/"},
+        {"x=1; Domain=co.uk", "http://a.example.co.uk/", "http://b.co.uk/"},
+        {"x=1; Domain=github.io", "http://a.github.io/", "http://b.github.io/"},
+        {"x=1; Domain=0.0.1", "http://127.0.0.1/", "http://9.0.0.1/"},
+        {"x=1; Domain=0.1", "http://127.0.0.1/", "http://10.0.1/"},
+    };
+    for (const Case& c : refused) {
+        HttpCookie jar("unused");
+        jar.takeSetCookie(c.header, Uri::parse(c.from));
+        EXPECT_TRUE(jar.getCookies().empty()) << c.header;
+        EXPECT_EQ(jar.getCookieText(Uri::parse(c.elsewhere)), "") << c.header;
+    }
+
+    HttpCookie jar("unused");
+    jar.takeSetCookie("ip=1; Domain=127.0.0.1", Uri::parse("http://127.0.0.1:5001/"));
+    jar.takeSetCookie("own=1; Domain=example.com", Uri::parse("http://example.com/"));
+    ASSERT_EQ(jar.getCookies().size(), 2u);
+    EXPECT_EQ(jar.getCookieText(Uri::parse("http://127.0.0.1/")), "ip=1");
+    EXPECT_EQ(jar.getCookieText(Uri::parse("http://1.127.0.0.1/")), "");
+    EXPECT_EQ(jar.getCookieText(Uri::parse("http://www.Example.com/")), "own=1");
+}
+
+TEST(HttpCookie, PublicSuffixDomainReadFromAFileIsSentOnlyToThatHost)
+{
+    ax::test::TempDirectory folder;
+    folder.writeFile("cookies.txt", "com\tTRUE\t/\tFALSE\t9223372036854775807\tx\t1\n"
+                                    ".0.1\tTRUE\t/\tFALSE\t9223372036854775807\ty\t2\n");
+    HttpCookie jar(folder / "cookies.txt");
+    ASSERT_TRUE(jar.readFile());
+    ASSERT_EQ(jar.getCookies().size(), 2u);
+    EXPECT_EQ(jar.getCookieText(Uri::parse("http://other.com/")), "");
+    EXPECT_EQ(jar.getCookieText(Uri::parse("http://9.0.0.1/")), "");
+}
+
+// Such a cookie would write a line that is skipped when the file is read back.
+TEST(HttpCookie, CookiesWithTabsOrLineBreaksAreRefused)
+{
+    const Uri uri = Uri::parse("http://h/");
+    for (const char* header : {"x=a\tb", "x=1; Path=/a\nb", "x\r=1", "x=1; Domain=h\t", "=1", "x=\x7f"}) {
+        HttpCookie jar("unused");
+        jar.takeSetCookie(header, uri);
+        EXPECT_TRUE(jar.getCookies().empty()) << header;
+    }
+}
+
 TEST(HttpCookie, SameNameAndDomainReplacesInPlace)
 {
     HttpCookie jar("unused");

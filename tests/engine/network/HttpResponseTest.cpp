@@ -7,6 +7,7 @@
 
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
+#include "network/Uri.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -115,7 +116,9 @@ TEST(HttpResponse, RedirectRules)
         {"nor from TLS to plain text", "https://h/a", T::POST, 307, "http://h/b", false, T::POST},
         {"GET may go to another origin", "http://h/a", T::GET, 301, "https://other/b", true, T::GET},
         {"but never from TLS to plain text", "https://h/a", T::GET, 302, "http://h/b", false, T::GET},
-        {"not even without a scheme", "https://h/a", T::GET, 302, "h/b", false, T::GET},
+        {"only HTTP is spoken", "http://h/a", T::GET, 302, "ftp://h/b", false, T::GET},
+        {"nor a file read", "http://h/a", T::GET, 302, "file:///etc/passwd", false, T::GET},
+        {"nor a scheme without authority", "http://h/a", T::GET, 301, "mailto:a@h", false, T::GET},
     };
     for (const Case& c : cases) {
         Exchange exchange(c.url, c.type);
@@ -125,6 +128,61 @@ TEST(HttpResponse, RedirectRules)
         EXPECT_EQ(exchange.response->getRedirectCount(), c.followed ? 1 : 0) << c.name;
         // A refused redirect is delivered as it was received.
         EXPECT_EQ(exchange.response->getResponseCode(), c.followed ? -1 : c.code) << c.name;
+    }
+}
+
+TEST(HttpResponse, RelativeLocationsResolveAgainstTheUrlBeingFetched)
+{
+    struct Case {
+        std::string url;
+        std::string location;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"http://h:81/a/b?q=1", "/x", "http://h:81/x"},
+        {"http://h/a/b?q=1", "c?r=2", "http://h/a/c?r=2"},
+        {"http://h/a/b/c", "../../d/./e", "http://h/d/e"},
+        {"http://h/a/b", "../../../x", "http://h/x"},
+        {"http://h/a/b?q=1", "?z", "http://h/a/b?z"},
+        {"http://h/a/b?q=1", "#part", "http://h/a/b?q=1"},
+        {"https://u@h/a", "//other:8443/p", "https://other:8443/p"},
+        {"https://h/a", "h/b", "https://h/h/b"},
+        {"http://h/a", "HTTPS://Other/x/../y#f", "HTTPS://Other/y"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ax::network::Uri::parse(c.url).resolve(c.location), c.target) << c.url << " + " << c.location;
+        Exchange exchange(c.url);
+        ASSERT_EQ(exchange.feed(redirect(301, c.location)), 0) << c.location;
+        EXPECT_TRUE(exchange.response->followRedirect()) << c.location;
+        EXPECT_EQ(exchange.response->getUri().getPathEtc(), ax::network::Uri::parse(c.target).getPathEtc()) << c.location;
+    }
+}
+
+TEST(HttpResponse, InterimAnswersAreSkippedForTheFinalOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> packets;
+    };
+    const Case cases[] = {
+        {"one packet", {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-Final: 1\r\nContent-Length: 5\r\n\r\nfinal"}},
+        {"each answer on its own",
+            {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n",
+                "HTTP/1.1 200 OK\r\nX-Final: 1\r\nContent-Length: 5\r\n\r\nfinal"}},
+    };
+    for (const Case& c : cases) {
+        Exchange exchange("http://h/");
+        for (const std::string& packet : c.packets) {
+            EXPECT_FALSE(exchange.response->isFinished()) << c.name;
+            ASSERT_EQ(exchange.feed(packet), 0) << c.name;
+        }
+        HttpResponse& response = *exchange.response;
+        EXPECT_TRUE(response.isFinished()) << c.name;
+        EXPECT_EQ(response.getResponseCode(), 200) << c.name;
+        EXPECT_EQ(response.getStatusText(), "OK") << c.name;
+        EXPECT_EQ(std::string(response.getResponseData().begin(), response.getResponseData().end()), "final") << c.name;
+        EXPECT_EQ(response.findHeader("link"), nullptr) << c.name;
+        EXPECT_NE(response.findHeader("x-final"), nullptr) << c.name;
     }
 }
 
@@ -145,12 +203,15 @@ TEST(HttpResponse, RedirectsEndAtTheFourthOrWithoutAUsableLocation)
     EXPECT_FALSE(missing.response->followRedirect());
 
     ax::test::LogCapture capture;
-    Exchange unparsable("http://h/");
-    ASSERT_EQ(unparsable.feed(redirect(301, "http://h:99999/")), 0);
-    EXPECT_FALSE(unparsable.response->followRedirect());
-    EXPECT_EQ(unparsable.response->getRedirectCount(), 1);
-    EXPECT_FALSE(unparsable.response->getUri().isValid());
-    EXPECT_EQ(unparsable.response->getResponseCode(), 301);
+    // A tab would carry on into the request line as it does into the header value.
+    for (const char* location : {"http://h:99999/", "/b\tX: y"}) {
+        Exchange unparsable("http://h/");
+        ASSERT_EQ(unparsable.feed(redirect(301, location)), 0) << location;
+        EXPECT_FALSE(unparsable.response->followRedirect()) << location;
+        EXPECT_EQ(unparsable.response->getRedirectCount(), 1) << location;
+        EXPECT_FALSE(unparsable.response->getUri().isValid()) << location;
+        EXPECT_EQ(unparsable.response->getResponseCode(), 301) << location;
+    }
 }
 
 }

@@ -73,6 +73,12 @@ TEST(Uri, RefusedTextsLeaveAClearedUriAndOneLine)
         {"http://user:secret@ho[st/", "Invalid URI authority: ***@ho[st\n"},
         {"1http://host/", "Invalid URI: 1http://host/\n"},
         {"http://" + std::string(Uri::kMaxLength, 'a'), "Invalid URI: http://aaaa"},
+        // Control characters would reach the request line; the line shows no query, where secrets travel.
+        {"http://h/a?q=1\r\nX-Injected: yes&secret", "Invalid URI: http://h/a\n"},
+        {"http://h/?token=secret\n", "Invalid URI: http://h/\n"},
+        {"http://h/a\tb", "Invalid URI: http://h/a"},
+        {std::string("http://h/\0", 10), "Invalid URI: http://h/"},
+        {"http://h/\x7f#secret", "Invalid URI: http://h/"},
     };
     for (const Case& c : cases) {
         ax::test::LogCapture capture;

@@ -171,10 +171,10 @@ protected:
         eventLog.events.clear();
     }
 
-    // Polls the window library until the condition holds; false after two seconds.
+    // Polls the window library until the condition holds.
     bool pollUntil(const std::function<bool()>& condition)
     {
-        return ax::test::waitUntil(condition, [] { glfwWaitEventsTimeout(0.02); }, std::chrono::seconds(2));
+        return ax::test::waitUntil(condition, [] { glfwWaitEventsTimeout(0.02); });
     }
 
     static ax::EventDispatcher* dispatcher() { return ax::Director::getInstance()->getEventDispatcher(); }
@@ -628,7 +628,7 @@ TEST_F(RenderViewImplTest, IconsComeFromTheImageFilesThatLoadWithStraightAlpha)
             icons = windowIconProperty(view->getWin32Window());
             return icons.find(" = 0x8, 0x8, ") != std::string::npos;
         },
-        [] { glfwWaitEventsTimeout(0.02); }, std::chrono::seconds(2)))
+        [] { glfwWaitEventsTimeout(0.02); }))
         << icons;
     // The last pixel of the PNG is opaque (255, 255, 128) whatever the premultiplication did.
     EXPECT_NE(icons.find("0xffffff80"), std::string::npos) << icons;

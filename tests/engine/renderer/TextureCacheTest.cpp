@@ -14,6 +14,7 @@
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "support/WaitUntil.h"
 #include "support/LogCapture.h"
 #include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
@@ -62,11 +63,10 @@ protected:
     template <typename Condition>
     bool pumpUntil(Condition done)
     {
-        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+        return ax::test::waitUntil(done, [this] {
             director->getScheduler()->update(0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        });
     }
 
     ScopedGpuCapabilities capabilities{softwareGpu()};

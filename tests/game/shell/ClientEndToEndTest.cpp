@@ -13,6 +13,7 @@
 #include "support/ChildProcess.h"
 #include "support/FakeServers.h"
 #include "support/TempDirectory.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::map<std::string, std::string> readSettings(const std::string& path)
 }
 
 template <typename Done>
-bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(60))
+bool waitFor(Done done, std::chrono::milliseconds limit = ax::test::kHangTimeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -439,8 +439,7 @@ TEST_F(GameManagerTest, LostConnectionWhileChangingZonesSignsInAgainWithTheStore
         ax::test::LogCapture log;
         manager->onSocketDisconnected();
         ASSERT_TRUE(ax::test::waitUntil([&] { return manager->getMainMenu()->getErrorText() == "stop here"; },
-                                        [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); },
-                                        std::chrono::seconds(30)))
+                                        [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); }))
             << c.label;
         EXPECT_EQ(gateway.ask("last"), "POST /gw/sessions " + hex(expected)) << c.label;
         EXPECT_FALSE(log.contains("tok-9")) << c.label;

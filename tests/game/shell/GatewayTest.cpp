@@ -109,8 +109,7 @@ protected:
     template <typename Done>
     bool waitFor(Done done)
     {
-        return ax::test::waitUntil(done, [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); },
-                                   std::chrono::seconds(30));
+        return ax::test::waitUntil(done, [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); });
     }
 
     std::string storedName() { return std::string(ax::UserDefault::getInstance()->getStringForKey("currentUser.username")); }

@@ -64,8 +64,7 @@ protected:
     bool wait(const Reply& reply)
     {
         return ax::test::waitUntil([&] { return reply.called; },
-                                   [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); },
-                                   std::chrono::seconds(30));
+                                   [] { ax::Director::getInstance()->getScheduler()->update(1.0f / 60.0f); });
     }
 
     ax::test::HttpServerFixture server;
@@ -130,6 +129,22 @@ TEST_F(HttpFetcherTest, PostJsonSendsOneCompactLineInMemberOrder)
     EXPECT_EQ(server.ask("last"),
               "POST /sessions " + hex(R"({"name":"zed","password":"p \"q\"","version":"2.11.1"})"));
     EXPECT_TRUE(log.contains("[HttpFetcher] Sending POST request: " + url("/sessions")));
+}
+
+TEST_F(HttpFetcherTest, LogLinesShowNoUserInformationOrQuery)
+{
+    script("/news", 200, "{}");
+    const std::string authority = fmt::format("127.0.0.1:{}", server.port());
+    auto reply = std::make_shared<Reply>();
+    ax::test::LogCapture log;
+    http::get("http://player:hunter2@" + authority + "/news?token=s3cret#frag", recorder(reply));
+    http::post("http://" + authority + "/sessions?key=s3cret", "{}", 2, nullptr);
+    ASSERT_TRUE(wait(*reply));
+    EXPECT_TRUE(log.contains("[HttpFetcher] Sending GET request: http://" + authority + "/news\n"));
+    EXPECT_TRUE(log.contains("[HttpFetcher] Sending POST request: http://" + authority + "/sessions\n"));
+    EXPECT_FALSE(log.contains("hunter2"));
+    EXPECT_FALSE(log.contains("s3cret"));
+    EXPECT_FALSE(log.contains("frag"));
 }
 
 }

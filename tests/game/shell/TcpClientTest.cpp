@@ -449,7 +449,7 @@ protected:
         return ax::test::waitUntil(done, [this] {
             client.update();
             endFrame();
-        }, std::chrono::seconds(20));
+        });
     }
 
     std::string ask(const std::string& line)
@@ -512,7 +512,7 @@ TEST_F(TcpClientLoopback, BurstQueuedWhileNotUpdatingArrivesWholeAndInOrder)
     server.request("numbered 18 300");
     // No update while the server sends, so the packets pile up in the deferred queue.
     std::optional<std::string> reply;
-    ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); }, std::chrono::seconds(20));
+    ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); });
     ASSERT_EQ(reply.value_or("none"), "ok");
     ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == 300; }));
     std::vector<int> expected;
@@ -528,7 +528,7 @@ TEST_F(TcpClientLoopback, OneUpdateTakesAtMost128Events)
     constexpr int kFrames = 600;
     server.request("numbered 18 " + std::to_string(kFrames));
     std::optional<std::string> reply;
-    ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); }, std::chrono::seconds(30));
+    ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); });
     ASSERT_EQ(reply.value_or("none"), "ok");
     client.update();
     size_t afterOneUpdate = queuedHealth().size();
