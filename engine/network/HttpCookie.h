@@ -1,7 +1,8 @@
 #pragma once
 
 // The HTTP client's cookie jar: takes Set-Cookie values, gives the Cookie text for matching requests,
-// drops expired cookies, and keeps the cookies in a Netscape cookie file.
+// drops expired cookies, and keeps the cookies in a Netscape cookie file. A cookie's domain reaches other
+// hosts only when it is no public suffix (Debian's list, through libpsl) and no address.
 
 #include <cstdint>
 #include <string>
