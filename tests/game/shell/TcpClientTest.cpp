@@ -394,7 +394,7 @@ TEST_F(TcpClientFrames, SendingWithoutConnectionWarnsAndDrops)
 }
 
 // Under CTest each test runs alone, so no game manager exists yet; without its sheets none can be made.
-TEST(TcpClientWithoutGameManager, HandlersCarryOnWhenNoManagerCanBeMade)
+TEST(MissingGameManager, TcpClientHandlersCarryOnWhenNoneCanBeMade)
 {
     ax::test::TempDirectory empty;
     int child = ax::test::forkChild([&] {
