@@ -455,7 +455,18 @@ def sheet_targets():
     write(target, 'format-unknown', sheet_plist({'f.png': {'frame': '{{0,0},{1,1}}'}}, {'format': 7}))
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets]
+def console_targets():
+    target = 'ConsoleUploadFuzz'
+    write(target, 'plain', b'notes.txt aGVsbG8sIHdvcmxk\n')
+    write(target, 'partial-group', b'cut.bin QUJDRE')
+    write(target, 'padded', b'pad.bin QQ==QUI=\nnext line')
+    write(target, 'refused-name', b'../evil QUJD\n')
+    write(target, 'settings-name', b'UserDefault.bin QUJD\n')
+    write(target, 'long-name', b'n' * 600 + b' QUJD\n')
+    write(target, 'no-data', b'empty.bin')
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, console_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

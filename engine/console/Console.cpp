@@ -605,10 +605,12 @@ bool Console::receiveUploadData(SocketHandle socket, IFileStream& stream)
         const size_t count = receiveUploadPiece(socket, input.data(), input.size());
         if (count == 0)
             break;
-        for (size_t i = 0; i < count && !lineEnded; ++i) {
-            lineEnded = input[i] == '\n';
-            if (lineEnded)
+        for (size_t i = 0; i < count; ++i) {
+            // A piece never goes past the line feed, so it can only be the piece's last byte.
+            if (input[i] == '\n') {
+                lineEnded = true;
                 break;
+            }
             group[filled++] = input[i];
             if (filled < sizeof(group))
                 continue;
