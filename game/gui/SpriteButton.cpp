@@ -154,10 +154,12 @@ bool SpriteButton::onTouchBegan(ax::Touch* touch, ax::Event*)
         return false;
     if (AudioManager* audio = AudioManager::getInstance())
         audio->playClick();
-    // The callback may remove this button; the return value no longer needs it.
+    // The callback may remove this button; it lives on until the frame ends.
     if (onClick) {
         std::function<void()> click = onClick;
+        retain();
         click();
+        autorelease();
     }
     return true;
 }
