@@ -353,7 +353,7 @@ void GameManager::onKick(const std::string& message, bool reconnect)
     kickEndsLink = true;
 }
 
-void GameManager::onSocketDisconnected()
+void GameManager::onSocketDisconnected(const std::string& reason)
 {
     const char* stateName = "none";
     if (zone) {
@@ -380,8 +380,11 @@ void GameManager::onSocketDisconnected()
     }
     // A connect that failed or broke while signing in or loading ends the menu's busy state too.
     hideOverlay();
-    if (menu->isLoading())
+    if (menu->isLoading()) {
         menu->showPlayMenu();
+        if (!reason.empty())
+            menu->showError(reason);
+    }
     menu->setVisible(true);
 }
 

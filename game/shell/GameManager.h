@@ -70,7 +70,8 @@ public:
     void notify(uint32_t type, const ax::Value& value);
     void enterGame(const std::string& title);
     void onKick(const std::string& message, bool reconnect);
-    void onSocketDisconnected();
+    // A reason, when given, is shown in the menu if the link broke while signing in or loading.
+    void onSocketDisconnected(const std::string& reason = "");
     void reset();
     void backToMenu();
     void showOverlay(bool withGear);

@@ -160,7 +160,7 @@ void TcpClient::onConnectFailed()
 {
     ax::logInfo("{}[TcpClient] Connection failed\n");
     // Reported like a lost connection, so the interface can leave its busy state.
-    reportLost();
+    reportLost("Could not connect to the game server.");
 }
 
 void TcpClient::onChannelOpened(yasio::inet::io_transport* openedTransport)
@@ -183,14 +183,14 @@ void TcpClient::onChannelOpened(yasio::inet::io_transport* openedTransport)
 void TcpClient::onChannelClosed()
 {
     ax::logInfo("{}[TcpClient] Channel closed!\n");
-    reportLost();
+    reportLost("The connection to the game server was lost.");
 }
 
-void TcpClient::reportLost()
+void TcpClient::reportLost(const std::string& reason)
 {
     resetConnectionState();
     if (GameManager* manager = GameManager::getInstance())
-        manager->onSocketDisconnected();
+        manager->onSocketDisconnected(reason);
 }
 
 void TcpClient::resetConnectionState()

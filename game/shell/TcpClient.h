@@ -74,7 +74,7 @@ private:
     void cutFrames();
     void onConnectFailed();
     void resetConnectionState();
-    void reportLost();
+    void reportLost(const std::string& reason);
     void dropStream();
 
     uint8_t pendingMessageId = 0;

@@ -269,3 +269,28 @@ TEST_F(MainMenuTest, AWidthOver1024ShowsTheLogoAndTheNews)
 }
 
 }
+
+namespace {
+
+TEST_F(MainMenuTest, ALinkThatBreaksWhileSigningInShowsWhy)
+{
+    struct Case {
+        bool busy;
+        const char* reason;
+        const char* shown;
+    } cases[] = {
+        {true, "Could not connect to the game server.", "Could not connect to the game server."},
+        {true, "", ""},
+        {false, "The connection to the game server was lost.", ""},
+    };
+    for (const Case& c : cases) {
+        menu->showPlayMenu();
+        if (c.busy)
+            menu->showBusy();
+        GameManager::getInstance()->onSocketDisconnected(c.reason);
+        EXPECT_FALSE(menu->isLoading()) << c.reason;
+        EXPECT_EQ(menu->getErrorText(), c.shown) << c.reason;
+    }
+}
+
+}
