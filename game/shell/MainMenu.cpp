@@ -53,6 +53,9 @@ constexpr const char* kGatewayKey = "gatewayServer";
 constexpr const char* kSmallFont = "console+hd.fnt";
 constexpr const char* kBigFont = "menu.fnt";
 constexpr size_t kMaxNews = 8;
+// A field's own limit of 20 characters would cut addresses and reset tokens short.
+constexpr int kMaxEmailLength = 254;
+constexpr int kMaxTokenLength = 128;
 const ax::Color3B kMusicOn(209, 157, 34);
 const ax::Color3B kMusicOff(96, 96, 96);
 const ax::Color3B kYellow(255, 220, 10);
@@ -432,6 +435,10 @@ void MainMenu::showNews(const std::vector<NewsPost>& posts)
 
 void MainMenu::beginMenu(Menu menu)
 {
+    static const char* const names[] = {"play menu", "login form", "registration form", "server form",
+                                        "forgot-password form", "reset-password form", "help menu"};
+    if (menu != PLAY)
+        ax::logInfo("{}[MainMenu] Showing the {}\n", names[menu]);
     currentMenu = menu;
     errorText.clear();
     formArea->removeAllChildrenWithCleanup(true);
@@ -650,6 +657,7 @@ void MainMenu::showForgotPasswordMenu()
                                     nullptr);
     if (!email)
         return;
+    email->getEditBox()->setMaxLength(kMaxEmailLength);
     auto submit = [this, email] {
         if (!allFilled({email}))
             return;
@@ -671,6 +679,9 @@ void MainMenu::showResetPasswordMenu()
     if (!token || !password)
         return;
     password->setPasswordMode(true);
+    token->getEditBox()->setMaxLength(kMaxTokenLength);
+    if (email)
+        email->getEditBox()->setMaxLength(kMaxEmailLength);
     std::vector<TextField*> fields = {token, password};
     if (email)
         fields.insert(fields.begin(), email);

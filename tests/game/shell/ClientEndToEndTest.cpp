@@ -12,6 +12,7 @@
 #include "platform/linux/DataProtection.h"
 #include "support/ChildProcess.h"
 #include "support/FakeServers.h"
+#include "support/PrivateXServer.h"
 #include "support/TempDirectory.h"
 #include "support/WaitUntil.h"
 
@@ -64,13 +65,59 @@ bool waitFor(Done done, std::chrono::milliseconds limit = ax::test::kHangTimeout
     return true;
 }
 
+// Window points of the title screen's play menu at the window's own size of 1536 x 864.
+constexpr int kMenuX = 1240;
+constexpr int kFirstItemY = 570;
+constexpr int kLogInY = 598;
+constexpr int kForgotPasswordWithoutUserY = 673;
+constexpr int kMusicX = 1514;
+constexpr int kMusicY = 22;
+
+// The client runs on an X server of the test's own, so that the pointer and keyboard that xdotool drives
+// meet no other test's window.
 class ClientEndToEnd : public testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(server.valid()); }
+
     std::string path(const std::string& name) const { return home / name; }
 
     std::vector<std::pair<std::string, std::string>> environment() const
     {
-        return {{"XDG_DATA_HOME", path("data")}, {"XDG_CONFIG_HOME", path("config")}};
+        return {{"XDG_DATA_HOME", path("data")}, {"XDG_CONFIG_HOME", path("config")}, {"DISPLAY", server.getDisplay()},
+                {"ALSOFT_DRIVERS", "null"}};
+    }
+
+    // Runs xdotool commands against the client's window (found by its process).
+    int xdotool(int client, const std::string& commands)
+    {
+        const std::string script = "w=$(xdotool search --sync --pid " + std::to_string(client) +
+                                   " | head -1); [ -n \"$w\" ] && " + commands;
+        return ax::test::runChildProcess("/bin/sh", {"-c", script}, home.path(), {{"DISPLAY", server.getDisplay()}});
+    }
+
+    int clickAt(int client, int x, int y)
+    {
+        return xdotool(client, "xdotool mousemove --sync --window \"$w\" " + std::to_string(x) + " " +
+                                   std::to_string(y) + " click 1");
+    }
+
+    int typeText(int client, const std::string& text)
+    {
+        return xdotool(client, "xdotool type --delay 60 '" + text + "' && xdotool key Return");
+    }
+
+    // Waits for the title screen, then clicks a play-menu item until the log shows what it leads to.
+    bool clickUntil(int client, const std::string& log, int x, int y, const std::string& expected)
+    {
+        if (!waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }))
+            return false;
+        return waitFor([&] {
+            if (readWholeFile(log).find(expected) != std::string::npos)
+                return true;
+            clickAt(client, x, y);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return false;
+        });
     }
 
     std::string settingsPath() const { return path("data") + "/kelvor/UserDefault.bin"; }
@@ -80,22 +127,13 @@ protected:
         return ax::test::runChildProcess("/usr/bin/python3", arguments, home.path(), {});
     }
 
-    // Presses Enter in the client's window (found by its process, so other clients on the display do not
-    // matter) until the title screen's Play has sent the sign-in.
+    // Clicks the title screen's Play until it has sent the sign-in.
     bool playAsTheStoredUser(int client, const std::string& log)
     {
-        const std::string script = "w=$(xdotool search --pid " + std::to_string(client) +
-                                   " | head -1); [ -n \"$w\" ] && xdotool windowfocus \"$w\"; sleep 0.2; "
-                                   "xdotool key --window \"$w\" Return";
-        return waitFor([&] {
-            if (readWholeFile(log).find("[HttpFetcher] Sending POST request") != std::string::npos)
-                return true;
-            ax::test::runChildProcess("/bin/sh", {"-c", script}, home.path(), {});
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            return false;
-        });
+        return clickUntil(client, log, kMenuX, kFirstItemY, "[HttpFetcher] Sending POST request");
     }
 
+    ax::test::PrivateXServer server;
     ax::test::TempDirectory home;
 };
 
@@ -188,6 +226,127 @@ TEST_F(ClientEndToEnd, WithoutTheTitleSheetTheProgramEndsWithCodeOne)
     ASSERT_NE(failed, std::string::npos) << output;
     EXPECT_LT(loaded, failed);
     EXPECT_NE(output.find("Failed to load base game assets.\nThe application will close."), std::string::npos);
+}
+
+}
+
+namespace {
+
+constexpr const char* kSignInTail = R"(,\"version\":\"2.11.1\",\"platform\":\"engine\"}")";
+
+TEST_F(ClientEndToEnd, TheLoginFormPostsWhatIsTypedAndShowsTheGatewayErrorUnderTheRebuiltForm)
+{
+    kelvor::test::FakeServers servers(home.path());
+    ASSERT_TRUE(servers.started());
+    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl()}), 0);
+    const std::string log = path("client.log");
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(clickUntil(client, log, kMenuX, kLogInY, "[MainMenu] Showing the login form"));
+    // Return in the name moves to the password; Return there submits.
+    EXPECT_EQ(typeText(client, "player"), 0);
+    EXPECT_EQ(typeText(client, "wrong"), 0);
+    const bool refused = waitFor([&] { return readWholeFile(log).find("[MainMenu] Invalid name or password") != std::string::npos; });
+    EXPECT_EQ(typeText(client, "player"), 0);
+    EXPECT_EQ(typeText(client, "secret"), 0);
+    const bool entered = waitFor([&] { return readWholeFile(log).find("[GameManager] Entering game") != std::string::npos; });
+    ax::test::killChild(client);
+    const std::string output = readWholeFile(log);
+    ASSERT_TRUE(refused) << output;
+    ASSERT_TRUE(entered) << output;
+    const size_t error = output.find("[MainMenu] Invalid name or password");
+    const size_t first = output.find("[MainMenu] Showing the login form");
+    const size_t again = output.find("[MainMenu] Showing the login form", first + 1);
+    EXPECT_LT(again, error) << "the error comes with the form built again";
+    const std::string requests = servers.gatewayLog();
+    EXPECT_NE(requests.find(std::string(R"("body": "{\"name\":\"player\",\"password\":\"wrong\")") + kSignInTail),
+              std::string::npos)
+        << requests;
+    EXPECT_NE(requests.find(std::string(R"("body": "{\"name\":\"player\",\"password\":\"secret\")") + kSignInTail),
+              std::string::npos)
+        << requests;
+    EXPECT_EQ(readSettings(settingsPath())["currentUser.username"], "player");
+}
+
+TEST_F(ClientEndToEnd, APasswordResetAndARegistrationGoRoundTheGateway)
+{
+    kelvor::test::FakeServers servers(home.path());
+    ASSERT_TRUE(servers.started());
+    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl()}), 0);
+    const std::string log = path("client.log");
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(clickUntil(client, log, kMenuX, kForgotPasswordWithoutUserY, "[MainMenu] Showing the forgot-password form"));
+    EXPECT_EQ(typeText(client, "player@example.invalid"), 0);
+    const bool asked = waitFor([&] { return readWholeFile(log).find("[MainMenu] Showing the reset-password form") != std::string::npos; });
+    EXPECT_EQ(typeText(client, "reset-player@example.invalid"), 0);
+    EXPECT_EQ(typeText(client, "fresh"), 0);
+    const std::string reset = R"({"method": "POST", "path": "/passwords/reset", "body": "{\"email\":\"player@example.invalid\",\"token\":\"<token>\",\"password\":\"fresh\"}"})";
+    const bool wasReset = waitFor([&] { return servers.gatewayLog().find(reset) != std::string::npos; });
+    const size_t menus = readWholeFile(log).rfind("[MainMenu] Play menu");
+    const bool registering = wasReset && clickUntil(client, log, kMenuX, kFirstItemY, "[MainMenu] Showing the registration form");
+    EXPECT_EQ(typeText(client, "newbie"), 0);
+    const bool entered = waitFor([&] { return readWholeFile(log).find("[GameManager] Entering game") != std::string::npos; });
+    ax::test::killChild(client);
+    const std::string output = readWholeFile(log);
+    ASSERT_TRUE(asked) << output;
+    ASSERT_TRUE(wasReset) << servers.gatewayLog();
+    EXPECT_NE(menus, std::string::npos) << "a finished reset returns to the play menu";
+    ASSERT_TRUE(registering) << output;
+    ASSERT_TRUE(entered) << output;
+    const std::string requests = servers.gatewayLog();
+    EXPECT_NE(requests.find(R"({"method": "POST", "path": "/passwords/request", "body": "{\"email\":\"player@example.invalid\"}"})"),
+              std::string::npos)
+        << requests;
+    EXPECT_NE(requests.find(R"("path": "/players", "body": "{\"name\":\"newbie\")"), std::string::npos) << requests;
+    EXPECT_EQ(readSettings(settingsPath())["currentUser.username"], "newbie");
+}
+
+// Number of colours in a one-pixel-high strip of a screenshot: the backdrop's gradient is constant along
+// a row, so anything drawn over it adds colours.
+size_t coloursInRow(const std::string& shot, int x, int y, int width)
+{
+    const std::string out = shot + ".count";
+    const std::string command = "convert '" + shot + "' -crop " + std::to_string(width) + "x1+" + std::to_string(x) +
+                                "+" + std::to_string(y) + " +repage -format %k info: > '" + out + "'";
+    if (ax::test::runChildProcess("/bin/sh", {"-c", command}, ".", {}) != 0)
+        return 0;
+    return size_t(std::atoi(readWholeFile(out).c_str()));
+}
+
+TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicSwitchIsStored)
+{
+    kelvor::test::FakeServers servers(home.path());
+    ASSERT_TRUE(servers.started());
+    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl()}), 0);
+    const std::string log = path("client.log");
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
+    // The logo's letters have faded in and the news has arrived.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const std::string wide = path("wide.png");
+    EXPECT_EQ(xdotool(client, "import -window \"$w\" '" + wide + "'"), 0);
+    EXPECT_EQ(clickAt(client, kMusicX, kMusicY), 0);
+    const bool stored = waitFor([&] { return readSettings(settingsPath()).count("musicEnabled") != 0; });
+    EXPECT_EQ(xdotool(client, "xdotool windowsize --sync \"$w\" 1000 864"), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string narrow = path("narrow.png");
+    EXPECT_EQ(xdotool(client, "import -window \"$w\" '" + narrow + "'"), 0);
+    ax::test::killChild(client);
+    const std::string output = readWholeFile(log);
+    ASSERT_TRUE(stored) << output;
+    EXPECT_EQ(readSettings(settingsPath())["musicEnabled"], "false");
+
+    EXPECT_GT(coloursInRow(wide, 1300, 850, 220), 1u) << "the version label sits bottom right";
+    EXPECT_EQ(coloursInRow(wide, 100, 850, 220), 1u);
+    EXPECT_GT(coloursInRow(wide, 36, 52, 60), 1u) << "the logo shows top left";
+    EXPECT_GT(coloursInRow(wide, 80, 307, 60), 1u) << "the news shows under the logo";
+    EXPECT_EQ(coloursInRow(narrow, 36, 52, 60), 1u) << "a narrow window hides the logo";
+    EXPECT_EQ(coloursInRow(narrow, 80, 307, 60), 1u) << "and the news";
 }
 
 }
