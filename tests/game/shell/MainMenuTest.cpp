@@ -55,6 +55,7 @@ protected:
         return nullptr;
     }
 
+    // The items before the update notice, which comes last when a newer release was reported.
     std::vector<std::string> itemTexts() const
     {
         std::vector<std::string> texts;
@@ -62,6 +63,10 @@ protected:
             for (ax::Node* child : items->getChildren())
                 if (auto* item = dynamic_cast<ax::MenuItemLabel*>(child))
                     texts.emplace_back(dynamic_cast<ax::Label*>(item->getLabel())->getString());
+        const bool notice = GameManager::getInstance()->isUpdateAvailable();
+        EXPECT_EQ(!texts.empty() && texts.back() == "New update available!", notice);
+        if (notice && !texts.empty())
+            texts.pop_back();
         return texts;
     }
 
