@@ -329,7 +329,7 @@ protected:
     }
     bool runFramesUntil(const std::function<bool()>& done)
     {
-        return ax::test::waitUntil(done, [this] { frame(); }, std::chrono::seconds(60));
+        return ax::test::waitUntil(done, [this] { frame(); });
     }
     std::string ask(const std::string& line)
     {
@@ -485,8 +485,7 @@ TEST(GameManagerWindow, CursorEnteringAndLeavingTheWindowIsDispatched)
             {"mousemove", "--sync", "--window", windowId, "40", "40", "sleep", "0.3", "mousemove", "--sync", "5", "5"}, ".",
             {});
     });
-    const bool both = ax::test::waitUntil([&] { return seen.size() >= 2; }, [] { glfwWaitEventsTimeout(0.02); },
-        std::chrono::seconds(60));
+    const bool both = ax::test::waitUntil([&] { return seen.size() >= 2; }, [] { glfwWaitEventsTimeout(0.02); });
     xdotool.join();
     director->getEventDispatcher()->removeEventListener(listener);
     ASSERT_EQ(status, 0);
