@@ -1,10 +1,12 @@
 #include "2d/LayerGradient.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "base/Director.h"
+#include "base/Log.h"
 #include "renderer/TextureAtlas.h"
 
 namespace ax {
@@ -67,14 +69,22 @@ void LayerGradient::setVector(const Vec2& direction)
 
 void LayerGradient::updateColor()
 {
-    const float h = std::sqrt(vector.x * vector.x + vector.y * vector.y);
-    if (h == 0.0f)
+    // Weights from a vector that is not finite would be NaN, which no colour byte can hold.
+    if (!std::isfinite(vector.x) || !std::isfinite(vector.y)) {
+        logWarn("{}[LayerGradient] the vector ({}, {}) is not finite; the colours stay\n", vector.x, vector.y);
         return;
+    }
+    // Divided by its larger component first, so that squares and sums of huge vectors stay finite.
+    const float largest = std::max(std::abs(vector.x), std::abs(vector.y));
+    if (largest == 0.0f)
+        return;
+    const Vec2 v = vector / largest;
     const float c = std::sqrt(2.0f);
     // Compressed: scaled so that |u.x| + |u.y| = c, which keeps every corner weight in [0, 1]. The
     // division by the length cancels there and is left out, so that axis and diagonal vectors give
     // weights of exactly 0, 0.5 and 1.
-    const Vec2 u = compressedInterpolation ? vector * (c / (std::abs(vector.x) + std::abs(vector.y))) : vector / h;
+    const Vec2 u = compressedInterpolation ? v * (c / (std::abs(v.x) + std::abs(v.y)))
+                                           : v / std::sqrt(v.x * v.x + v.y * v.y);
 
     const float opacity = float(getEffectiveOpacity()) / 255.0f;
     const Color3B& rgb = getEffectiveColor();

@@ -1,6 +1,10 @@
 #include "renderer/NinePatchImageParser.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/Director.h"
+#include "base/Log.h"
 #include "renderer/Image.h"
 
 namespace ax {
@@ -8,6 +12,18 @@ namespace ax {
 namespace {
 
 constexpr std::string_view kNinePatchSuffix = ".9.png";
+
+// A sheet's number as a pixel position or extent no larger than high.
+int clampedPixels(float value, int high)
+{
+    return int(std::clamp(value, 0.0f, float(high)));
+}
+
+bool isFinite(const Rect& rect)
+{
+    return std::isfinite(rect.origin.x) && std::isfinite(rect.origin.y) && std::isfinite(rect.size.width) &&
+           std::isfinite(rect.size.height);
+}
 
 }
 
@@ -34,10 +50,19 @@ Rect NinePatchImageParser::parseCenterRect() const
     if (!image || image->getPixelFormat() != backend::PixelFormat::RGBA8 ||
         image->getDataLen() - image->getHeaderOffset() < pixelBytes)
         return Rect();
-    const int x0 = int(imageFrame.origin.x);
-    const int y0 = int(imageFrame.origin.y);
-    const int width = int(imageFrame.size.width);
-    const int height = int(imageFrame.size.height);
+    if (!isFinite(imageFrame)) {
+        logWarn("{}[NinePatchImageParser] the region is not a finite rectangle\n");
+        return Rect();
+    }
+    // The region is walked pixel by pixel, so it is held to the image.
+    const int x0 = clampedPixels(imageFrame.origin.x, image->getWidth());
+    const int y0 = clampedPixels(imageFrame.origin.y, image->getHeight());
+    const int spanX = clampedPixels(imageRotated ? imageFrame.size.height : imageFrame.size.width,
+                                    image->getWidth() - x0);
+    const int spanY = clampedPixels(imageRotated ? imageFrame.size.width : imageFrame.size.height,
+                                    image->getHeight() - y0);
+    const int width = imageRotated ? spanY : spanX;
+    const int height = imageRotated ? spanX : spanY;
     Rect centre;
     if (imageRotated) {
         // The stored region is height wide and width high: its top row runs along the image's top

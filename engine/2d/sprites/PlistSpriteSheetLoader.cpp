@@ -136,6 +136,11 @@ std::vector<std::string> aliasesOf(const ValueMap& frame)
     if (!list)
         return aliases;
     for (const Value& value : list->asValueVector()) {
+        // A number, dictionary or array is no name; as a string it would be a made-up or empty one.
+        if (value.getType() != Value::Type::STRING) {
+            logWarn("{}[PlistSpriteSheetLoader] an alias that is not a string was skipped\n");
+            continue;
+        }
         std::string alias = value.asString();
         if (std::find(aliases.begin(), aliases.end(), alias) != aliases.end()) {
             logWarn("{}WARNING: an alias with name {} already exists\n", alias);
@@ -231,6 +236,9 @@ std::optional<SpritePolygon> PlistSpriteSheetLoader::initializePolygonInfo(const
     const std::vector<int> indices = utils::parseIntegers(triangles);
     const size_t count = positions.size() / 2;
     if (atlasSize.width == 0 || atlasSize.height == 0 || uvs.size() / 2 != count)
+        return std::nullopt;
+    // The renderer draws whole triangles only; anything else would be resized on every frame.
+    if (indices.empty() || indices.size() % 3 != 0)
         return std::nullopt;
     for (const int index : indices)
         if (index < 0 || size_t(index) >= count)

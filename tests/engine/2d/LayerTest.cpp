@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "2d/LayerColor.h"
 #include "2d/LayerGradient.h"
 #include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ TEST_F(LayerTest, GradientCornersBlendFromStartToEndAlongTheVector)
         {"default vector: start on top", {0, -1}, {red, blue, red, blue}},
         {"(1, 1): start at the bottom left", {1, 1}, {half, red, blue, half}},
         {"(-1, 0): start on the right", {-1, 0}, {blue, blue, red, red}},
+        {"a huge diagonal is a diagonal", {3e38f, 3e38f}, {half, red, blue, half}},
+        {"a tiny axis is an axis", {-1e-40f, 0}, {blue, blue, red, red}},
     };
     for (const Case& c : cases) {
         LayerGradient* layer = LayerGradient::createWithColors(red, blue);
@@ -78,14 +82,25 @@ TEST_F(LayerTest, NodeOpacityScalesBothTheStartAndTheEndOpacity)
     EXPECT_EQ(c[3].a, 128);
 }
 
-TEST_F(LayerTest, ZeroVectorLeavesTheCornersAsTheyWere)
+TEST_F(LayerTest, ZeroOrNonFiniteVectorLeavesTheCornersAsTheyWere)
 {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    for (const Vec2& vector : {Vec2(0, 0), Vec2(nan, 1), Vec2(0, nan), Vec2(infinity, 0), Vec2(-infinity, infinity)}) {
+        SCOPED_TRACE(testing::Message() << vector.x << ", " << vector.y);
+        ax::test::LogCapture log;
+        LayerGradient* layer = LayerGradient::createWithColors(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
+        const auto before = corners(layer);
+        layer->setVector(vector);
+        layer->setEndColor(Color3B(0, 255, 0));
+        layer->setStartColor(Color3B(255, 255, 255));
+        EXPECT_EQ(corners(layer), before);
+        EXPECT_EQ(log.contains("[LayerGradient] the vector"), vector != Vec2(0, 0));
+    }
     LayerGradient* layer = LayerGradient::createWithColors(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
-    const auto before = corners(layer);
     layer->setVector(Vec2(0, 0));
     layer->setEndColor(Color3B(0, 255, 0));
     layer->setStartColor(Color3B(255, 255, 255));
-    EXPECT_EQ(corners(layer), before);
 
     layer->setVector(Vec2(0, -1));
     EXPECT_EQ(corners(layer)[1], Color4B(0, 255, 0, 255));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "ImageTestSupport.h"
 #include "base/Director.h"
 #include "renderer/Image.h"
 #include "renderer/NinePatchImageParser.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -112,6 +114,39 @@ TEST_F(NinePatchImageParserTest, RunsStillOpenAtTheRegionsEdgeEndThere)
         NinePatchImageParser parser(image.get(), c.region, false);
         SCOPED_TRACE(c.name);
         expectRect(parser.parseCenterRect(), c.expected);
+    }
+}
+
+TEST_F(NinePatchImageParserTest, RegionsFromASheetAreHeldToTheImage)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        Rect region;
+        bool rotated;
+        Rect expected;
+        bool refused;
+    };
+    // The top row is opaque from x = 6 to the right edge, the left column from y = 1 down.
+    const std::vector<Case> cases{
+        {"NaN width", Rect(0, 0, nan, 10), false, Rect(), true},
+        {"infinite origin", Rect(-infinity, 0, 10, 10), false, Rect(), true},
+        {"infinite rotated height", Rect(0, 0, 10, infinity), true, Rect(), true},
+        {"huge size", Rect(0, 0, 1e30f, 1e30f), false, Rect(6, 1, 4, 9), false},
+        {"a billion pixels", Rect(0, 0, 1e9f, 1e9f), false, Rect(6, 1, 4, 9), false},
+        {"origin past the image", Rect(1e30f, 1e30f, 4, 4), false, Rect(), false},
+        {"negative size", Rect(0, 0, -1e30f, -5), false, Rect(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ax::test::LogCapture log;
+        AlphaImage image(10, 10);
+        image.setRow(0, 6, 10);
+        image.setColumn(0, 1, 10);
+        NinePatchImageParser parser(image.get(), c.region, c.rotated);
+        expectRect(parser.parseCenterRect(), c.expected);
+        EXPECT_EQ(log.contains("[NinePatchImageParser] the region is not a finite rectangle"), c.refused);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "2d/sprites/PlistSpriteSheetLoader.h"
 #include "2d/sprites/SpriteFrame.h"
@@ -52,6 +53,12 @@ protected:
         ax::FileUtils::getInstance()->setSearchPaths({});
         ax::PoolManager::getInstance()->getCurrentPool()->clear();
         ax::Director::destroyInstance();
+    }
+
+    void emptyCache()
+    {
+        SpriteFrameCache::destroyInstance();
+        cache = SpriteFrameCache::getInstance();
     }
 
     SpriteFrame* load(const char* sheet, const char* frameName)
@@ -180,6 +187,92 @@ TEST_F(SpriteFrameCacheTest, ABrokenPolygonKeepsTheRectFrame)
         EXPECT_EQ(frame->getRectInPixels(), (Rect{0, 0, 4, 4}));
     }
     EXPECT_TRUE(log.contains("broken polygon"));
+}
+
+// A format-3 sheet holding one frame "f.png" of four pixels whose keys follow the given ones.
+std::string formatThreeSheet(const std::string& frameKeys, const std::string& framesValue = "")
+{
+    const std::string frames = framesValue.empty() ? "<dict><key>f.png</key><dict>"
+                                                     "<key>textureRect</key><string>{{0,0},{4,4}}</string>"
+                                                     "<key>spriteSize</key><string>{4,4}</string>"
+                                                     "<key>spriteSourceSize</key><string>{4,4}</string>" +
+                                                         frameKeys + "</dict></dict>"
+                                                   : framesValue;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key>" + frames +
+           "<key>metadata</key><dict><key>format</key><integer>3</integer><key>size</key><string>{64,64}</string>"
+           "</dict></dict></plist>";
+}
+
+void loadContent(SpriteFrameCache& cache, const std::string& plist)
+{
+    ax::Texture2D* texture = ax::Director::getInstance()->getTextureCache()->addImage("atlas.png");
+    ASSERT_NE(texture, nullptr);
+    ax::Data content;
+    content.copy(reinterpret_cast<const uint8_t*>(plist.data()), int64_t(plist.size()));
+    PlistSpriteSheetLoader loader;
+    loader.loadFromContent(content, texture, cache);
+}
+
+TEST_F(SpriteFrameCacheTest, OnlyWholeTrianglesMakeAPolygon)
+{
+    const std::string vertices = "<key>vertices</key><string>0 0 4 0 4 4</string>"
+                                 "<key>verticesUV</key><string>0 0 4 0 4 4</string>";
+    const std::pair<const char*, bool> cases[] = {
+        {"<key>triangles</key><string>0 1 2</string>", true},
+        {"<key>triangles</key><string>0 1 2 2 1 0</string>", true},
+        {"<key>triangles</key><string></string>", false},
+        {"", false},
+        {"<key>triangles</key><string>0 1</string>", false},
+        {"<key>triangles</key><string>0 1 2 0</string>", false},
+        {"<key>triangles</key><integer>0</integer>", false},
+    };
+    for (const auto& [triangles, whole] : cases) {
+        SCOPED_TRACE(triangles);
+        log.clear();
+        loadContent(*cache, formatThreeSheet(vertices + triangles));
+        SpriteFrame* frame = cache->findFrame("f.png");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->hasPolygonInfo(), whole);
+        EXPECT_EQ(frame->getRectInPixels(), (Rect{0, 0, 4, 4}));
+        EXPECT_EQ(log.contains("broken polygon"), !whole);
+        emptyCache();
+    }
+}
+
+TEST_F(SpriteFrameCacheTest, WrongKindsOfValuesAreSkipped)
+{
+    struct Case {
+        const char* name;
+        std::string plist;
+        bool frameLoads;
+    };
+    const std::vector<Case> cases{
+        {"frames as a string", formatThreeSheet("", "<string>f.png</string>"), false},
+        {"frames as an array", formatThreeSheet("", "<array><string>f.png</string></array>"), false},
+        {"a frame as an integer", formatThreeSheet("", "<dict><key>f.png</key><integer>3</integer></dict>"), false},
+        {"aliases as a string", formatThreeSheet("<key>aliases</key><string>x</string>"), true},
+        {"aliases that are no strings",
+         formatThreeSheet("<key>aliases</key><array><integer>7</integer><dict/><array/><true/><real>1.5</real>"
+                          "<string>ok</string></array>"),
+         true},
+        {"a rect as a number", formatThreeSheet("<key>anchor</key><integer>1</integer>"), true},
+        {"vertices as a dictionary",
+         formatThreeSheet("<key>vertices</key><dict/><key>verticesUV</key><array/>"
+                          "<key>triangles</key><string>0 1 2</string>"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadContent(*cache, c.plist);
+        SpriteFrame* frame = cache->findFrame("f.png");
+        EXPECT_EQ(frame != nullptr, c.frameLoads);
+        EXPECT_FALSE(frame && frame->hasPolygonInfo());
+        // No value that is not a string names a frame, not even the empty name.
+        for (const char* name : {"", "7", "1.5", "true", "x"})
+            EXPECT_EQ(cache->findFrame(name), nullptr) << name;
+        EXPECT_EQ(cache->findFrame("ok"), c.name == std::string("aliases that are no strings") ? frame : nullptr);
+        emptyCache();
+    }
 }
 
 TEST_F(SpriteFrameCacheTest, WhenASheetCountsAsLoaded)
