@@ -206,7 +206,7 @@ void RenderTexture::begin()
     group->init(getGlobalZOrder());
     renderer->addCommand(group);
     renderer->pushGroup(group->getRenderQueueID());
-    queueCallback(renderer, getGlobalZOrder(), [this] { onBegin(); });
+    queueCallback(renderer, getGlobalZOrder(), [self = keptAlive()] { self->onBegin(); });
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depth, int32_t stencil,
@@ -242,10 +242,17 @@ void RenderTexture::end()
 {
     Director* director = getDirector();
     Renderer* renderer = director->getRenderer();
-    queueCallback(renderer, getGlobalZOrder(), [this] { onEnd(); });
+    queueCallback(renderer, getGlobalZOrder(), [self = keptAlive()] { self->onEnd(); });
     renderer->popGroup();
     director->popMatrix(Stack::PROJECTION);
     director->popMatrix(Stack::MODELVIEW);
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::keptAlive()
+{
+    // The commands run at the next render, which the node's owner may not wait for.
+    retain();
+    return std::shared_ptr<RenderTexture>(this, [](RenderTexture* node) { node->release(); });
 }
 
 void RenderTexture::onBegin()

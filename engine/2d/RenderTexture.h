@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/Color.h"
 #include "base/math/Mat4.h"
@@ -65,6 +66,8 @@ public:
 protected:
     RenderTexture() = default;
 
+    // A reference for a queued command, released when the renderer drops the command.
+    std::shared_ptr<RenderTexture> keptAlive();
     void onBegin();
     void onEnd();
     // Queues a clear of the colour texture to transparent black for the next render.

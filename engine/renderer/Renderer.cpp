@@ -247,11 +247,18 @@ void Renderer::recyclePooledCommands()
                 if (command->getType() == RenderCommand::Type::GROUP_COMMAND)
                     groupCommandPool.push_back(static_cast<GroupCommand*>(command));
                 else if (command->getType() == RenderCommand::Type::CALLBACK_COMMAND)
-                    callbackCommandsPool.push_back(static_cast<CallbackCommand*>(command));
+                    recycleCallback(static_cast<CallbackCommand*>(command));
             }
         }
         queue.clear();
     }
+}
+
+// What the function holds (a node, a render target) is let go now, not when the command is reused.
+void Renderer::recycleCallback(CallbackCommand* command)
+{
+    command->func = nullptr;
+    callbackCommandsPool.push_back(command);
 }
 
 void Renderer::visitRenderQueue(int32_t queueId)

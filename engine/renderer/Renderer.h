@@ -164,6 +164,7 @@ private:
     };
 
     void recyclePooledCommands();
+    void recycleCallback(CallbackCommand* command);
     void visitRenderQueue(int32_t queueId);
     void processRenderList(int32_t queueId, RenderQueue::Group group);
     void processRenderCommand(RenderCommand* command);

@@ -152,6 +152,34 @@ TEST_F(RenderTextureTest, InitialClearStillRunsWhenTheNodeIsGoneBeforeTheRender)
     target->release();
 }
 
+TEST_F(RenderTextureTest, BeginAndEndStillRunWhenTheNodeIsGoneBeforeTheRender)
+{
+    std::vector<RenderState> seen;
+    auto* inside = new StateProbe(seen);
+    inside->retain();
+    renderer->setViewport(1, 2, 200, 100);
+    RenderTexture* rt = RenderTexture::create(40, 20);
+    ax::backend::RenderTarget* target = rt->getRenderTarget();
+    target->retain();
+    renderer->render();
+
+    rt->begin();
+    inside->visit(renderer, ax::Mat4::IDENTITY, 0);
+    rt->end();
+    drainAutoreleased();
+    renderer->render();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, target);
+    EXPECT_EQ(seen[0].viewport.width, 40);
+    EXPECT_EQ(renderer->getRenderTarget(), renderer->getDefaultRenderTarget());
+    EXPECT_EQ(renderer->getViewport().width, 200);
+    // After the render nothing holds the node's target but this test.
+    EXPECT_EQ(target->getReferenceCount(), 1u);
+    target->release();
+    inside->release();
+}
+
 class RenderTextureGLTest : public ax::test::GLSceneFixture {};
 
 TEST_F(RenderTextureGLTest, WhatIsDrawnIntoTheTextureShowsThroughItsSpriteAndTheWindowDrawsOnAfterwards)
