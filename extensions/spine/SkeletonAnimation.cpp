@@ -114,8 +114,19 @@ Animation* SkeletonAnimation::findAnimation(std::string_view name) const
     return getSkeleton()->getData().findAnimation(name);
 }
 
+bool SkeletonAnimation::isTrackIndexInRange(int trackIndex)
+{
+    // Tracks are a dense array: an index far out would allocate every track before it.
+    if (trackIndex >= 0 && trackIndex <= kMaxTrackIndex)
+        return true;
+    ax::logWarn("{}[SkeletonAnimation] track index {} is outside 0 to {}\n", trackIndex, kMaxTrackIndex);
+    return false;
+}
+
 TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, std::string_view name, bool loop)
 {
+    if (!isTrackIndexInRange(trackIndex))
+        return nullptr;
     Animation* animation = findAnimation(name);
     if (!animation) {
         ax::logWarn("{}Spine: Animation not found: {}\n", name);
@@ -126,6 +137,8 @@ TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, std::string_view nam
 
 TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, std::string_view name, bool loop, float delay)
 {
+    if (!isTrackIndexInRange(trackIndex))
+        return nullptr;
     Animation* animation = findAnimation(name);
     if (!animation) {
         ax::logWarn("{}Spine: Animation not found: {}\n", name);

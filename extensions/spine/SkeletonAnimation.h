@@ -41,7 +41,10 @@ public:
 
     AnimationState* getState() const { return state; }
     Animation* findAnimation(std::string_view name) const;
-    // Null, with a warning, when the skeleton has no animation of that name; the tracks stay as they were.
+    static constexpr int kMaxTrackIndex = 1023;
+
+    // Null, with a warning, when the skeleton has no animation of that name or the track index lies
+    // outside 0 to kMaxTrackIndex; the tracks stay as they were.
     TrackEntry* setAnimation(int trackIndex, std::string_view name, bool loop);
     TrackEntry* addAnimation(int trackIndex, std::string_view name, bool loop, float delay = 0);
     // Nothing is set when either name is not an animation of the skeleton.
@@ -68,6 +71,7 @@ protected:
     void initialize() override;
 
 private:
+    static bool isTrackIndexInRange(int trackIndex);
     static void animationStateCallback(AnimationState* state, EventType kind, TrackEntry* entry, Event* event);
     static void trackEntryCallback(AnimationState* state, EventType kind, TrackEntry* entry, Event* event);
 

@@ -41,6 +41,14 @@ AnimationState::~AnimationState()
     }
     for (TrackEntry* entry : entries)
         delete entry;
+    freeDisposed();
+}
+
+void AnimationState::freeDisposed()
+{
+    for (TrackEntry* entry : disposed)
+        delete entry;
+    disposed.clear();
 }
 
 TrackEntry*& AnimationState::track(size_t trackIndex)
@@ -309,17 +317,18 @@ TrackEntry* AnimationState::addAnimation(size_t trackIndex, Animation* animation
     while (last && last->next)
         last = last->next;
     TrackEntry* entry = newEntry(trackIndex, animation, loop, last);
-    if (!last) {
-        setCurrent(trackIndex, entry, true);
-        drain();
-        delay = std::max(delay, 0.0f);
-    } else {
+    if (last) {
         last->next = entry;
         entry->previous = last;
         if (delay <= 0)
             delay = std::max(delay + last->getTrackComplete() - entry->mixDuration, 0.0f);
+        entry->delay = delay;
+        return entry;
     }
-    entry->delay = delay;
+    // Set before the listeners hear of the entry: one of them may replace it.
+    entry->delay = std::max(delay, 0.0f);
+    setCurrent(trackIndex, entry, true);
+    drain();
     return entry;
 }
 
@@ -454,11 +463,14 @@ void AnimationState::queue(EventType type, TrackEntry* entry, Event* event)
 }
 
 // Listeners may call back into the state; what they cause is queued and delivered in this same loop.
+// Disposed entries are freed only when the next outermost drain begins, so that the entry a call
+// returns, and every entry a listener was handed, stays readable after a listener replaced it.
 void AnimationState::drain()
 {
     if (draining)
         return;
     draining = true;
+    freeDisposed();
     for (size_t i = 0; i < queued.size(); ++i) {
         const QueuedEvent item = queued[i];
         if (item.entry->listener)
@@ -466,7 +478,7 @@ void AnimationState::drain()
         if (listener)
             listener(this, item.type, item.entry, item.event);
         if (item.type == EventType::Dispose)
-            delete item.entry;
+            disposed.push_back(item.entry);
     }
     queued.clear();
     draining = false;

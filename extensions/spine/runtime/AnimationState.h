@@ -17,7 +17,8 @@ class Skeleton;
 // Tracks of animations applied to skeletons each frame. Each track plays its current entry, mixing in
 // from the entry it replaced over the mix duration, and starts queued entries after their delays. Start,
 // interrupt, end, complete, dispose and keyed events go to the state's listener and the entry's own,
-// after the call that caused them has finished its work.
+// after the call that caused them has finished its work. An entry a call returned stays readable until
+// the next call that delivers events, even when a listener disposed it.
 class AnimationState : public SpineObject, public HasRendererObject {
 public:
     // The data must outlive every call to the state, but not the state itself.
@@ -69,11 +70,13 @@ private:
 
     void queue(EventType type, TrackEntry* entry, Event* event = nullptr);
     void drain();
+    void freeDisposed();
 
     AnimationStateData* data;
     std::vector<TrackEntry*> tracks;
     std::vector<Event*> firedEvents;
     std::vector<QueuedEvent> queued;
+    std::vector<TrackEntry*> disposed;
     std::unordered_set<PropertyId> propertyIds;
     AnimationStateListener listener = nullptr;
     float timeScale = 1;

@@ -37,6 +37,7 @@ struct Recorder {
     std::vector<Delivered> delivered;
     // Called from inside the listener, as the game's callbacks may do.
     void (*onComplete)(AnimationState&) = nullptr;
+    void (*onStart)(AnimationState&, TrackEntry&) = nullptr;
 
     static void stateListener(AnimationState* state, EventType type, TrackEntry* entry, Event* event)
     {
@@ -44,6 +45,8 @@ struct Recorder {
         recorder.record(type, entry, event, false);
         if (type == EventType::Complete && recorder.onComplete)
             recorder.onComplete(*state);
+        if (type == EventType::Start && recorder.onStart)
+            recorder.onStart(*state, *entry);
     }
     static void entryListener(AnimationState* state, EventType type, TrackEntry* entry, Event* event)
     {
@@ -321,6 +324,39 @@ TEST_F(AnimationStateTest, ListenerMaySetAnimationsWhileEventsAreDelivered)
     EXPECT_EQ(state->getCurrent(0)->getAnimation()->getName(), "run");
     step(0.1f);
     step(0.1f);
+}
+
+TEST_F(AnimationStateTest, StartListenerReplacingTheNewEntryLeavesTheReturnedEntryReadable)
+{
+    // The listener swaps "walk" for "run" as soon as it starts, as a game's state machine may.
+    recorder.onStart = [](AnimationState& s, TrackEntry& entry) {
+        if (entry.getAnimation()->getName() == "walk")
+            s.setAnimation(0, "run", true);
+    };
+    const float walkDuration = fixture.data->findAnimation("walk")->getDuration();
+    struct Case {
+        const char* name;
+        TrackEntry* (*play)(AnimationState&);
+    };
+    const Case cases[] = {
+        {"added to an empty track", [](AnimationState& s) { return s.addAnimation(0, "walk", false, 0.5f); }},
+        {"set on an empty track", [](AnimationState& s) { return s.setAnimation(0, "walk", false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->clearTracks();
+        recorder.take();
+        TrackEntry* walk = c.play(*state);
+        ASSERT_NE(walk, nullptr);
+        EXPECT_FLOAT_EQ(walk->getAnimationEnd(), walkDuration);
+        EXPECT_EQ(walk->getAnimation()->getName(), "walk");
+        EXPECT_EQ(recorder.take(), (std::vector<Delivered>{of(EventType::Start, "walk"), of(EventType::Interrupt, "walk"),
+                                       of(EventType::End, "walk"), of(EventType::Dispose, "walk"), of(EventType::Start, "run")}));
+        ASSERT_NE(state->getCurrent(0), nullptr);
+        EXPECT_EQ(state->getCurrent(0)->getAnimation()->getName(), "run");
+        step(0.1f);
+        step(0.1f);
+    }
 }
 
 TEST_F(AnimationStateTest, ClearingATrackEndsEveryEntryOnItAndDisposesQueuedOnes)

@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,10 +108,45 @@ TEST_F(SkeletonAnimationTest, ListenersHearEachKindInTheOrderTheStateReportsThem
 
 TEST_F(SkeletonAnimationTest, WithoutListenersEventsAreDroppedAndPosesStillApply)
 {
-    node->setAnimation(0, "walk", true);
+    // Listeners set and then taken away again, on the node and on the entry.
+    recordEvents();
+    node->setStartListener(nullptr);
+    node->setInterruptListener(nullptr);
+    node->setEndListener(nullptr);
+    node->setDisposeListener(nullptr);
+    node->setCompleteListener(nullptr);
+    node->setEventListener(nullptr);
+    TrackEntry* walk = node->setAnimation(0, "walk", true);
+    node->setTrackEntryListeners(walk, {});
+    capture.clear();
+    // Through the step event and the loop's completion, then an interruption, end and dispose.
     node->update(0.6f);
     node->update(0.6f);
     EXPECT_NEAR(armRotation(), 18, 1e-3);
+    node->setAnimation(0, "run", false);
+    node->update(0.1f);
+    node->update(0.1f);
+    EXPECT_EQ(node->getState()->getCurrent(0)->getAnimation()->getName(), "run");
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(capture.empty());
+}
+
+TEST_F(SkeletonAnimationTest, TrackIndicesOutsideTheTrackRangeAreRefused)
+{
+    for (const int index : {-1, -1000, 1024, 1000000000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(index);
+        capture.clear();
+        EXPECT_EQ(node->setAnimation(index, "walk", true), nullptr);
+        EXPECT_EQ(node->addAnimation(index, "walk", true, 0), nullptr);
+        const auto lines = capture.lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].level, ax::LogLevel::Warn);
+        EXPECT_EQ(lines[0].text, fmt::format("[SkeletonAnimation] track index {} is outside 0 to 1023\n", index));
+        EXPECT_TRUE(node->getState()->getTracks().empty());
+    }
+    EXPECT_NE(node->setAnimation(1023, "walk", true), nullptr);
+    EXPECT_NE(node->addAnimation(1023, "run", true, 0), nullptr);
+    EXPECT_EQ(node->getState()->getTracks().size(), 1024u);
 }
 
 TEST_F(SkeletonAnimationTest, ATimeScaleOfZeroHoldsTheStateButWorldTransformsAreStillRecomputed)
