@@ -345,6 +345,8 @@ Atlas* Atlas::create(std::string_view text, const std::string& directory, Textur
         atlas->loadTextures(directory);
     }
     for (auto& region : atlas->regions) {
+        // The first region of a name wins, as a scan from the start would find it.
+        atlas->regionsByName.emplace(region->name, region.get());
         const AtlasPage& page = *region->page;
         const float pageWidth = static_cast<float>(std::max(page.width, 1));
         const float pageHeight = static_cast<float>(std::max(page.height, 1));
@@ -378,10 +380,8 @@ Atlas::~Atlas()
 
 AtlasRegion* Atlas::findRegion(std::string_view name) const
 {
-    for (const auto& region : regions)
-        if (region->name == name)
-            return region.get();
-    return nullptr;
+    const auto found = regionsByName.find(name);
+    return found == regionsByName.end() ? nullptr : found->second;
 }
 
 }

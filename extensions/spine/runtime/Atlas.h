@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/HashLookup.h"
 #include "spine/runtime/SpineObject.h"
 
 namespace spine {
@@ -97,6 +98,8 @@ private:
 
     std::vector<std::unique_ptr<AtlasPage>> pages;
     std::vector<std::unique_ptr<AtlasRegion>> regions;
+    // Skeletons look every attachment's region up by name while they are read.
+    hlookup::string_map<AtlasRegion*> regionsByName;
     TextureLoader* textureLoader = nullptr;
 };
 

@@ -11,12 +11,17 @@ namespace spine {
 namespace {
 
 template <typename T>
-T* findNamed(const std::vector<std::unique_ptr<T>>& items, std::string_view name)
+void addNamed(std::vector<std::unique_ptr<T>>& items, hlookup::string_map<T*>& byName, std::unique_ptr<T> item)
 {
-    for (const auto& item : items)
-        if (item->getName() == name)
-            return item.get();
-    return nullptr;
+    byName.emplace(item->getName(), item.get());
+    items.push_back(std::move(item));
+}
+
+template <typename T>
+T* findNamed(const hlookup::string_map<T*>& byName, std::string_view name)
+{
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
 }
 
 }
@@ -34,54 +39,54 @@ SkeletonData::~SkeletonData()
 
 void SkeletonData::addBone(std::unique_ptr<BoneData> bone)
 {
-    bones.push_back(std::move(bone));
+    addNamed(bones, bonesByName, std::move(bone));
 }
 
 void SkeletonData::addSlot(std::unique_ptr<SlotData> slot)
 {
-    slots.push_back(std::move(slot));
+    addNamed(slots, slotsByName, std::move(slot));
 }
 
 void SkeletonData::addSkin(std::unique_ptr<Skin> skin)
 {
     if (skin->getName() == "default")
         defaultSkin = skin.get();
-    skins.push_back(std::move(skin));
+    addNamed(skins, skinsByName, std::move(skin));
 }
 
 void SkeletonData::addEvent(std::unique_ptr<EventData> event)
 {
-    events.push_back(std::move(event));
+    addNamed(events, eventsByName, std::move(event));
 }
 
 void SkeletonData::addAnimation(std::unique_ptr<Animation> animation)
 {
-    animations.push_back(std::move(animation));
+    addNamed(animations, animationsByName, std::move(animation));
 }
 
 BoneData* SkeletonData::findBone(std::string_view name) const
 {
-    return findNamed(bones, name);
+    return findNamed(bonesByName, name);
 }
 
 SlotData* SkeletonData::findSlot(std::string_view name) const
 {
-    return findNamed(slots, name);
+    return findNamed(slotsByName, name);
 }
 
 Skin* SkeletonData::findSkin(std::string_view name) const
 {
-    return findNamed(skins, name);
+    return findNamed(skinsByName, name);
 }
 
 EventData* SkeletonData::findEvent(std::string_view name) const
 {
-    return findNamed(events, name);
+    return findNamed(eventsByName, name);
 }
 
 Animation* SkeletonData::findAnimation(std::string_view name) const
 {
-    return findNamed(animations, name);
+    return findNamed(animationsByName, name);
 }
 
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/HashLookup.h"
 #include "spine/runtime/SpineObject.h"
 
 namespace spine {
@@ -62,6 +63,13 @@ private:
     std::vector<std::unique_ptr<Skin>> skins;
     std::vector<std::unique_ptr<EventData>> events;
     std::vector<std::unique_ptr<Animation>> animations;
+    // The first of each name, as a scan from the start would find it: the reader looks up every
+    // parent, slot bone and timeline target by name, so lookups must not grow with the skeleton.
+    hlookup::string_map<BoneData*> bonesByName;
+    hlookup::string_map<SlotData*> slotsByName;
+    hlookup::string_map<Skin*> skinsByName;
+    hlookup::string_map<EventData*> eventsByName;
+    hlookup::string_map<Animation*> animationsByName;
     Skin* defaultSkin = nullptr;
 };
 

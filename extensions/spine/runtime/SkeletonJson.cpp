@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -41,6 +42,8 @@ using Value = rapidjson::Value;
 constexpr int kMaxNesting = 64;
 // Triangle indices are 16-bit.
 constexpr size_t kMaxMeshVertices = 65536;
+// Clipping work per frame grows with the polygon's corners times the triangles drawn under it.
+constexpr size_t kMaxClipVertices = 64;
 // Draw order keys and linked meshes expand small text into large tables; these bound the expansion
 // far above what real skeletons use.
 constexpr size_t kMaxDrawOrderEntries = size_t(1) << 22;
@@ -404,7 +407,7 @@ private:
         if (type == "boundingbox") {
             std::unique_ptr<BoundingBoxAttachment> box(loader->newBoundingBoxAttachment(skin, name));
             if (box) {
-                readVertices(json, *box, static_cast<size_t>(std::max(integer(json, "vertexCount", 0), 0)) * 2);
+                readVertices(json, *box, vertexCount(json, kMaxMeshVertices, "bounding box") * 2);
                 readColor(json, "color", box->getColor(), true);
             }
             return box;
@@ -458,7 +461,10 @@ private:
                 fail("mesh triangle index out of range");
             triangles.add(static_cast<unsigned short>(index.GetUint()));
         }
-        mesh->setHullLength(integer(json, "hull", 0) * 2);
+        const int hull = integer(json, "hull", 0);
+        if (hull < 0 || static_cast<size_t>(hull) > vertexCount)
+            fail("mesh hull out of range");
+        mesh->setHullLength(hull * 2);
         mesh->updateRegion();
         return mesh;
     }
@@ -477,6 +483,7 @@ private:
             return nullptr;
         readMeshLook(json, *mesh);
         linkedMeshes.push_back({mesh.get(), string(json, "skin", {}), slotIndex, requiredString(json, "parent")});
+        pendingLinks.insert(mesh.get());
         return mesh;
     }
 
@@ -508,10 +515,7 @@ private:
         }
     }
 
-    bool isPendingLink(const MeshAttachment& mesh) const
-    {
-        return std::any_of(linkedMeshes.begin(), linkedMeshes.end(), [&](const LinkedMesh& linked) { return linked.mesh == &mesh; });
-    }
+    bool isPendingLink(const MeshAttachment& mesh) const { return pendingLinks.count(&mesh) != 0; }
 
     // `length` floats of vertices (two per vertex): plain x, y pairs when the list has exactly that many
     // numbers, otherwise per vertex a bone count followed by bone index, x, y and weight per bone.
@@ -553,16 +557,22 @@ private:
             fail("weighted vertices do not match the vertex count");
     }
 
+    // An attachment's "vertexCount", refused outside 0 to limit.
+    static size_t vertexCount(const Value& json, size_t limit, const char* kind)
+    {
+        const int count = integer(json, "vertexCount", 0);
+        if (count < 0 || static_cast<size_t>(count) > limit)
+            fail(fmt::format("bad {} vertex count", kind));
+        return static_cast<size_t>(count);
+    }
+
     std::unique_ptr<Attachment> readPath(const Value& json, std::unique_ptr<PathAttachment> path)
     {
         if (!path)
             return nullptr;
         path->closed = boolean(json, "closed", false);
         path->constantSpeed = boolean(json, "constantSpeed", true);
-        const int vertexCount = integer(json, "vertexCount", 0);
-        if (vertexCount < 0 || static_cast<size_t>(vertexCount) > kMaxMeshVertices)
-            fail("bad path vertex count");
-        readVertices(json, *path, static_cast<size_t>(vertexCount) * 2);
+        readVertices(json, *path, vertexCount(json, kMaxMeshVertices, "path") * 2);
         const std::vector<float> lengths = floats(requiredArray(json, "lengths"), "lengths", scale);
         path->getLengths().setSize(lengths.size());
         std::copy(lengths.begin(), lengths.end(), path->getLengths().buffer());
@@ -586,11 +596,12 @@ private:
         const std::string end = string(json, "end", {});
         if (!end.empty())
             clip->setEndSlot(&slotNamed(end));
-        const int vertexCount = integer(json, "vertexCount", 0);
-        // Clipping costs grow with the square of the polygon's corners.
-        if (vertexCount < 0 || vertexCount > 1024)
-            fail("bad clipping vertex count");
-        readVertices(json, *clip, static_cast<size_t>(vertexCount) * 2);
+        const int corners = integer(json, "vertexCount", 0);
+        // Every frame triangulates the polygon and clips each triangle drawn under it against every
+        // piece, so a polygon of many corners costs a frame that no skeleton can afford.
+        if (corners > static_cast<int>(kMaxClipVertices))
+            fail(fmt::format("clipping attachment {} has {} vertices, more than {}", quoted(clip->getName()), corners, kMaxClipVertices));
+        readVertices(json, *clip, vertexCount(json, kMaxClipVertices, "clipping") * 2);
         readColor(json, "color", clip->getColor(), true);
         return clip;
     }
@@ -848,6 +859,7 @@ private:
     AttachmentLoader* loader;
     float scale;
     std::vector<LinkedMesh> linkedMeshes;
+    std::unordered_set<const MeshAttachment*> pendingLinks;
     size_t drawOrderEntries = 0;
 };
 

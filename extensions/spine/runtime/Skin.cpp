@@ -7,24 +7,26 @@ namespace spine {
 
 void Skin::setAttachment(size_t slotIndex, std::string_view attachmentName, std::unique_ptr<Attachment> attachment)
 {
-    if (slotIndex >= slots.size())
+    if (slotIndex >= slots.size()) {
         slots.resize(slotIndex + 1);
-    for (auto& entry : slots[slotIndex])
-        if (entry.name == attachmentName) {
-            entry.attachment = std::move(attachment);
-            return;
-        }
-    slots[slotIndex].push_back({std::string(attachmentName), std::move(attachment)});
+        entryIndexes.resize(slotIndex + 1);
+    }
+    std::vector<Entry>& entries = slots[slotIndex];
+    const auto [place, added] = entryIndexes[slotIndex].try_emplace(std::string(attachmentName), entries.size());
+    if (!added) {
+        entries[place->second].attachment = std::move(attachment);
+        return;
+    }
+    entries.push_back({std::string(attachmentName), std::move(attachment)});
 }
 
 Attachment* Skin::getAttachment(size_t slotIndex, std::string_view attachmentName) const
 {
     if (slotIndex >= slots.size())
         return nullptr;
-    for (const auto& entry : slots[slotIndex])
-        if (entry.name == attachmentName)
-            return entry.attachment.get();
-    return nullptr;
+    const auto& index = entryIndexes[slotIndex];
+    const auto found = index.find(attachmentName);
+    return found == index.end() ? nullptr : slots[slotIndex][found->second].attachment.get();
 }
 
 const std::vector<Skin::Entry>& Skin::getAttachments(size_t slotIndex) const

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/HashLookup.h"
 #include "spine/runtime/Attachment.h"
 #include "spine/runtime/SpineObject.h"
 
@@ -42,6 +43,8 @@ public:
 private:
     std::string name;
     std::vector<std::vector<Entry>> slots;
+    // Per slot, each name's place in its entries: skins of many attachments are read in linear time.
+    std::vector<hlookup::string_map<size_t>> entryIndexes;
     std::vector<BoneData*> bones;
 };
 

@@ -317,7 +317,16 @@ TEST(SkeletonJson, MalformedOrTruncatedFilesGiveNullWithTheReason)
         {skin(R"("type":"linkedmesh","path":"mesh-skin","parent":"nothing")"), "parent mesh 'nothing' not found"},
         {skin(R"("type":"linkedmesh","path":"mesh-skin","parent":"a")"), "names another linked mesh"},
         {skin(R"("type":"clipping","end":"nowhere","vertexCount":0,"vertices":[])"), "slot 'nowhere' not found"},
-        {skin(R"("type":"clipping","vertexCount":100000,"vertices":[])"), "bad clipping vertex count"},
+        {skin(mesh + R"(,"triangles":[0,1,2],"vertices":[0,0,1,0,0,1],"hull":2147483647)"), "mesh hull out of range"},
+        {skin(mesh + R"(,"triangles":[0,1,2],"vertices":[0,0,1,0,0,1],"hull":4)"), "mesh hull out of range"},
+        {skin(mesh + R"(,"triangles":[0,1,2],"vertices":[0,0,1,0,0,1],"hull":-1)"), "mesh hull out of range"},
+        {skin(mesh + R"(,"triangles":[0,1,2],"vertices":[0,0,1,0,0,1],"hull":1e10)"), "'hull' is not an integer"},
+        {skin(R"("type":"clipping","vertexCount":100000,"vertices":[])"), "has 100000 vertices, more than 64"},
+        {skin(R"("type":"clipping","vertexCount":65,"vertices":[])"), "has 65 vertices, more than 64"},
+        {skin(R"("type":"clipping","vertexCount":-1,"vertices":[])"), "bad clipping vertex count"},
+        {skin(R"("type":"boundingbox","vertexCount":2147483647,"vertices":[])"), "bad bounding box vertex count"},
+        {skin(R"("type":"boundingbox","vertexCount":-3,"vertices":[0,0])"), "bad bounding box vertex count"},
+        {skin(R"("type":"path","vertexCount":-2147483648,"vertices":[],"lengths":[])"), "bad path vertex count"},
         {skin(R"("type":"boundingbox","vertexCount":2,"vertices":[0,0,1])"), "bad weighted vertex bone count"},
         {skin(R"("type":"sprite")"), "unknown attachment type"},
         {R"({"skins":[{"name":"default","attachments":{"nowhere":{}}}]})", "slot 'nowhere' not found"},
@@ -368,6 +377,40 @@ TEST(SkeletonJson, SmallTextThatWouldExpandIntoHugeTablesIsRefused)
         EXPECT_EQ(data, nullptr);
         EXPECT_NE(json.getError().find(c.reason), std::string::npos) << json.getError();
     }
+}
+
+TEST(SkeletonJson, NamesRepeatedInAFileResolveToTheirFirstHolder)
+{
+    std::unique_ptr<Atlas> atlas(Atlas::create("p.png\nsize: 8, 8\nr\n  bounds: 0, 0, 2, 2\nr\n  bounds: 4, 4, 2, 2\n", "", nullptr, false));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->findRegion("r"), atlas->getRegions()[0].get());
+    EXPECT_EQ(atlas->findRegion("q"), nullptr);
+    AtlasAttachmentLoader loader(atlas.get());
+    SkeletonJson json(&loader);
+    std::unique_ptr<SkeletonData> data(json.readSkeletonData(R"({
+        "bones":[{"name":"root"},{"name":"b","parent":"root","x":1},{"name":"b","parent":"root","x":2},{"name":"c","parent":"b"}],
+        "slots":[{"name":"s","bone":"c"},{"name":"s","bone":"root"}],
+        "skins":[{"name":"default","attachments":{"s":{"r":{"width":2},"other":{"path":"r"},"r":{"width":7}}}},{"name":"default"}],
+        "events":{"e":{"int":1}},
+        "animations":{"a":{"slots":{"s":{"alpha":[{"value":0.5}]}}}}})"));
+    ASSERT_NE(data, nullptr) << json.getError();
+    const BoneData* first = data->getBones()[1].get();
+    EXPECT_EQ(data->findBone("b"), first);
+    EXPECT_EQ(data->findBone("c")->getParent(), first);
+    EXPECT_EQ(data->findSlot("s"), data->getSlots()[0].get());
+    EXPECT_EQ(data->findSkin("default"), data->getSkins()[0].get());
+    EXPECT_EQ(data->findEvent("e")->intValue, 1);
+    EXPECT_NE(data->findAnimation("a"), nullptr);
+    EXPECT_EQ(data->findBone("nobody"), nullptr);
+    // A repeated attachment name replaces the earlier one in its place.
+    const Skin& skin = *data->findSkin("default");
+    const auto& entries = skin.getAttachments(0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "r");
+    EXPECT_EQ(entries[1].name, "other");
+    EXPECT_FLOAT_EQ(static_cast<RegionAttachment*>(skin.getAttachment(0, "r"))->width, 7);
+    EXPECT_EQ(skin.getAttachment(0, "missing"), nullptr);
+    EXPECT_EQ(skin.getAttachment(5, "r"), nullptr);
 }
 
 TEST(SkeletonJson, LinkedMeshTakesItsParentsGeometry)
