@@ -5,11 +5,18 @@
 #include <limits>
 #include <string_view>
 
+#include "base/Log.h"
+#include "platform/xsxml/sax_parser.h"
+
 namespace ax {
 
 namespace {
 
 constexpr float kMaxLoadFactor = 0.5f;
+// The writer puts every value under a <plist> element and writes no deeper than the parser reads, so
+// a value read from a file without that element could sit one level too deep to be written back.
+// Containers count from one, and a value counts one more than the container that holds it.
+constexpr size_t kMaxValueLevels = size_t(xsxml::sax_parser::kMaxDepth) - 1;
 
 bool isCSpace(char c)
 {
@@ -119,44 +126,66 @@ void DictMaker::startElement(void*, const char* name, const char**)
     }
 }
 
+bool DictMaker::hasRoomForValue(size_t level)
+{
+    if (level <= kMaxValueLevels)
+        return true;
+    if (!reportedTooDeep)
+        logWarn("{}[DictMaker] Values nested deeper than {} levels are dropped\n", kMaxValueLevels);
+    reportedTooDeep = true;
+    return false;
+}
+
 void DictMaker::openDict()
 {
     state = State::DICT;
-    ValueMap* dict = nullptr;
-    if (stateStack.empty()) {
-        dict = resultKind == ResultKind::DICTIONARY ? &resultMap : nullptr;
-    } else if (stateStack.back() == State::ARRAY) {
-        if (ValueVector* parent = vectorStack.back()) {
-            parent->emplace_back(ValueMap{});
-            dict = &parent->back().asValueMap();
-        }
-    } else if (ValueMap* parent = mapStack.back()) {
-        Value& slot = (*parent)[pendingKey];
-        slot = ValueMap{};
-        dict = &slot.asValueMap();
-    }
     stateStack.push_back(State::DICT);
-    mapStack.push_back(dict);
+    mapStack.push_back(hasRoomForValue(stateStack.size()) ? placeDict() : nullptr);
+}
+
+ValueMap* DictMaker::placeDict()
+{
+    if (stateStack.size() == 1)
+        return resultKind == ResultKind::DICTIONARY ? &resultMap : nullptr;
+    if (stateStack[stateStack.size() - 2] == State::ARRAY) {
+        ValueVector* parent = vectorStack.back();
+        if (!parent)
+            return nullptr;
+        parent->emplace_back(ValueMap{});
+        return &parent->back().asValueMap();
+    }
+    ValueMap* parent = mapStack.back();
+    if (!parent)
+        return nullptr;
+    Value& slot = (*parent)[pendingKey];
+    slot = ValueMap{};
+    return &slot.asValueMap();
 }
 
 void DictMaker::openArray()
 {
     state = State::ARRAY;
-    ValueVector* array = nullptr;
-    if (stateStack.empty()) {
-        array = resultKind == ResultKind::ARRAY ? &resultVector : nullptr;
-    } else if (stateStack.back() == State::DICT) {
-        if (ValueMap* parent = mapStack.back()) {
-            Value& slot = (*parent)[pendingKey];
-            slot = ValueVector{};
-            array = &slot.asValueVector();
-        }
-    } else if (ValueVector* parent = vectorStack.back()) {
-        parent->emplace_back(ValueVector{});
-        array = &parent->back().asValueVector();
-    }
     stateStack.push_back(State::ARRAY);
-    vectorStack.push_back(array);
+    vectorStack.push_back(hasRoomForValue(stateStack.size()) ? placeArray() : nullptr);
+}
+
+ValueVector* DictMaker::placeArray()
+{
+    if (stateStack.size() == 1)
+        return resultKind == ResultKind::ARRAY ? &resultVector : nullptr;
+    if (stateStack[stateStack.size() - 2] == State::DICT) {
+        ValueMap* parent = mapStack.back();
+        if (!parent)
+            return nullptr;
+        Value& slot = (*parent)[pendingKey];
+        slot = ValueVector{};
+        return &slot.asValueVector();
+    }
+    ValueVector* parent = vectorStack.back();
+    if (!parent)
+        return nullptr;
+    parent->emplace_back(ValueVector{});
+    return &parent->back().asValueVector();
 }
 
 void DictMaker::endElement(void*, const char* name)
@@ -196,7 +225,7 @@ void DictMaker::closeContainer(State kind)
 // Values outside every container, or inside one that has no place in the result, are dropped.
 void DictMaker::storeValue(Value&& value)
 {
-    if (stateStack.empty())
+    if (stateStack.empty() || !hasRoomForValue(stateStack.size() + 1))
         return;
     if (stateStack.back() == State::ARRAY) {
         if (ValueVector* array = vectorStack.back())

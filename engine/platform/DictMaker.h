@@ -45,6 +45,11 @@ public:
 private:
     void openDict();
     void openArray();
+    // Where a container just opened goes in the result; null when it has nowhere to go.
+    ValueMap* placeDict();
+    ValueVector* placeArray();
+    // False, with one log line a document, for a value too deep to be written back.
+    bool hasRoomForValue(size_t level);
     void closeContainer(State kind);
     void storeValue(Value&& value);
 
@@ -57,6 +62,7 @@ private:
     std::vector<ValueMap*> mapStack;
     std::vector<ValueVector*> vectorStack;
     std::vector<State> stateStack;
+    bool reportedTooDeep = false;
 };
 
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -203,4 +204,67 @@ TEST(PlistWriter, DocumentsTheReaderWouldRefuseAreNotWritten)
         EXPECT_EQ(capture.lines().size(), 1u) << c.name;
     }
     EXPECT_TRUE(PlistWriter::toXml(ValueVector{Value(nested(512))}).empty());
+}
+
+namespace {
+
+// The levels of a value: one for a scalar or an empty container, one more than its deepest member.
+int levelsOf(const Value& value)
+{
+    int deepest = 0;
+    if (value.getType() == Value::Type::MAP)
+        for (const auto& [key, member] : value.asValueMap())
+            deepest = std::max(deepest, levelsOf(member));
+    else if (value.getType() == Value::Type::VECTOR)
+        for (const Value& member : value.asValueVector())
+            deepest = std::max(deepest, levelsOf(member));
+    return deepest + 1;
+}
+
+std::string repeated(std::string_view text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+}
+
+TEST(PlistWriter, EveryValueTheReaderKeepsCanBeWrittenBack)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        DictMaker::ResultKind kind;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"unclosed dictionaries without <plist>", repeated("<dict>", 200000), DictMaker::ResultKind::DICTIONARY, true},
+        {"unclosed keyed dictionaries without <plist>", repeated("<dict><key>k</key>", 200000),
+         DictMaker::ResultKind::DICTIONARY, true},
+        {"unclosed arrays holding numbers without <plist>", repeated("<array><integer>1</integer>", 600),
+         DictMaker::ResultKind::ARRAY, true},
+        {"closed arrays of 512 levels without <plist>", repeated("<array>", 512) + repeated("</array>", 512),
+         DictMaker::ResultKind::ARRAY, true},
+        {"a string at level 512 without <plist>", repeated("<array>", 511) + "<string>s</string>",
+         DictMaker::ResultKind::ARRAY, true},
+        {"unclosed dictionaries in <plist>", "<plist>" + repeated("<dict>", 200000), DictMaker::ResultKind::DICTIONARY,
+         false},
+        {"511 closed levels without <plist>", repeated("<array>", 511) + repeated("</array>", 511),
+         DictMaker::ResultKind::ARRAY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ax::test::LogCapture log;
+        DictMaker maker = saxtest::readPlist(c.document, c.kind);
+        const bool isMap = c.kind == DictMaker::ResultKind::DICTIONARY;
+        const Value read = isMap ? Value(maker.resultMap) : Value(maker.resultVector);
+        EXPECT_LE(levelsOf(read), 511);
+        EXPECT_EQ(log.contains("[DictMaker] Values nested deeper than 511 levels are dropped"), c.warns);
+        const std::string xml = isMap ? PlistWriter::toXml(maker.resultMap) : PlistWriter::toXml(maker.resultVector);
+        ASSERT_FALSE(xml.empty());
+        DictMaker back = saxtest::readPlist(xml, c.kind);
+        EXPECT_EQ(isMap ? Value(back.resultMap) : Value(back.resultVector), read);
+    }
 }
