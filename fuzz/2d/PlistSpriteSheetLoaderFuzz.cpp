@@ -21,7 +21,7 @@ void walkFrame(const ax::SpriteFrame* frame)
             __builtin_trap();
         sum += mesh.verts[mesh.indices[i]].texCoord.u;
     }
-    kelvor::fuzz::FuzzEnvironment::keep(size_t(sum));
+    kelvor::fuzz::FuzzEnvironment::keep(sum);
 }
 
 }

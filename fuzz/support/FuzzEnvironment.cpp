@@ -43,6 +43,7 @@ std::string sheetNamed(std::string_view frame)
            "<integer>2</integer><key>textureFileName</key><string>pixel.png</string></dict></dict></plist>\n";
 }
 volatile size_t keptDigest = 0;
+volatile float keptSum = 0;
 
 }
 
@@ -100,6 +101,11 @@ GameManager* FuzzEnvironment::gameManager()
 void FuzzEnvironment::keep(size_t digest)
 {
     keptDigest = keptDigest + digest;
+}
+
+void FuzzEnvironment::keep(float sum)
+{
+    keptSum = keptSum + sum;
 }
 
 std::string FuzzEnvironment::writeFile(std::string_view name, const uint8_t* data, size_t size) const

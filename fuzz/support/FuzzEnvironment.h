@@ -29,6 +29,8 @@ public:
     GameManager* gameManager();
     // Keeps the reads behind a digest from being optimised away.
     static void keep(size_t digest);
+    // For sums of numbers a file gave: they may be huge, NaN or infinite, which no integer can hold.
+    static void keep(float sum);
 
     // Replaces scratch/name with the bytes and returns the file's full path.
     std::string writeFile(std::string_view name, const uint8_t* data, size_t size) const;
