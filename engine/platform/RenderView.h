@@ -110,11 +110,13 @@ protected:
     float scaleY = 1.0f;
     ResolutionPolicy resolutionPolicy = ResolutionPolicy::UNKNOWN;
 
+    // A point of the frame as touches carry it: design resolution, from the top left.
+    Vec2 toDesignPoint(float x, float y) const;
+
 private:
     void applyResolutionPolicy();
     // Window pixels per frame unit: the HiDPI factor times the frame zoom.
     float pixelFactor() const { return float(getHiDpiFactor()) * getFrameZoomFactor(); }
-    Vec2 toDesignPoint(float x, float y) const;
     void handleTouchesEndOrCancel(int32_t code, int32_t count, const intptr_t* ids, const float* xs, const float* ys);
     static void dispatchTouches(EventTouch& event);
 };

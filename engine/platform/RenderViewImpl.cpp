@@ -438,9 +438,11 @@ void RenderViewImpl::onGLFWMouseCallBack(GLFWwindow*, int button, int action, in
 
 void RenderViewImpl::handleMouseButton(int button, int action)
 {
-    // A press anywhere ends typing into a field before it becomes a touch.
-    if (action == GLFW_PRESS && TextInputSink::getFocused() != nullptr)
-        TextInputSink::getFocused()->handleMousePress();
+    // A press inside the field being typed into stays with it, as a native control would take it; one
+    // anywhere else ends the typing before it becomes a touch.
+    if (action == GLFW_PRESS && TextInputSink::getFocused() != nullptr
+        && TextInputSink::getFocused()->handleMousePress(toDesignPoint(mouseX, mouseY)))
+        return;
     const intptr_t touchId = 0;
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
         if (action == GLFW_PRESS) {

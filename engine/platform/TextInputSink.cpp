@@ -2,6 +2,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+
 #include "base/StringUtils.h"
 
 namespace ax {
@@ -194,9 +196,16 @@ void TextInputSink::handleCharacter(char32_t codePoint)
         reportChange();
 }
 
-void TextInputSink::handleMousePress()
+bool TextInputSink::handleMousePress(const Vec2& point)
 {
-    end(EndReason::FOCUS_LOST);
+    const std::optional<size_t> place = locatePress ? locatePress(point) : std::nullopt;
+    if (!place) {
+        end(EndReason::FOCUS_LOST);
+        return false;
+    }
+    caret = std::min(*place, text.size());
+    allSelected = false;
+    return true;
 }
 
 }

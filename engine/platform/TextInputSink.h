@@ -1,15 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/math/Vec2.h"
 
 namespace ax {
 
 // The engine-side stand-in for a native text field: it keeps the text and the caret of one field and
 // edits them with the window's keys and characters. At most one sink is focused; while it is, the
-// window hands it every key and character before (and instead of) the game, and a mouse press ends its
-// edit before the press becomes a touch. It draws nothing. Main thread only.
+// window hands it every key and character before (and instead of) the game, and a mouse press outside
+// the field ends its edit before the press becomes a touch. It draws nothing. Main thread only.
 class TextInputSink {
 public:
     enum class EndReason {
@@ -19,6 +22,9 @@ public:
     using ChangeCallback = std::function<void(const std::string& text)>;
     using EndCallback = std::function<void(EndReason reason)>;
     using ClipboardSource = std::function<std::string()>;
+    // Where a mouse press at a point (design resolution, from the top left) falls in the field: the
+    // caret's new place in characters, or nothing for a press outside it.
+    using PressLocator = std::function<std::optional<size_t>(const Vec2& point)>;
 
     TextInputSink() = default;
     ~TextInputSink();
@@ -46,11 +52,13 @@ public:
     void setUppercase(bool on) { uppercase = on; }
     void setChangeCallback(ChangeCallback callback) { changed = std::move(callback); }
     void setEndCallback(EndCallback callback) { ended = std::move(callback); }
+    void setPressLocator(PressLocator locator) { locatePress = std::move(locator); }
 
     // Window input while focused. A callback may destroy this sink: nothing is touched after it runs.
     void handleKey(int key, int action, int modifiers, const ClipboardSource& clipboard);
     void handleCharacter(char32_t codePoint);
-    void handleMousePress();
+    // A press inside the field moves the caret there and is taken (true); any other ends the edit.
+    bool handleMousePress(const Vec2& point);
 
 private:
     // Inserts what the field's modes and length limit allow; true when the text changed.
@@ -70,6 +78,7 @@ private:
     bool uppercase = false;
     ChangeCallback changed;
     EndCallback ended;
+    PressLocator locatePress;
 };
 
 }

@@ -1,6 +1,10 @@
 #include "ui/EditBoxImplLinux.h"
 
+#include <algorithm>
+
+#include "base/Director.h"
 #include "ui/EditBox.h"
+#include "ui/Label.h"
 
 namespace ax::ui {
 
@@ -21,6 +25,24 @@ EditBoxImplLinux::EditBoxImplLinux(EditBox* editBox) : EditBoxImplCommon(editBox
 {
     sink.setChangeCallback([this](const std::string& typed) { textTyped(typed); });
     sink.setEndCallback([this](TextInputSink::EndReason reason) { inputEnded(reason); });
+    sink.setPressLocator([this](const Vec2& point) { return caretAt(point); });
+}
+
+// A press on the box being edited moves the caret, as a click into a text field does; it must not end
+// the edit, or a form that submits on return would submit.
+std::optional<size_t> EditBoxImplLinux::caretAt(const Vec2& point) const
+{
+    if (!editing)
+        return std::nullopt;
+    for (const Node* node = editBox; node; node = node->getParent())
+        if (!node->isVisible())
+            return std::nullopt;
+    const Vec2 location = Director::getInstance()->convertToGL(point);
+    const Vec2 inBox = editBox->convertToNodeSpace(location);
+    const Size& size = editBox->getContentSize();
+    if (!Rect(0, 0, size.width, size.height).containsPoint(inBox))
+        return std::nullopt;
+    return size_t(std::max(0, textLabel->getCharacterBoundaryAt(textLabel->convertToNodeSpace(location))));
 }
 
 void EditBoxImplLinux::resetControl(bool multiLine, bool numeric, bool uppercase)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/TextInputSink.h"
 #include "ui/EditBoxImplCommon.h"
 
@@ -44,6 +46,7 @@ private:
     // While editing, the labels show the typed text, or the placeholder for none, on a visible box.
     void showTypedText();
     EditBoxDelegate::EndAction returnAction() const;
+    std::optional<size_t> caretAt(const Vec2& point) const;
 
     TextInputSink sink;
 };

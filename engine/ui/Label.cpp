@@ -1,5 +1,6 @@
 #include "ui/Label.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -706,6 +707,33 @@ int32_t Label::getStringLength()
 {
     lengthOfString = int32_t(utf32Text.size());
     return lengthOfString;
+}
+
+int32_t Label::getCharacterBoundaryAt(const Vec2& point)
+{
+    getContentSize();
+    const auto count = int32_t(lettersInfo.size());
+    if (textSprite || count == 0 || lineHeight <= 0.0f)
+        return getStringLength();
+    // Letters are placed from the top of the first line down.
+    const float fromTop = letterOffsetY - point.y;
+    const int32_t line = std::max(0, int32_t(std::floor(fromTop / (lineHeight * bmFontScale))));
+    int32_t boundary = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const LetterInfo& info = lettersInfo[size_t(i)];
+        if (info.lineIndex > line)
+            break;
+        boundary = i;
+        if (info.lineIndex < line)
+            continue;
+        const float lineOffset = size_t(line) < linesOffsetX.size() ? linesOffsetX[size_t(line)] : 0.0f;
+        const bool nextOnLine = i + 1 < count && lettersInfo[size_t(i) + 1].lineIndex == line;
+        const float lineEnd = size_t(line) < linesWidth.size() ? linesWidth[size_t(line)] : info.positionX;
+        const float right = nextOnLine ? lettersInfo[size_t(i) + 1].positionX : std::max(lineEnd, info.positionX);
+        if (point.x < lineOffset + (info.positionX + right) / 2.0f)
+            return i;
+    }
+    return boundary + 1;
 }
 
 float Label::getLineHeight() const

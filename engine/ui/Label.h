@@ -131,6 +131,9 @@ public:
     void setString(std::string_view text) override;
     std::string_view getString() const override { return utf8Text; }
     int32_t getStringLength();
+    // The place between characters nearest a point in the label's own space, counted in characters:
+    // 0 before the first, the length after the last. Text drawn as one image gives the length.
+    int32_t getCharacterBoundaryAt(const Vec2& point);
     const Color4B& getTextColor() const { return textColor; }
     float getLineHeight() const;
     float getBMFontSize() const { return bmFontSize; }

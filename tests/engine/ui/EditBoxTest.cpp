@@ -1,5 +1,6 @@
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ protected:
         EXPECT_EQ(focused, nullptr) << "a sink kept the keyboard";
         WidgetFixture::TearDown();
     }
+
+    // A press far from every box, where no field is.
+    void pressOutside() { TextInputSink::getFocused()->handleMousePress(Vec2(-1000, -1000)); }
+    // A press at a point of the scene, as the window reports it: from the top left.
+    bool pressAt(float x, float y) { return TextInputSink::getFocused()->handleMousePress(Vec2(x, 864.0f - y)); }
 
     EditBoxImplLinux* impl() const { return static_cast<EditBoxImplLinux*>(box->getImpl()); }
     Label* textLabel() const { return impl()->getTextLabel(); }
@@ -140,7 +146,7 @@ TEST_F(EditBoxTest, MultiLineReturnBreaksTheLineAndAPressEndsTheEdit)
     type(U"a");
     key(GLFW_KEY_ENTER);
     EXPECT_EQ(box->getText(), "a\n");
-    TextInputSink::getFocused()->handleMousePress();
+    pressOutside();
     EXPECT_EQ(recorder.calls.back(), "return");
     EXPECT_EQ(recorder.calls[recorder.calls.size() - 2], "ended 0");
 }
@@ -157,7 +163,7 @@ TEST_F(EditBoxTest, LabelsShowWhatIsTypedWhileEditing)
     key(GLFW_KEY_A, GLFW_MOD_CONTROL);
     type(U"Q");
     EXPECT_EQ(textLabel()->getString(), "Q");
-    TextInputSink::getFocused()->handleMousePress();
+    pressOutside();
 }
 
 TEST_F(EditBoxTest, LimitCountsUtf16UnitsAndModesReachTheSink)
@@ -194,7 +200,76 @@ TEST_F(EditBoxTest, TouchEndingOnTheBoxOpensTheKeyboard)
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"began"}));
     EXPECT_EQ(TextInputSink::getFocused(), &impl()->getSink());
     EXPECT_FALSE(textLabel()->isVisible() && textLabel()->getString().empty());
-    TextInputSink::getFocused()->handleMousePress();
+    pressOutside();
+}
+
+TEST_F(EditBoxTest, APressInsideTheBoxBeingEditedKeepsTheEditAndMovesTheCaret)
+{
+    // The box spans 50..350 across and 70..130 up.
+    box->setInputMode(EditBox::InputMode::SINGLE_LINE);
+    box->getImpl()->setReturnType(2);
+    box->openKeyboard();
+    type(U"abc");
+    recorder.calls.clear();
+    EXPECT_TRUE(pressAt(60, 100));
+    EXPECT_TRUE(pressAt(349, 129));
+    EXPECT_EQ(TextInputSink::getFocused(), &impl()->getSink());
+    EXPECT_TRUE(recorder.calls.empty());
+    // The caret went to a place inside the text: typing there keeps every letter typed before.
+    type(U"d");
+    EXPECT_EQ(box->getText().size(), 4u);
+    for (char c : std::string("abcd"))
+        EXPECT_NE(box->getText().find(c), std::string::npos);
+
+    // Just outside, or inside a box that is hidden, the press ends the edit as before.
+    for (const auto& [x, y] : {std::pair{49.0f, 100.0f}, std::pair{200.0f, 131.0f}}) {
+        box->openKeyboard();
+        recorder.calls.clear();
+        EXPECT_FALSE(pressAt(x, y));
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ended 0", "return"}));
+        EXPECT_EQ(TextInputSink::getFocused(), nullptr);
+    }
+    box->openKeyboard();
+    scene->setVisible(false);
+    recorder.calls.clear();
+    EXPECT_FALSE(pressAt(200, 100));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ended 0", "return"}));
+    scene->setVisible(true);
+}
+
+TEST_F(EditBoxTest, ThePressedPlaceInTrueTypeTextIsWhereTypingGoes)
+{
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    box->setInputMode(EditBox::InputMode::SINGLE_LINE);
+    box->getImpl()->setFont(font, 20);
+    // The text's own width, from a label of the same font that is sized to it.
+    Label* measure = Label::create();
+    FreeTypeConfig config;
+    config.fontFilePath = font;
+    config.fontSize = 20;
+    config.faceSize = 32;
+    measure->setFreeTypeConfig(config);
+    measure->setString("wide");
+    const float textWidth = measure->getContentSize().width;
+    ASSERT_GT(textWidth, 20);
+    struct Case {
+        float across;
+        const char* typed;
+    };
+    // "w" is wider than "i": the middle of the text falls in "d", nearer its left side.
+    const Case cases[] = {{-0.2f, "Xwide"}, {0.5f, "wiXde"}, {5.0f, "wideX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->setText("wide");
+        box->openKeyboard();
+        Label* label = textLabel();
+        const Vec2 origin = label->convertToWorldSpace(Vec2(0, 0));
+        const float middle = origin.y + label->getContentSize().height / 2;
+        ASSERT_TRUE(pressAt(std::clamp(origin.x + textWidth * c.across, 51.0f, 349.0f), middle));
+        type(U"X");
+        EXPECT_EQ(box->getText(), c.typed);
+        pressOutside();
+    }
 }
 
 TEST_F(EditBoxTest, OpeningASecondBoxEndsTheFirst)
@@ -239,7 +314,7 @@ TEST_F(EditBoxTest, AHiddenZeroSizeBoxStillTakesTheKeyboardWithItsLabelsHidden)
     EXPECT_FALSE(fieldImpl->getTextLabel()->isVisible());
     EXPECT_FALSE(fieldImpl->getPlaceholderLabel()->isVisible());
     EXPECT_EQ(fieldRecorder.calls, (std::vector<std::string>{"began", "changed h", "changed hi"}));
-    TextInputSink::getFocused()->handleMousePress();
+    pressOutside();
 }
 
 }
