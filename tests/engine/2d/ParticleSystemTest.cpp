@@ -296,6 +296,24 @@ TEST_F(ParticleSystemTest, SetTotalParticlesIsCappedKeepsALargerStorageAndRestar
     EXPECT_EQ(emitter->getParticleCount(), 40);
 }
 
+TEST_F(ParticleSystemTest, ARaisedTotalWithoutNewStorageKeepsTheOldCapacity)
+{
+    // The base class only stores the total: spawning stays within the arrays it has.
+    struct BareEmitter : ParticleSystem {
+        BareEmitter() { autorelease(); }
+    };
+    auto* emitter = new BareEmitter();
+    ASSERT_TRUE(emitter->initWithTotalParticles(8));
+    emitter->setLife(5);
+    emitter->setTotalParticles(1000);
+    EXPECT_EQ(emitter->getTotalParticles(), 1000);
+    EXPECT_EQ(emitter->getStorageCapacity(), 8);
+    emitter->addParticles(1000);
+    EXPECT_EQ(emitter->getParticleCount(), 8);
+    emitter->update(0.5f);
+    EXPECT_EQ(emitter->getParticleCount(), 8);
+}
+
 TEST_F(ParticleSystemTest, StorageThatCannotBeMadeFailsTheInitialisationWithOneLine)
 {
     auto* emitter = new Emitter();

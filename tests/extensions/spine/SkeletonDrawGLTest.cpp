@@ -13,6 +13,8 @@
 #include "base/Scene.h"
 #include "platform/FileUtils.h"
 #include "renderer/ProgramManager.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/backend/DriverBase.h"
 #include "renderer/backend/DriverGL.h"
@@ -28,6 +30,8 @@
 #include "spine/runtime/Atlas.h"
 #include "spine/runtime/SkeletonData.h"
 #include "spine/runtime/SkeletonJson.h"
+#include "spine/runtime/SlotData.h"
+#include "spine/runtime/Skeleton.h"
 #include "support/PngWriter.h"
 #include "support/RecordingRenderView.h"
 #include "support/TempDirectory.h"
@@ -150,6 +154,27 @@ TEST_F(SkeletonDrawGLTest, TheTwoColourProgramDrawsTheSameSlots)
     drawFrame();
     for (const Probe& probe : kProbes)
         expectRgbNear(pixelAt(probe.x, probe.y), probe.rgb, probe.where);
+}
+
+TEST_F(SkeletonDrawGLTest, TheDarkColourOfATwoColourSlotFillsWhatTheTexelLeavesBelowFullBrightness)
+{
+    // A mid-grey page: the light colour tints half of it, the dark colour fills the other half.
+    folder.writeFile("grey.png", ax::test::solidRgbaPng(4, 4, 128, 128, 128, 255));
+    ax::Texture2D* grey = director->getTextureCache()->addImage("grey.png");
+    ASSERT_NE(grey, nullptr);
+    grey->retain();
+    AtlasPage& page = *atlas->getPages()[0];
+    textureLoader.unload(page.texture);
+    page.texture = grey;
+    SlotData& red = *data->findSlot("red");
+    red.setHasDarkColor(true);
+    red.getDarkColor().set(0, 0, 1, 1);
+    node->getSkeleton()->setSlotsToSetupPose();
+    node->setTwoColorTint(true);
+    drawFrame();
+    expectRgbNear(pixelAt(12, 12), {128, 0, 127, 255}, "red light over a blue dark");
+    // The green slot has no dark colour: black fills nothing.
+    expectRgbNear(pixelAt(32, 12), {0, 64, 0, 255}, "half-transparent green over black");
 }
 
 TEST_F(SkeletonDrawGLTest, AnAnimatedBoneMovesItsSlotOnScreen)

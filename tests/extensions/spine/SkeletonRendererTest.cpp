@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/Camera.h"
@@ -10,12 +12,14 @@
 #include "base/Scene.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
+#include "spine/EngineAtlasAttachmentLoader.h"
 #include "spine/SkeletonAnimation.h"
 #include "spine/SkeletonBatch.h"
 #include "spine/SkeletonTwoColorBatch.h"
 #include "spine/runtime/RegionAttachment.h"
 #include "spine/runtime/Skeleton.h"
 #include "spine/runtime/SkeletonData.h"
+#include "spine/runtime/SkeletonJson.h"
 #include "spine/runtime/Skin.h"
 #include "spine/runtime/Slot.h"
 #include "spine/runtime/SlotData.h"
@@ -251,6 +255,65 @@ TEST_F(SkeletonRendererTest, TheDebugOverlayDrawsLinesOverTheSkeletonOnlyWhenThe
     EXPECT_GT(drawsOfOneFrame(), plain);
     node->getSkeleton()->getColor().a = 0;
     EXPECT_EQ(drawsOfOneFrame(), 0u);
+}
+
+// A mesh of more corners than the renderer keeps on its stack: a fan of 150 vertices round (32, 32).
+std::string fanSkeleton(int corners)
+{
+    std::string uvs, vertices, triangles;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * 3.14159265358979 * i / corners;
+        const double x = 32 + 20 * std::cos(angle), y = 32 + 20 * std::sin(angle);
+        uvs += fmt::format("{}{},{}", i ? "," : "", 0.5 + 0.5 * std::cos(angle), 0.5 + 0.5 * std::sin(angle));
+        vertices += fmt::format("{}{},{}", i ? "," : "", x, y);
+        if (i >= 2)
+            triangles += fmt::format("{}0,{},{}", i > 2 ? "," : "", i - 1, i);
+    }
+    return fmt::format(R"({{"bones":[{{"name":"root"}}],"slots":[{{"name":"fan","bone":"root","attachment":"fan"}}],)"
+                       R"("skins":[{{"name":"default","attachments":{{"fan":{{"fan":{{"type":"mesh","path":"white",)"
+                       R"("uvs":[{}],"vertices":[{}],"triangles":[{}],"hull":{}}}}}}}}}]}})",
+                       uvs, vertices, triangles, corners);
+}
+
+TEST_F(SkeletonRendererTest, MeshesBeyondTheStackBufferDrawEveryVertexInBothBatches)
+{
+    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
+    constexpr int kCorners = 150;
+    EngineAtlasAttachmentLoader loader(atlas.get());
+    SkeletonJson json(&loader);
+    std::unique_ptr<SkeletonData> fan(json.readSkeletonData(fanSkeleton(kCorners)));
+    ASSERT_NE(fan, nullptr) << json.getError();
+    node->release();
+    node = SkeletonAnimation::createWithData(fan.get());
+    node->retain();
+    const auto commands = drawOnce();
+    ASSERT_EQ(commands.size(), 1u);
+    ASSERT_EQ(commands[0]->getVertexCount(), uint32_t(kCorners));
+    EXPECT_EQ(commands[0]->getIndexCount(), uint32_t(3 * (kCorners - 2)));
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2 * 3.14159265358979 * i / kCorners;
+        EXPECT_NEAR(commands[0]->getVertices()[i].position.x, 32 + 20 * std::cos(angle), 1e-3) << i;
+        EXPECT_NEAR(commands[0]->getVertices()[i].position.y, 32 + 20 * std::sin(angle), 1e-3) << i;
+    }
+
+    node->setTwoColorTint(true);
+    SkeletonTwoColorBatch* batch = SkeletonTwoColorBatch::getInstance();
+    const uint32_t first = batch->getNextFreeCommand();
+    EXPECT_TRUE(drawOnce().empty());
+    ASSERT_EQ(batch->getNextFreeCommand() - first, 1u);
+    const auto* gpu = static_cast<ax::test::RecordingBuffer*>(batch->getCommand(first).getVertexBuffer());
+    ASSERT_GE(gpu->contents.size(), kCorners * sizeof(TwoColorVertex));
+    TwoColorVertex last;
+    std::memcpy(&last, gpu->contents.data() + (kCorners - 1) * sizeof(TwoColorVertex), sizeof(last));
+    const double angle = 2 * 3.14159265358979 * (kCorners - 1) / kCorners;
+    EXPECT_NEAR(last.position.x, 32 + 20 * std::cos(angle), 1e-3);
+    EXPECT_NEAR(last.position.y, 32 + 20 * std::sin(angle), 1e-3);
+    // The fan's node goes before its data.
+    director->getRenderer()->render();
+    node->release();
+    drainAutoreleased();
+    node = SkeletonAnimation::createWithData(data.get());
+    node->retain();
 }
 
 TEST_F(SkeletonRendererTest, TwoColourTintSendsTheSlotsThroughTheTwoColourBatchWithTheirDarkColours)
