@@ -455,6 +455,15 @@ def sheet_targets():
     write(target, 'format-unknown', sheet_plist({'f.png': {'frame': '{{0,0},{1,1}}'}}, {'format': 7}))
 
 
+def gui_targets():
+    target = 'MultiLabelFuzz'
+    write(target, 'codes', b'\x01a :heart: a :crown::x: a')
+    write(target, 'icons-off', b'\x00:heart:')
+    write(target, 'line-break', b'\x01one:\n:heart:')
+    write(target, 'colons', b'\x01' + b':' * 64)
+    write(target, 'utf8', b'\x01\xc3\xa9:up:\xe2\x80\xa8:down:\xff')
+
+
 def console_targets():
     target = 'ConsoleUploadFuzz'
     write(target, 'plain', b'notes.txt aGVsbG8sIHdvcmxk\n')
@@ -466,7 +475,7 @@ def console_targets():
     write(target, 'no-data', b'empty.bin')
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, console_targets]
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

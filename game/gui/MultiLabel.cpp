@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
 #include <utility>
 
 #include "2d/sprites/Sprite.h"
@@ -59,10 +58,22 @@ const CodeTable& codeTable()
     return table;
 }
 
-const std::regex& codePattern()
+// The next shortest ":...:" at or after from that holds no line break, as the pattern ":.*?:" finds it; a
+// scan instead of std::regex, whose recursion per character overflows the stack on long server texts.
+bool findCode(const std::string& text, size_t from, size_t& begin, size_t& end)
 {
-    static const std::regex pattern(":.*?:", std::regex::ECMAScript);
-    return pattern;
+    for (size_t open = text.find(':', from); open != std::string::npos; open = text.find(':', open + 1)) {
+        const size_t stop = text.find_first_of(":\n\r", open + 1);
+        if (stop == std::string::npos)
+            return false;
+        if (text[stop] == ':') {
+            begin = open;
+            end = stop + 1;
+            return true;
+        }
+        open = stop;
+    }
+    return false;
 }
 
 size_t characterCount(std::string_view utf8)
@@ -177,11 +188,13 @@ void MultiLabel::applyText(std::string_view text)
     }
     std::string shown;
     size_t shownCharacters = 0;
-    auto begin = sourceText.cbegin();
-    for (std::sregex_iterator match(sourceText.cbegin(), sourceText.cend(), codePattern()), end; match != end; ++match) {
-        const std::string between(begin, (*match)[0].first);
-        const std::string code = match->str();
-        begin = (*match)[0].second;
+    size_t rest = 0;
+    size_t begin = 0;
+    size_t end = 0;
+    while (findCode(sourceText, rest, begin, end)) {
+        const std::string_view between(sourceText.data() + rest, begin - rest);
+        const std::string code = sourceText.substr(begin, end - begin);
+        rest = end;
         auto frame = framesByCode.find(code);
         shown += between;
         shownCharacters += characterCount(between);
@@ -195,7 +208,7 @@ void MultiLabel::applyText(std::string_view text)
         shown.push_back('\0');
         ++shownCharacters;
     }
-    shown.append(begin, sourceText.cend());
+    shown.append(sourceText, rest, std::string::npos);
     layoutDirty = true;
     Label::setString(shown);
 }

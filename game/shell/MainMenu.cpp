@@ -116,9 +116,10 @@ bool MainMenu::init()
     gameManager = GameManager::getInstance();
     musicEnabled = ax::UserDefault::getInstance()->getBoolForKey(kMusicKey, true);
 
+    // Missing artwork leaves its place empty; the engine has logged the frame or font.
     gear = ax::Sprite::createWithSpriteFrameName("icons/gear");
     if (!gear)
-        return false;
+        gear = ax::Sprite::create();
     gear->retain();
     progressDial = ax::ProgressTimer::create(ax::Sprite::createWithSpriteFrameName("icons/gear"));
     if (progressDial) {
@@ -130,13 +131,13 @@ bool MainMenu::init()
     versionLabel = MultiLabel::create("console-shadow+hd.fnt", fmt::format("{} v{} ({})", "kelvor",
                                                                           GameManager::kClientVersion,
                                                                           GameManager::kProtocolVersion));
-    if (!versionLabel)
-        return false;
-    versionLabel->setAlignment(ax::TextHAlignment::RIGHT, versionLabel->getVerticalAlignment());
-    versionLabel->setLineSpacing(5.0f);
-    versionLabel->setAnchorPoint({1.0f, 0.0f});
-    versionLabel->setScale(0.5f);
-    addChildWithZOrder(versionLabel, 4);
+    if (versionLabel) {
+        versionLabel->setAlignment(ax::TextHAlignment::RIGHT, versionLabel->getVerticalAlignment());
+        versionLabel->setLineSpacing(5.0f);
+        versionLabel->setAnchorPoint({1.0f, 0.0f});
+        versionLabel->setScale(0.5f);
+        addChildWithZOrder(versionLabel, 4);
+    }
 
     background = ax::Node::create();
     addChild(background);
@@ -267,7 +268,8 @@ void MainMenu::updateLayout()
     const bool wide = size.width > 1024.0f;
     backdrop->setPosition(origin);
     backdrop->setContentSize(size);
-    versionLabel->setPositionXY(origin.x + size.width - 10.0f, origin.y + 10.0f);
+    if (versionLabel)
+        versionLabel->setPositionXY(origin.x + size.width - 10.0f, origin.y + 10.0f);
     title->setPositionXY(wide ? origin.x + size.width - 150.0f : origin.x + size.width / 2.0f + 210.0f, origin.y);
     title->setScale(wide ? 0.7f : 1.0f);
     if (logo) {

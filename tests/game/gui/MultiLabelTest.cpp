@@ -70,6 +70,15 @@ TEST_F(MultiLabelTest, UnknownCodesAndLineBreaksStayAsWritten)
     }
 }
 
+TEST_F(MultiLabelTest, ALongServerTextIsScannedWithoutDeepRecursion)
+{
+    const std::string text = ":" + std::string(300000, 'a') + "\n:heart: " + std::string(300000, ':');
+    MultiLabel* label = MultiLabel::create("menu.fnt", text);
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->getIcons().size(), 1u);
+    EXPECT_EQ(label->getIcons().begin()->first, 300002);
+}
+
 TEST_F(MultiLabelTest, SwitchingIconsOffAndOnRestoresThemAndTheSameTextDoesNoNewLayout)
 {
     MultiLabel* label = shown("menu.fnt", "x :crown:");

@@ -17,9 +17,12 @@
 #include "platform/linux/DataProtection.h"
 #include "shell/GameManager.h"
 #include "shell/MainMenu.h"
+#include "spine/SkeletonAnimation.h"
+#include "support/LogCapture.h"
 #include "support/RecordingRenderView.h"
 #include "support/TempDirectory.h"
 #include "ui/Label.h"
+#include "world/SpineManager.h"
 
 namespace {
 
@@ -296,6 +299,46 @@ TEST_F(MainMenuTest, ALinkThatBreaksWhileSigningInShowsWhy)
         EXPECT_FALSE(menu->isLoading()) << c.reason;
         EXPECT_EQ(menu->getErrorText(), c.shown) << c.reason;
     }
+}
+
+}
+
+namespace {
+
+size_t skeletonsIn(ax::Node* node)
+{
+    size_t count = 0;
+    for (ax::Node* child : node->getChildren())
+        count += dynamic_cast<spine::SkeletonAnimation*>(child) != nullptr;
+    return count;
+}
+
+TEST_F(MainMenuTest, CrowsFaceTheirWayAndAMissingSkeletonIsSkipped)
+{
+    ax::Node* background = menu->getBackground();
+    const size_t before = skeletonsIn(background);
+    ax::test::LogCapture log;
+    menu->flyCharacter("no-such-bird", "auto", "flap", {0.0f, 0.5f}, {1.0f, 0.5f}, 0.5f, 0.0f, 5.0f, 0);
+    EXPECT_EQ(skeletonsIn(background), before);
+    EXPECT_TRUE(log.contains("[SpineManager] Failed to load skeleton data"));
+
+    spine::SkeletonData* crow = kelvor::SpineManager::getInstance()->getSkeletonData("crow");
+    ASSERT_NE(crow, nullptr);
+    EXPECT_EQ(kelvor::SpineManager::getInstance()->getSkeletonData("crow"), crow) << "loaded once";
+    menu->flyCharacter("crow", "auto", "flap", {0.0f, 0.5f}, {1.0f, 0.55f}, 0.5f, 0.0f, 5.0f, 0);
+    menu->flyCharacter("crow", "auto", "glide", {1.0f, 0.5f}, {0.0f, 0.2f}, 0.4f, 0.0f, 5.0f, 0);
+    ASSERT_EQ(skeletonsIn(background), before + 2);
+    auto* right = static_cast<spine::SkeletonAnimation*>(background->getChildren()[background->getChildrenCount() - 2]);
+    auto* left = static_cast<spine::SkeletonAnimation*>(background->getChildren().back());
+    EXPECT_FLOAT_EQ(right->getScaleX(), 0.5f);
+    EXPECT_FLOAT_EQ(left->getScaleX(), -0.4f);
+    EXPECT_LT(right->getPositionX(), 0.0f) << "characters start 80 points outside their start point";
+    EXPECT_GT(left->getPositionX(), 1536.0f);
+    right->stopAllActions();
+    left->stopAllActions();
+    menu->update(0.0f);
+    for (ax::Node* child : background->getChildren())
+        EXPECT_TRUE(child != right && child != left) << "a finished flight is removed";
 }
 
 }
