@@ -341,6 +341,10 @@ def network_targets():
         b'HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n',
         b'HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort',
         b'NOT HTTP\r\n\r\n',
+        b'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n'
+        b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok',
+        b'HTTP/1.1 301 Moved\r\nLocation: ../up/./x?q#f\r\nContent-Length: 0\r\n\r\n',
+        b'HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n',
     ]
     for index, response in enumerate(responses):
         write('HttpResponseFuzz', f'response{index}-chunks', b'\x07\x04' + response)
