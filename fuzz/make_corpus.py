@@ -479,7 +479,27 @@ def console_targets():
     write(target, 'no-data', b'empty.bin')
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets]
+def world_targets():
+    target = 'GameConfigFuzz'
+    fixture = os.path.join(HERE, '..', 'tests', 'fixtures', 'game', 'game.json')
+    with open(fixture, 'rb') as source:
+        write(target, 'fixture-section', source.read())
+    write(target, 'empty', b'{}')
+    write(target, 'wrong-kinds', b'{"items":[1],"emitters":{"e":5},"entities":"x","decay":{"single":[3],'
+                                 b'"materials":{"m":[["a"],7]}},"shapes":{"s":[[[1]],5]},"inventory":[1,{}]}')
+    write(target, 'derived-items', b'{"items":{"a":{"code":65534,"change":[{"inherit":true},{},5],'
+                                   b'"use":{"change":{"name":"a"}}},"b":{"code":65534}}}')
+    write(target, 'emitter-cycle', b'{"emitters":{"a":{"collision emitter":"b"},"b":{"collision emitter":"a"},'
+                                   b'"c":{"collision emitter":"c","sprites":"x","color base":[1,2,3,300]}}}')
+    write(target, 'huge-counts', b'{"items":{"s":{"sprite":["s",4294967295,4294967295],"mask":["m",-1],'
+                                 b'"sprite_continuity":"c","sprite_continuity_animation":["a",100000],'
+                                 b'"background":["b",1e300]}},"connectors":{"0":[["x",1,true,false]],'
+                                 b'"16":[[null]]},"biomes":{"plain":{"items":{"s":"t"}}}}')
+    write(target, 'entities', b'{"entities":{"e":{"code":"7","size":[2.5],"spine_offset":[],"animations":'
+                              b'[{"name":"idle"},{"name":"idle"},3],"sound":7,"death sound":[[1]]}}}')
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A fake game server on 127.0.0.1 built on python3-msgpack, so it shares no code with the client's codec.
 Prints "port N" once it listens. For every client it waits for the first message (1: version, name, token,
-options), answers with a configuration command holding a small game and zone section and chunks of blocks,
-then plays the scripted commands of the scenario file. Every frame received is appended to the --log file
-(mode 0600) as one JSON line {"id", "payload"}, the first message's session token as "<token>".
+options), answers with a configuration command holding the fixture game section of tests/fixtures/game,
+a small zone section and chunks of blocks, then plays the scripted commands of the scenario file. Every
+frame received is appended to the --log file (mode 0600) as one JSON line {"id", "payload"}, the first
+message's session token as "<token>".
 
 Frames: a message id byte, the payload length as four little-endian bytes, a msgpack array payload
 (zlib for the configuration, block and dialog commands).
@@ -31,10 +32,11 @@ ENTER_ZONE = 333
 CHUNK = 20
 ZONE = {"id": "fake-meadow", "name": "Fake Meadow", "biome": "temperate", "width": 2 * CHUNK,
         "height": 2 * CHUNK, "chunk_size": CHUNK, "seed": 7, "surface": [CHUNK // 2] * (2 * CHUNK)}
-GAME = {"audio": {"ambient": {"default": ["wind_desert_01_30"]}},
-        "items": {"1": {"code": 1, "name": "earth", "layer": "base"},
-                  "512": {"code": 512, "name": "ground/earth", "layer": "front"}},
-        "biomes": {"temperate": {"sky": "87ceeb"}}}
+# The fixture game section the client's tests load as well.
+GAME_FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "game", "game.json")
+with open(GAME_FIXTURE) as fixture:
+    GAME = json.load(fixture)
+BASE_EARTH, FRONT_EARTH = 2, 3
 DEFAULT_SCENARIO = [{"id": NOTIFICATION, "payload": [ZONE["name"], ENTER_ZONE]}]
 
 
@@ -56,12 +58,12 @@ def printable(value):
 
 
 def chunk_blocks(chunk_x, chunk_y):
-    """Three numbers per block (base, back, front): earth below the surface, air above."""
+    """Three numbers per block (base, back, front): the fixture's earth below the surface, air above."""
     data = []
     for y in range(CHUNK):
         for _ in range(CHUNK):
             ground = chunk_y * CHUNK + y >= CHUNK // 2
-            data += [1 if ground else 0, 0, 512 if ground else 0]
+            data += [BASE_EARTH if ground else 0, 0, FRONT_EARTH if ground else 0]
     return [chunk_x, chunk_y, CHUNK, CHUNK, data]
 
 

@@ -1,0 +1,63 @@
+// The game section of the server's configuration command, as JSON, turned into values and then into the
+// game configuration, with what the zone and the interface do with it afterwards: a biome switch that
+// builds every item's sprites, mutable emitter copies, recipes and the unknown-code lookups.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "base/AutoreleasePool.h"
+#include "base/PoolManager.h"
+#include "support/FuzzEnvironment.h"
+#include "shell/ValueHelpers.h"
+#include "support/JsonValues.h"
+#include "world/GameConfig.h"
+#include "world/definitions/Emitter.h"
+#include "world/definitions/EntityConfig.h"
+#include "world/definitions/Item.h"
+#include "world/definitions/MutableEmitter.h"
+#include "world/definitions/Recipe.h"
+
+namespace {
+
+void exercise(kelvor::GameConfig* config)
+{
+    config->setBiome("temperate");
+    static const ax::ValueMap none;
+    const ax::ValueMap& biomes = kelvor::ax_util::getValueMap(config->getConfiguration(), "biomes", none);
+    if (!biomes.empty())
+        config->setBiome(biomes.begin()->first);
+    size_t digest = 0;
+    for (const auto& [name, emitter] : config->getEmitters())
+        digest += kelvor::MutableEmitter::create(emitter) != nullptr;
+    for (const auto& [name, item] : config->getItems()) {
+        digest += kelvor::Recipe::create(item) != nullptr;
+        digest += item->connectsTo(config->getItemOrUnknown(uint16_t(item->code + 1)));
+        digest += config->getShape(item->shapeDefinition).size() + config->getDecayFrames(item->material).size();
+    }
+    for (const auto& [name, entity] : config->getEntities())
+        digest += size_t(entity->getAnimationIndex("idle") + 1);
+    digest += config->getCraftingCategories().size();
+    kelvor::fuzz::FuzzEnvironment::keep(digest);
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kelvor::fuzz::FuzzEnvironment::get();
+    if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
+        return 0;
+    ax::Value section;
+    if (!kelvor::test::parseJsonValue(std::string_view(reinterpret_cast<const char*>(data), size), section) ||
+        section.getType() != ax::Value::Type::MAP)
+        return 0;
+    kelvor::GameConfig* config = kelvor::GameConfig::create(section.asValueMap());
+    if (config) {
+        config->retain();
+        exercise(config);
+        ax::PoolManager::getInstance()->getCurrentPool()->clear();
+        config->release();
+    }
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
