@@ -16,4 +16,10 @@ int rand();
 // Restarts the sequence; the process starts as if seeded with 1.
 void srand(uint32_t seed);
 
+// Uniform draws from the process-wide Mersenne Twister (getRandomEngine), main thread only: a float in
+// [a, b) from the draw's top 24 bits, and an integer from a to b inclusive (a and b in either order)
+// without modulo bias.
+float random(float a, float b);
+int random(int a, int b);
+
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
+#include "base/Configuration.h"
 #include "base/Random.h"
 
 TEST(Random, SeededSequenceRepeatsTheClassicFifteenBitGenerator)
@@ -58,4 +60,36 @@ TEST(Random, ConcurrentDrawsTakeEachStepOfTheSequenceOnce)
     std::sort(first.begin(), first.end());
     std::sort(sequential.begin(), sequential.end());
     EXPECT_EQ(first, sequential);
+}
+
+TEST(Random, EngineDrawsStayInTheirRangesAndReachBothEnds)
+{
+    bool sawLow = false;
+    bool sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        int value = ax::random(-2, 2);
+        ASSERT_GE(value, -2);
+        ASSERT_LE(value, 2);
+        sawLow = sawLow || value == -2;
+        sawHigh = sawHigh || value == 2;
+        float f = ax::random(1.5f, 2.5f);
+        ASSERT_GE(f, 1.5f);
+        ASSERT_LT(f, 2.5f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(ax::random(7, 7), 7);
+    EXPECT_EQ(ax::random(3.0f, 3.0f), 3.0f);
+    int reversed = ax::random(5, 1);
+    EXPECT_TRUE(reversed >= 1 && reversed <= 5);
+    int wide = ax::random(INT32_MIN, INT32_MAX);
+    (void)wide;
+}
+
+TEST(Random, EngineDrawsAreTheDocumentedFunctionsOfTheMersenneOutput)
+{
+    std::mt19937 copy = ax::getRandomEngine();
+    uint32_t next = copy();
+    EXPECT_FLOAT_EQ(ax::random(0.0f, 1.0f), float(next >> 8) * 0x1p-24f);
+    uint32_t draw = copy();
+    EXPECT_EQ(ax::random(0, 9), int((uint64_t(draw) * 10u) >> 32));
 }
