@@ -4,6 +4,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
 #include "support/GameFixture.h"
+#include "support/LogCapture.h"
 #include "support/RegisteredFrames.h"
 #include "world/GameConfig.h"
 #include "world/definitions/Item.h"
@@ -184,6 +185,30 @@ TEST_F(ItemSpritesTest, TheBiomeSubstitutesFramesAndContinuityNames)
     EXPECT_EQ(earth->spriteFrames[0], frames.find("ground/snow-1"));
     EXPECT_EQ(earth->spriteFrame, frames.find("ground/snow-1"));
     EXPECT_EQ(earth->continuityName, "ground/snow");
+}
+
+TEST_F(ItemSpritesTest, OneBiomesFramesStopAtTheBudgetWithOneWarning)
+{
+    ValueMap items;
+    for (int i = 0; i < 1100; ++i)
+        items["item" + std::to_string(i)] = Value(ValueMap{{"code", Value(i)}, {"sprite", Value(list({Value("x"), Value(1024)}))}});
+    config = GameConfig::create(ValueMap{{"items", Value(items)}});
+    config->retain();
+    ax::test::LogCapture log;
+    config->setBiome("plain");
+    size_t entries = 0;
+    for (const auto& entry : config->getItems())
+        entries += entry.second->spriteFrames.size();
+    EXPECT_EQ(entries, GameConfig::kFrameBudget);
+    EXPECT_EQ(log.texts().size(), 1u);
+    EXPECT_TRUE(log.contains("sprite frames"));
+
+    // The next biome starts with the whole budget again.
+    config->setBiome("arctic");
+    entries = 0;
+    for (const auto& entry : config->getItems())
+        entries += entry.second->spriteFrames.size();
+    EXPECT_EQ(entries, GameConfig::kFrameBudget);
 }
 
 }
