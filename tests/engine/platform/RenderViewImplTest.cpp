@@ -526,6 +526,48 @@ TEST_F(RenderViewImplTest, AMousePressEndsTypingBeforeItTouches)
     EXPECT_EQ(ax::TextInputSink::getFocused(), nullptr);
 }
 
+TEST_F(RenderViewImplTest, APressTheTextFieldTakesNeitherEndsTypingNorTouches)
+{
+    open();
+    view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::SHOW_ALL);
+    view->setFrameSize(kWidth * 2.0f, kHeight);
+    view->updateDesignResolutionSize();
+    ax::TextInputSink field;
+    field.setText("abc");
+    bool ended = false;
+    field.setEndCallback([&](ax::TextInputSink::EndReason) { ended = true; });
+    std::vector<ax::Vec2> asked;
+    // The field covers the left half of the design area.
+    field.setPressLocator([&](const ax::Vec2& point) -> std::optional<size_t> {
+        asked.push_back(point);
+        return point.x < kWidth / 2.0f ? std::optional<size_t>(1) : std::nullopt;
+    });
+    field.focus();
+    GLFWwindow* window = view->getWindow();
+    // The viewport is centred: frame x 200 is design x 40.
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 200.0, 90.0);
+    eventLog.events.clear();
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], ax::Vec2(40.0f, 90.0f));
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(ax::TextInputSink::getFocused(), &field);
+    EXPECT_THAT(eventLog.summary(), ::testing::ElementsAre("mouse 2"));
+    // The caret went where the field said: typing lands after the first letter.
+    field.handleCharacter(U'X');
+    EXPECT_EQ(field.getText(), "aXbc");
+
+    // A press on the right half ends the typing and touches as before.
+    RenderViewImpl::onGLFWMouseMoveCallBack(window, 440.0, 90.0);
+    eventLog.events.clear();
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    RenderViewImpl::onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ax::TextInputSink::getFocused(), nullptr);
+    EXPECT_THAT(eventLog.summary(), ::testing::ElementsAre("touch 0", "mouse 1", "touch 2", "mouse 2"));
+}
+
 // Real X input from xdotool, through the window library's own callbacks, on an X server of the test's
 // own: the pointer and keyboard of the shared display would reach whichever test window lies on top.
 // The window is polled while xdotool runs, as it types "é" through a key it remaps only for that moment.
