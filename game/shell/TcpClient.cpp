@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Log.h"
@@ -206,17 +207,27 @@ void TcpClient::resetConnectionState()
 
 void TcpClient::onPacket(const uint8_t* bytes, size_t count)
 {
-    // An empty packet may carry a null pointer, which memcpy must never see.
-    if (count == 0)
-        return;
-    if (buffered + count > kReceiveBufferBytes) {
-        ax::logError("{}[TcpClient] Read buffer limit reached!\n");
-        dropStream();
-        return;
+    // Taken in pieces that fit, frames cut after each: a packet may end one large frame and begin the
+    // next, and every frame that can be announced fits the buffer. The buffer fills up only with whole
+    // frames that wait for the next update's decoding budget.
+    const uint64_t generation = bufferGeneration;
+    while (count > 0) {
+        const size_t room = size_t(kReceiveBufferBytes - buffered);
+        if (room == 0) {
+            ax::logError("{}[TcpClient] Read buffer limit reached!\n");
+            dropStream();
+            return;
+        }
+        const size_t piece = std::min(count, room);
+        std::memcpy(receiveBuffer.get() + buffered, bytes, piece);
+        buffered += piece;
+        bytes += piece;
+        count -= piece;
+        cutFrames();
+        // A handler or a refused length ended the stream; the rest of the packet belongs to nothing.
+        if (generation != bufferGeneration)
+            return;
     }
-    std::memcpy(receiveBuffer.get() + buffered, bytes, count);
-    buffered += count;
-    cutFrames();
 }
 
 void TcpClient::dropStream()

@@ -76,14 +76,10 @@ class Server:
         elif command == 'zframe':
             payload = exact_payload(int(words[2]))
             self.client().sendall(frame(int(words[1]), zlib.compress(payload)))
-        elif command == 'overflow':
-            # A small frame first, so that no read ends where the largest possible frame does.
-            largest = 524288 - 5
-            self.client().sendall(frame(18, msgpack.packb([1])) + frame(18, b'')[:1] + struct.pack('<I', largest))
-            try:
-                self.client().sendall(b'\0' * int(words[1]))
-            except OSError:
-                pass
+        elif command == 'largest':
+            # The largest frame the client takes, between two small ones, in one write.
+            largest = frame(10, b'\0' * (524288 - 5))
+            self.client().sendall(frame(18, msgpack.packb([1])) + largest + frame(18, msgpack.packb([2])))
         elif command == 'header':
             self.client().sendall(frame(18, b'')[:1] + struct.pack('<I', int(words[1])))
         elif command == 'close':

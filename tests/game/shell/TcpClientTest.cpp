@@ -233,22 +233,28 @@ std::vector<uint8_t> largestFrameHeader()
     return {10, 0xfb, 0xff, 0x07, 0x00};
 }
 
-TEST_F(TcpClientFrames, BufferTakesExactlyItsSizeAndEmptiesOnOverflow)
+TEST_F(TcpClientFrames, LargestFrameIsTakenHoweverThePacketsCutIt)
 {
     ASSERT_EQ(kelvor::GameMessageFrame::readHeader(largestFrameHeader().data()).payloadLength, TcpClient::kMaxPayloadBytes);
+    // Ending in a packet that brings the next frame too.
     feed(largestFrameHeader());
     feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes - 6, 0));
-    feed({0});
-    EXPECT_FALSE(capture.contains("Read buffer limit reached!"));
-    feed(healthFrame(8));
+    std::vector<uint8_t> rest = {0};
+    std::vector<uint8_t> next = healthFrame(8);
+    rest.insert(rest.end(), next.begin(), next.end());
+    feed(rest);
     EXPECT_EQ(queuedHealth(), std::vector<int>{8});
 
-    feed(largestFrameHeader());
-    feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes - 6, 0));
-    feed({0, 0});
-    EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
-    feed(healthFrame(9));
-    EXPECT_EQ(queuedHealth(), (std::vector<int>{8, 9}));
+    // In one packet larger than the buffer, between two small frames.
+    std::vector<uint8_t> packet = healthFrame(9);
+    const std::vector<uint8_t> header = largestFrameHeader();
+    packet.insert(packet.end(), header.begin(), header.end());
+    packet.resize(packet.size() + TcpClient::kMaxPayloadBytes, 0);
+    next = healthFrame(10);
+    packet.insert(packet.end(), next.begin(), next.end());
+    feed(packet);
+    EXPECT_EQ(queuedHealth(), (std::vector<int>{8, 9, 10}));
+    EXPECT_FALSE(capture.contains("Read buffer limit reached!"));
 }
 
 TEST_F(TcpClientFrames, ImpossibleFrameLengthIsRefusedAtOnce)
@@ -331,9 +337,10 @@ TEST_F(TcpClientFrames, AllocationFailureWhileUnpackingIsAnUnpackFailure)
     EXPECT_EQ(GameManager::getInstance()->getCommandQueue().size(), 1u);
 }
 
-TEST_F(TcpClientFrames, FramesBeyondTheUpdateBudgetWaitForTheNextUpdate)
+// Four block frames of three million zeros each, about 46 MiB decoded each and then dropped as entries that
+// are not arrays, and a health frame: more than one update decodes.
+std::vector<uint8_t> beyondOneUpdate()
 {
-    // Block frames of three million zeros: about 46 MiB decoded each, then dropped as entries that are not arrays.
     std::vector<uint8_t> zeros;
     appendHeader(zeros, 0xdd, 3000000);
     zeros.resize(zeros.size() + 3000000, 0x00);
@@ -344,6 +351,12 @@ TEST_F(TcpClientFrames, FramesBeyondTheUpdateBudgetWaitForTheNextUpdate)
     }
     std::vector<uint8_t> health = healthFrame(6);
     packet.insert(packet.end(), health.begin(), health.end());
+    return packet;
+}
+
+TEST_F(TcpClientFrames, FramesBeyondTheUpdateBudgetWaitForTheNextUpdate)
+{
+    std::vector<uint8_t> packet = beyondOneUpdate();
     auto refusedBlockFrames = [this] {
         std::vector<std::string> texts = capture.texts();
         return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
@@ -357,6 +370,18 @@ TEST_F(TcpClientFrames, FramesBeyondTheUpdateBudgetWaitForTheNextUpdate)
     client.update();
     EXPECT_EQ(refusedBlockFrames(), 4);
     EXPECT_EQ(queuedHealth(), std::vector<int>{6});
+}
+
+TEST_F(TcpClientFrames, BufferFilledWithFramesWaitingForTheBudgetOverflows)
+{
+    client.update();
+    feed(beyondOneUpdate());
+    feed(std::vector<uint8_t>(TcpClient::kReceiveBufferBytes, 0));
+    EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
+    client.update();
+    EXPECT_TRUE(queuedHealth().empty()) << "the waiting frames went with the buffer";
+    feed(healthFrame(7));
+    EXPECT_EQ(queuedHealth(), std::vector<int>{7});
 }
 
 TEST_F(TcpClientFrames, ChunkDataOfFourMebibytesStillDecodes)
@@ -549,16 +574,14 @@ TEST_F(TcpClientLoopback, CompressedFramesAreTakenUpToFourMebibytes)
     EXPECT_EQ(queuedHealth(), (std::vector<int>{1, 1}));
 }
 
-TEST_F(TcpClientLoopback, OverflowingFrameClosesTheLink)
+TEST_F(TcpClientLoopback, LargestFrameAmongOthersArrivesOverManyReads)
 {
     connect();
-    server.request("overflow 1000000");
-    ASSERT_TRUE(runFramesUntil([&] { return disconnectReported(); }));
-    EXPECT_TRUE(capture.contains("[TcpClient] Read buffer limit reached!\n"));
-    EXPECT_EQ(queuedHealth(), std::vector<int>{1});
-    EXPECT_FALSE(client.isOpen());
-    ASSERT_TRUE(runFramesUntil([&] { return server.pollReply().has_value(); }));
-    EXPECT_EQ(ask("wait-closed"), "closed");
+    ASSERT_EQ(ask("largest"), "ok");
+    ASSERT_TRUE(runFramesUntil([] { return queuedHealth().size() == 2; }));
+    EXPECT_EQ(queuedHealth(), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(capture.contains("Read buffer limit reached!"));
+    EXPECT_TRUE(client.isOpen());
 }
 
 TEST_F(TcpClientLoopback, FrameThatCanNeverCompleteClosesTheLinkAtOnce)
