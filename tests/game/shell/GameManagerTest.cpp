@@ -23,6 +23,7 @@
 #include "platform/UserDefault.h"
 #include "platform/linux/DataProtection.h"
 #include "shell/commands/GameCommand.h"
+#include "ui/fonts/FontAtlasCache.h"
 #include "shell/GameManager.h"
 #include "shell/MainMenu.h"
 #include "shell/TcpClient.h"
@@ -317,6 +318,8 @@ protected:
     void TearDown() override
     {
         manager->reset();
+        // The menus rebuilt here leave atlases only the cache holds; its map goes before the leak check.
+        ax::FontAtlasCache::purgeCachedData();
         ax::Director::getInstance()->setClock(nullptr);
         GameManagerTest::TearDown();
     }
