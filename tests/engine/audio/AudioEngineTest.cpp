@@ -142,7 +142,8 @@ TEST_F(AudioEngineTest, ProfilesLimitTheirOwnInstancesAndStartDelay)
     AudioEngine::stop(second);
     EXPECT_NE(AudioEngine::play2d(loopSound, true, 1.0f, &pair), AudioEngine::INVALID_AUDIO_ID);
 
-    const AudioProfile spaced{"spaced", 0, 0.5};
+    // An hour apart: however slow the machine, the second play comes within the delay.
+    const AudioProfile spaced{"spaced", 0, 3600.0};
     EXPECT_NE(AudioEngine::play2d(shortSound, false, 1.0f, &spaced), AudioEngine::INVALID_AUDIO_ID);
     log.clear();
     EXPECT_EQ(AudioEngine::play2d(shortSound, false, 1.0f, &spaced), AudioEngine::INVALID_AUDIO_ID);

@@ -549,8 +549,9 @@ TEST_F(TcpClientLoopback, BurstQueuedWhileNotUpdatingArrivesWholeAndInOrder)
 TEST_F(TcpClientLoopback, OneUpdateTakesAtMost128Events)
 {
     connect();
-    // 600 frames sent a millisecond apart arrive as far more than 128 packets.
-    constexpr int kFrames = 600;
+    // Two thousand frames sent a millisecond apart arrive as far more than 128 packets, even when a loaded
+    // machine wakes the reading thread only every ten milliseconds.
+    constexpr int kFrames = 2000;
     server.request("numbered 18 " + std::to_string(kFrames));
     std::optional<std::string> reply;
     ax::test::waitUntil([&] { return (reply = server.pollReply()).has_value(); });
