@@ -6,16 +6,8 @@
 //            batch  -> the same N sprites under one SpriteBatchNode
 //
 // Prints one RESULT line in the peers' format and exits 0.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,6 +20,8 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+
+#include "FrameMeasurement.h"
 
 namespace {
 
@@ -91,50 +85,6 @@ void moveBunnies(std::vector<Bunny>& bunnies, float dt)
     }
 }
 
-double now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 + double(usage.ru_stime.tv_sec) +
-           double(usage.ru_stime.tv_usec) * 1e-6;
-}
-
-// CPU seconds of the X server named by XVFB_PID (set by the peers' wrapper), or -1.
-double xvfbSeconds()
-{
-    const char* pid = std::getenv("XVFB_PID");
-    if (!pid || !*pid)
-        return -1;
-    std::ifstream file(std::string("/proc/") + pid + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    unsigned long user = 0;
-    unsigned long system = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                    &system) != 2)
-        return -1;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-int threadCount()
-{
-    std::error_code error;
-    int count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
-         !error && it != std::filesystem::directory_iterator(); ++it)
-        ++count;
-    return error ? -1 : count;
-}
-
 // The peers clear to (32, 32, 48); the director clears to its own colour first, at the same order.
 class Backdrop : public ax::Node {
 public:
@@ -171,62 +121,6 @@ public:
 private:
     std::vector<Bunny> bunnies;
     std::vector<ax::Sprite*> sprites;
-};
-
-// Warm-up, then frames counted over the measuring time.
-class Measurement {
-public:
-    Measurement(double warmup, double measure) : start(now()), warmup(warmup), measure(measure) {}
-
-    // True once the RESULT line is printed.
-    bool frame(const std::string& variant, int n)
-    {
-        ++frames;
-        const double t = now();
-        if (!measuring) {
-            if (t - start < warmup)
-                return false;
-            measuring = true;
-            measureStart = t;
-            framesAtStart = frames;
-            cpuAtStart = cpuSeconds(RUSAGE_SELF);
-            mainAtStart = cpuSeconds(RUSAGE_THREAD);
-            xvfbAtStart = xvfbSeconds();
-            return false;
-        }
-        if (t - measureStart < measure)
-            return false;
-        const double wall = t - measureStart;
-        const long counted = frames - framesAtStart;
-        const double cpu = cpuSeconds(RUSAGE_SELF) - cpuAtStart;
-        const double mainThread = cpuSeconds(RUSAGE_THREAD) - mainAtStart;
-        const double xvfbNow = xvfbSeconds();
-        char xvfb[32] = "na";
-        if (xvfbAtStart >= 0 && xvfbNow >= 0)
-            std::snprintf(xvfb, sizeof xvfb, "%.3f", (xvfbNow - xvfbAtStart) * 1000.0 / double(counted));
-        const char* lpThreads = std::getenv("LP_NUM_THREADS");
-        std::printf("RESULT engine=kelvor variant=%s n=%d frames=%ld wall_s=%.3f fps=%.2f cpu_ms_per_frame=%.3f "
-                    "main_ms_per_frame=%.3f cpu_cores=%.2f xvfb_ms_per_frame=%s threads=%d lp_num_threads=%s\n",
-                    variant.c_str(), n, counted, wall, double(counted) / wall, cpu * 1000.0 / double(counted),
-                    mainThread * 1000.0 / double(counted), cpu / wall, xvfb, threadCount(),
-                    lpThreads ? lpThreads : "unset");
-        std::fflush(stdout);
-        return true;
-    }
-
-    bool pastHardStop() const { return now() > start + warmup + measure + 20; }
-
-private:
-    double start;
-    double warmup;
-    double measure;
-    bool measuring = false;
-    double measureStart = 0;
-    long frames = 0;
-    long framesAtStart = 0;
-    double cpuAtStart = 0;
-    double mainAtStart = 0;
-    double xvfbAtStart = -1;
 };
 
 ax::Node* buildScene(const std::string& variant, ax::Texture2D* texture, int n, std::vector<ax::Sprite*>& sprites)
@@ -287,13 +181,13 @@ int main(int argc, char** argv)
     field->scheduleUpdate();
     director->runWithScene(scene);
 
-    Measurement measurement(warmup, measure);
+    ax::bench::FrameMeasurement measurement(warmup, measure);
     view->retain();
     int result = 1;
     while (!view->windowShouldClose()) {
         director->mainLoop();
         view->pollEvents();
-        if (measurement.frame(variant, n)) {
+        if (measurement.frame("kelvor", variant, n)) {
             result = 0;
             break;
         }
