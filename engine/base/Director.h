@@ -127,6 +127,8 @@ public:
     bool isChildIndexEnabled() const { return childIndexEnabled; }
     uint32_t getMainThreadId() const { return mainThreadId; }
     const Color4F& getClearColor() const { return clearColor; }
+    // The colour each frame starts from, so a scene with a backdrop colour needs no clear of its own.
+    void setClearColor(const Color4F& color) { clearColor = color; }
 
     // Frame times come from this clock; tests install their own.
     void setClock(const Clock* newClock);

@@ -106,6 +106,10 @@ void Renderer::TriangleCommandBufferManager::createBuffer()
         vertices->release();
         return;
     }
+    // Storage of the full capacity once: each flush then writes into it, and nothing is allocated
+    // or freed in the driver per frame.
+    vertices->updateData(nullptr, kBatchVertexCapacity * sizeof(TexturedVertex));
+    indices->updateData(nullptr, kBatchIndexCapacity * sizeof(uint16_t));
     vertexBuffers.push_back(vertices);
     indexBuffers.push_back(indices);
 }
@@ -396,8 +400,8 @@ void Renderer::stageQueuedTriangles()
 
 void Renderer::drawBatches()
 {
-    vertexBuffer->updateData(stagingVertices.get(), filledVertexCount * sizeof(TexturedVertex));
-    indexBuffer->updateData(stagingIndices.get(), filledIndexCount * sizeof(uint16_t));
+    vertexBuffer->updateSubData(stagingVertices.get(), 0, filledVertexCount * sizeof(TexturedVertex));
+    indexBuffer->updateSubData(stagingIndices.get(), 0, filledIndexCount * sizeof(uint16_t));
     beginRenderPass();
     commandBuffer->setVertexBuffer(vertexBuffer);
     commandBuffer->setIndexBuffer(indexBuffer);

@@ -16,6 +16,7 @@ using namespace backend;
 void RecordingBuffer::updateData(const void* data, size_t length)
 {
     ++updates;
+    lastUpdateLength = length;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (bytes)
         contents.assign(bytes, bytes + length);
@@ -26,6 +27,7 @@ void RecordingBuffer::updateData(const void* data, size_t length)
 void RecordingBuffer::updateSubData(const void* data, size_t offset, size_t length)
 {
     ++updates;
+    lastUpdateLength = length;
     if (contents.size() < offset + length)
         contents.resize(offset + length);
     std::memcpy(contents.data() + offset, data, length);

@@ -26,6 +26,8 @@ public:
 
     std::vector<uint8_t> contents;
     uint32_t updates = 0;
+    // The bytes the last update wrote, from its offset.
+    size_t lastUpdateLength = 0;
 };
 
 class RecordingTexture : public backend::Texture2DBackend {

@@ -85,23 +85,6 @@ void moveBunnies(std::vector<Bunny>& bunnies, float dt)
     }
 }
 
-// The peers clear to (32, 32, 48); the director clears to its own colour first, at the same order.
-class Backdrop : public ax::Node {
-public:
-    static Backdrop* create()
-    {
-        auto* node = new Backdrop();
-        node->autorelease();
-        return node;
-    }
-
-    void draw(ax::Renderer* renderer, const ax::Mat4&, uint32_t) override
-    {
-        renderer->clear(ax::backend::TargetBufferFlags::ALL, ax::Color4F(32 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1),
-                        1, 0, -10000);
-    }
-};
-
 // Moves the bunnies and their sprites from a scheduled per-frame update.
 class Field : public ax::Node {
 public:
@@ -158,6 +141,8 @@ int main(int argc, char** argv)
     attributes.vsync = false;
     ax::RenderView::setGraphicsContextAttributes(attributes);
     ax::Director* director = ax::Director::getInstance();
+    // The peers clear to (32, 32, 48), once a frame.
+    director->setClearColor(ax::Color4F(32 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1));
     ax::RenderView* view =
         ax::RenderViewImpl::createWithRect("bunnymark", ax::Rect(0, 0, float(kWidth), float(kHeight)), 1.0f, false);
     director->setRenderView(view);
@@ -173,7 +158,6 @@ int main(int argc, char** argv)
 
     std::vector<ax::Sprite*> sprites;
     ax::Scene* scene = ax::Scene::create();
-    scene->addChild(Backdrop::create());
     scene->addChild(buildScene(variant, texture, n, sprites));
     auto* field = new Field(makeBunnies(n), sprites);
     scene->addChild(field);

@@ -77,5 +77,20 @@ TEST_F(DirectorStatsGLTest, TheFrameRateLineDrawsItsDigitsInTheBottomLeftCorner)
     EXPECT_LT(brightness(40, 2), 50) << "below the glyphs";
 }
 
+TEST_F(DirectorStatsGLTest, EachFrameStartsFromTheDirectorsClearColour)
+{
+    const Color4F colours[] = {Color4F(0, 0, 0, 1), Color4F(32 / 255.0f, 64 / 255.0f, 128 / 255.0f, 1)};
+    director->runWithScene(Scene::create());
+    for (const Color4F& colour : colours) {
+        director->setClearColor(colour);
+        director->mainLoop();
+        std::array<uint8_t, 4> pixel{};
+        glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        EXPECT_EQ(pixel[0], uint8_t(colour.r * 255 + 0.5f));
+        EXPECT_EQ(pixel[1], uint8_t(colour.g * 255 + 0.5f));
+        EXPECT_EQ(pixel[2], uint8_t(colour.b * 255 + 0.5f));
+    }
+}
+
 }
 }

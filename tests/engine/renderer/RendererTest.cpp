@@ -281,7 +281,7 @@ TEST_F(RendererTest, BatchesFlushBeforeACommandThatWouldOverflowTheVertexBuffer)
     EXPECT_EQ(drawnCounts(), (std::vector<size_t>{24, 6}));
     // The second flush staged only the last command: its indices start again at vertex 0.
     const auto* indexBuffer = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[1].indexBuffer);
-    ASSERT_EQ(indexBuffer->contents.size(), 6 * sizeof(uint16_t));
+    ASSERT_EQ(indexBuffer->lastUpdateLength, 6 * sizeof(uint16_t));
     EXPECT_EQ(indexBuffer->contents[0], 0);
     EXPECT_EQ(gpu->draws[1].offset, 0u);
 }
@@ -304,7 +304,10 @@ TEST_F(RendererTest, BatchedVerticesArePreTransformedAndIndicesOffsetPerCommand)
     // Buffers are released at the end of the pass; the renderer's own batch buffers live on.
     const auto* batchVertices = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].vertexBuffer);
     const auto* batchIndices = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].indexBuffer);
-    ASSERT_EQ(batchVertices->contents.size(), 8 * sizeof(ax::TexturedVertex));
+    // The storage is made once at full size; a flush writes only what it staged.
+    EXPECT_EQ(batchVertices->contents.size(), size_t(ax::Renderer::kBatchVertexCapacity) * sizeof(ax::TexturedVertex));
+    ASSERT_EQ(batchVertices->lastUpdateLength, 8 * sizeof(ax::TexturedVertex));
+    EXPECT_EQ(batchVertices->updates, 2u);
     const auto* staged = reinterpret_cast<const ax::TexturedVertex*>(batchVertices->contents.data());
     EXPECT_EQ(staged[0].position, ax::Vec3(1, 2, 0));
     EXPECT_EQ(staged[4].position, ax::Vec3(11, 22, 0));
