@@ -401,7 +401,7 @@ void Renderer::stageQueuedTriangles()
 void Renderer::drawBatches()
 {
     vertexBuffer->updateSubData(stagingVertices.get(), 0, filledVertexCount * sizeof(TexturedVertex));
-    indexBuffer->updateSubData(stagingIndices.get(), 0, filledIndexCount * sizeof(uint16_t));
+    uploadChangedIndices();
     beginRenderPass();
     commandBuffer->setVertexBuffer(vertexBuffer);
     commandBuffer->setIndexBuffer(indexBuffer);
@@ -416,6 +416,20 @@ void Renderer::drawBatches()
         drawnVertices += batch.indicesToDraw;
     }
     commandBuffer->endRenderPass();
+}
+
+void Renderer::uploadChangedIndices()
+{
+    const uint16_t* staged = stagingIndices.get();
+    const size_t known = std::min<size_t>(uploadedIndices.size(), filledIndexCount);
+    const size_t changed = size_t(std::mismatch(staged, staged + known, uploadedIndices.begin()).first - staged);
+    if (changed == filledIndexCount)
+        return;
+    indexBuffer->updateSubData(staged + changed, changed * sizeof(uint16_t),
+                               (filledIndexCount - changed) * sizeof(uint16_t));
+    if (uploadedIndices.size() < filledIndexCount)
+        uploadedIndices.resize(filledIndexCount);
+    std::copy(staged + changed, staged + filledIndexCount, uploadedIndices.begin() + ptrdiff_t(changed));
 }
 
 void Renderer::drawCustomCommand(CustomCommand* command)

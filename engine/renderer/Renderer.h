@@ -172,6 +172,7 @@ private:
     void flush();
     void stageQueuedTriangles();
     void drawBatches();
+    void uploadChangedIndices();
     void drawCustomCommand(CustomCommand* command);
     void beginRenderPass();
     void applyScissor();
@@ -199,6 +200,9 @@ private:
     std::vector<GroupCommand*> groupCommandPool;
     std::unique_ptr<TexturedVertex[]> stagingVertices;
     std::unique_ptr<uint16_t[]> stagingIndices;
+    // What the index buffer holds: frames of quads stage the same indices again, which then need no
+    // upload; only a longer or different run is written.
+    std::vector<uint16_t> uploadedIndices;
     backend::Buffer* vertexBuffer = nullptr;
     backend::Buffer* indexBuffer = nullptr;
     TriangleCommandBufferManager bufferManager;

@@ -281,8 +281,8 @@ TEST_F(RendererTest, BatchesFlushBeforeACommandThatWouldOverflowTheVertexBuffer)
     EXPECT_EQ(drawnCounts(), (std::vector<size_t>{24, 6}));
     // The second flush staged only the last command: its indices start again at vertex 0.
     const auto* indexBuffer = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[1].indexBuffer);
-    ASSERT_EQ(indexBuffer->lastUpdateLength, 6 * sizeof(uint16_t));
-    EXPECT_EQ(indexBuffer->contents[0], 0);
+    const auto* held = reinterpret_cast<const uint16_t*>(indexBuffer->contents.data());
+    EXPECT_EQ(std::vector<uint16_t>(held, held + 6), std::vector<uint16_t>(indices, indices + 6));
     EXPECT_EQ(gpu->draws[1].offset, 0u);
 }
 
@@ -313,6 +313,48 @@ TEST_F(RendererTest, BatchedVerticesArePreTransformedAndIndicesOffsetPerCommand)
     EXPECT_EQ(staged[4].position, ax::Vec3(11, 22, 0));
     const auto* stagedIndices = reinterpret_cast<const uint16_t*>(batchIndices->contents.data());
     EXPECT_EQ(std::vector<uint16_t>(stagedIndices + 6, stagedIndices + 12), (std::vector<uint16_t>{4, 5, 6, 7, 6, 5}));
+}
+
+// Frames of quads stage the same indices again: the index buffer is written only where they grow or
+// differ, and always holds what is drawn.
+TEST_F(RendererTest, IndicesAreUploadedOnlyWhereTheyChangeSinceTheLastUpload)
+{
+    struct Frame {
+        uint32_t quads;
+        uint32_t firstQuadVertices;
+        uint32_t indexUpdates;
+        size_t lastUpload;
+    };
+    const Frame frames[] = {
+        {2, 4, 1, 12}, // two quads: everything is new
+        {2, 4, 0, 0},  // the same two: nothing to write
+        {3, 4, 1, 6},  // one more: only its six indices
+        {1, 4, 0, 0},  // fewer: what is held already starts right
+        {2, 3, 1, 6},  // a shorter first command moves the indices of the one after it
+    };
+    const ax::test::RecordingBuffer* indexBuffer = nullptr;
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.quads);
+        gpu->clearRecords();
+        triangles(builtin, 0, nullptr, ax::BlendFunc::ALPHA_PREMULTIPLIED, frame.firstQuadVertices);
+        for (uint32_t i = 1; i < frame.quads; ++i)
+            triangles(builtin);
+        const uint32_t updatesBefore = indexBuffer ? indexBuffer->updates : 1;
+        renderer->render();
+        renderer->endFrame();
+        ASSERT_EQ(gpu->draws.size(), 1u);
+        indexBuffer = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].indexBuffer);
+        EXPECT_EQ(indexBuffer->updates - updatesBefore, frame.indexUpdates);
+        if (frame.indexUpdates) {
+            EXPECT_EQ(indexBuffer->lastUpdateLength, frame.lastUpload * sizeof(uint16_t));
+        }
+        const auto* held = reinterpret_cast<const uint16_t*>(indexBuffer->contents.data());
+        for (uint32_t quad = 0; quad < frame.quads; ++quad) {
+            const uint16_t base = uint16_t(quad == 0 ? 0 : frame.firstQuadVertices + (quad - 1) * 4);
+            for (int i = 0; i < 6; ++i)
+                ASSERT_EQ(held[quad * 6 + i], base + indices[i]) << quad << " " << i;
+        }
+    }
 }
 
 TEST_F(RendererTest, ClearRunsAsAPassInQueueOrderWithTheGivenValues)
