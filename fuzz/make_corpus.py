@@ -499,7 +499,26 @@ def world_targets():
                               b'[{"name":"idle"},{"name":"idle"},3],"sound":7,"death sound":[[1]]}}}')
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets]
+def blocks_element(x, y, w, h, words):
+    return [x, y, w, h, words]
+
+
+def zone_targets():
+    target = 'BlockPayloadFuzz'
+    earth = [2, 0, 3]
+    water = [2 | (190 << 8) | (3 << 16), 0, 0]
+    write(target, 'one-cell', msgpack.packb([blocks_element(5, 5, 1, 1, earth)]))
+    write(target, 'chunk', msgpack.packb([blocks_element(0, 0, 32, 32, (earth + water) * 512)]))
+    write(target, 'placed-front', msgpack.packb([blocks_element(31, 0, 2, 1, [0, 0, 3 | 0x100000] * 2)]))
+    write(target, 'edge-of-zone', msgpack.packb([blocks_element(254, 127, 4, 2, earth * 8)]))
+    write(target, 'too-few-words', msgpack.packb([blocks_element(0, 0, 2, 2, earth)]))
+    write(target, 'wider-than-a-chunk', msgpack.packb([blocks_element(0, 0, 33, 1, earth * 33)]))
+    write(target, 'negative-size', msgpack.packb([blocks_element(0, 0, -1, 1, earth)]))
+    write(target, 'huge-coordinates', msgpack.packb([blocks_element(2**40, -2**40, 1, 1, earth)]))
+    write(target, 'wrong-kinds', msgpack.packb([['a', 0, 1, 1, earth], [0, 0, 1, 1, 'x'], 7]))
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets, zone_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

@@ -26,4 +26,17 @@ bool SceneRenderer::initWithZone(WorldZone* zone)
     return true;
 }
 
+void SceneRenderer::update(float dt)
+{
+    Node::update(dt);
+    if (worldRenderer)
+        worldRenderer->update(dt);
+}
+
+void SceneRenderer::leaveZone()
+{
+    if (worldRenderer)
+        worldRenderer->clearRedrawQueue();
+}
+
 }

@@ -15,6 +15,13 @@ public:
     static SceneRenderer* create(WorldZone* zone);
 
     WorldRenderer* getWorldRenderer() const { return worldRenderer; }
+    // The spinner shown while chunks in view are missing.
+    void showLoadingIndicator() { loadingIndicatorShown = true; }
+    void hideLoadingIndicator() { loadingIndicatorShown = false; }
+    bool isLoadingIndicatorShown() const { return loadingIndicatorShown; }
+    void update(float dt) override;
+    // Lets go of everything drawn of the zone left.
+    void leaveZone();
 
 private:
     SceneRenderer() = default;
@@ -22,6 +29,7 @@ private:
 
     // A child node.
     WorldRenderer* worldRenderer = nullptr;
+    bool loadingIndicatorShown = false;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "render/WorldRenderer.h"
 
+#include "world/BaseBlock.h"
+
 namespace kelvor {
 
 WorldRenderer* WorldRenderer::create(WorldZone* zone)
@@ -11,6 +13,56 @@ WorldRenderer* WorldRenderer::create(WorldZone* zone)
     }
     renderer->autorelease();
     return renderer;
+}
+
+WorldRenderer::WorldRenderer(WorldZone* zone) : zone(zone) {}
+
+WorldRenderer::~WorldRenderer() = default;
+
+BlockLayer WorldRenderer::getLayerOfNode(const ax::Node*)
+{
+    return BlockLayer::None;
+}
+
+void WorldRenderer::recycleNode(ax::Node* node)
+{
+    node->removeFromParent();
+}
+
+void WorldRenderer::queueBlockRender(BaseBlock* block)
+{
+    if (!block->isRendering())
+        redrawQueue.pushBack(block);
+}
+
+void WorldRenderer::clearRedrawQueue()
+{
+    redrawQueue.clear();
+}
+
+void WorldRenderer::renderLiquid(BaseBlock*) {}
+
+bool WorldRenderer::isBlockVisible(const BaseBlock*) const
+{
+    return true;
+}
+
+ax::Vec2 WorldRenderer::screenToWorld(const ax::Vec2& point) const
+{
+    return convertToNodeSpace(point);
+}
+
+void WorldRenderer::update(float dt)
+{
+    Node::update(dt);
+    ax::RetainedVector<BaseBlock> queued;
+    queued.swap(redrawQueue);
+    for (BaseBlock* block : queued) {
+        block->setRendering(true);
+        block->removeSpritesForLayer(BlockLayer::None);
+        block->refresh();
+        block->setRendering(false);
+    }
 }
 
 }

@@ -112,8 +112,34 @@ void TcpClient::update()
     retiredServices.clear();
 }
 
+namespace {
+MessageSink* messageSink = nullptr;
+}
+
+void TcpClient::setMessageSink(MessageSink* sink)
+{
+    messageSink = sink;
+}
+
+MessageSink* TcpClient::getMessageSink()
+{
+    return messageSink;
+}
+
+void TcpClient::post(TcpClient* client, uint8_t messageId, const ax::ValueVector& arguments)
+{
+    if (messageSink)
+        messageSink->onMessage(messageId, arguments);
+    else if (client)
+        client->send(messageId, arguments);
+}
+
 void TcpClient::send(uint8_t messageId, const ax::ValueVector& arguments)
 {
+    if (messageSink) {
+        messageSink->onMessage(messageId, arguments);
+        return;
+    }
     std::vector<uint8_t> payload;
     msgpack::packArray(payload, arguments);
     sendRaw(messageId, payload);

@@ -37,6 +37,13 @@ struct GameMessageFrame {
     uint32_t payloadLength = 0;
 };
 
+// Takes every message sent while it is installed, instead of the wire (tests record the game's messages).
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void onMessage(uint8_t messageId, const ax::ValueVector& arguments) = 0;
+};
+
 class TcpClient : public ax::Object {
 public:
     static constexpr size_t kReceiveBufferBytes = 524288;
@@ -56,6 +63,11 @@ public:
     // Ends the connection without a connection-lost report. Safe to call from inside update's handlers.
     void disconnect();
     void update();
+
+    static void setMessageSink(MessageSink* sink);
+    static MessageSink* getMessageSink();
+    // Through the client, or to the installed sink; without either the message is dropped.
+    static void post(TcpClient* client, uint8_t messageId, const ax::ValueVector& arguments);
 
     void send(uint8_t messageId, const ax::ValueVector& arguments);
     void sendRaw(uint8_t messageId, const std::vector<uint8_t>& payload);

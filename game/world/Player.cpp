@@ -1,6 +1,10 @@
 #include "world/Player.h"
 
+#include <algorithm>
+
 #include "shell/ValueHelpers.h"
+#include "world/WorldZone.h"
+#include "world/physics/ChipmunkShape.h"
 
 namespace kelvor {
 
@@ -23,13 +27,46 @@ Player* Player::getCurrent()
 
 Player::~Player()
 {
+    setAvatarShapes(nullptr, nullptr);
     if (current == this)
         current = nullptr;
+}
+
+ax::Vec2 Player::getBlockUnderBody() const
+{
+    return WorldZone::pointToBlock(position + ax::Vec2(0.0f, 16.0f));
+}
+
+void Player::setAvatarShapes(ChipmunkShape* foot, ChipmunkShape* head)
+{
+    if (foot)
+        foot->retain();
+    if (head)
+        head->retain();
+    if (footShape)
+        footShape->release();
+    if (headShape)
+        headShape->release();
+    footShape = foot;
+    headShape = head;
+    groundContacts = 0;
+    headContacts = 0;
+}
+
+void Player::setGroundContacts(int32_t count)
+{
+    groundContacts = std::max(count, 0);
+}
+
+void Player::setHeadContacts(int32_t count)
+{
+    headContacts = std::max(count, 0);
 }
 
 void Player::configure(const ax::ValueMap& settings)
 {
     readAdminFlag(settings);
+    playerId = ax_util::getString(settings, "id", "");
     // Configured for the zone it moved to: a later lost connection returns to the menu again.
     changingZone = false;
 }

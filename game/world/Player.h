@@ -14,6 +14,7 @@
 
 namespace kelvor {
 
+class ChipmunkShape;
 class GameManager;
 
 class Player : public ax::Object {
@@ -35,6 +36,23 @@ public:
     bool isChangingZone() const { return changingZone; }
     void setChangingZone(bool changing) { changingZone = changing; }
 
+    // The player section's "id": owners of meta blocks are named by it.
+    const std::string& getPlayerId() const { return playerId; }
+    // The block under the body position raised by 16 points.
+    ax::Vec2 getBlockUnderBody() const;
+
+    // The avatar's foot and head shapes, retained; setting them starts both contact counts again.
+    void setAvatarShapes(ChipmunkShape* foot, ChipmunkShape* head);
+    bool hasAvatar() const { return footShape || headShape; }
+    ChipmunkShape* getFootShape() const { return footShape; }
+    ChipmunkShape* getHeadShape() const { return headShape; }
+    // Contacts of the foot and head shapes with blocks; never below 0.
+    int32_t getGroundContacts() const { return groundContacts; }
+    void setGroundContacts(int32_t count);
+    bool isGrounded() const { return groundContacts > 0; }
+    int32_t getHeadContacts() const { return headContacts; }
+    void setHeadContacts(int32_t count);
+
     void configure(const ax::ValueMap& settings);
     void readAdminFlag(const ax::ValueMap& settings);
     bool isAdmin() const { return admin; }
@@ -54,6 +72,11 @@ private:
     Player() = default;
 
     std::string name = "Unknown player";
+    std::string playerId;
+    ChipmunkShape* footShape = nullptr;
+    ChipmunkShape* headShape = nullptr;
+    int32_t groundContacts = 0;
+    int32_t headContacts = 0;
     int32_t entityId = -1;
     bool changingZone = false;
     bool admin = false;

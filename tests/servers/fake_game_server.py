@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A fake game server on 127.0.0.1 built on python3-msgpack, so it shares no code with the client's codec.
 Prints "port N" once it listens. For every client it waits for the first message (1: version, name, token,
-options), answers with a configuration command holding the fixture game section of tests/fixtures/game,
-a small zone section and chunks of blocks, then plays the scripted commands of the scenario file. Every
-frame received is appended to the --log file (mode 0600) as one JSON line {"id", "payload"}, the first
+options), answers with a configuration command holding the fixture game section of tests/fixtures/game
+and a small zone section, then plays the scripted commands of the scenario file, and answers every chunk
+request (16: [[chunk index, ...]]) with the blocks of those chunks. Every frame received is appended to the --log file (mode 0600) as one JSON line {"id", "payload"}, the first
 message's session token as "<token>".
 
 Frames: a message id byte, the payload length as four little-endian bytes, a msgpack array payload
@@ -27,11 +27,12 @@ import msgpack
 
 import private_log
 
-HELLO, CONFIGURE, BLOCKS, NOTIFICATION = 1, 2, 3, 33
+HELLO, CONFIGURE, BLOCKS, REQUEST_CHUNKS, NOTIFICATION = 1, 2, 3, 16, 33
 ENTER_ZONE = 333
 CHUNK = 20
-ZONE = {"id": "fake-meadow", "name": "Fake Meadow", "biome": "temperate", "width": 2 * CHUNK,
-        "height": 2 * CHUNK, "chunk_size": CHUNK, "seed": 7, "surface": [CHUNK // 2] * (2 * CHUNK)}
+CHUNKS_ACROSS = 2
+ZONE = {"id": "fake-meadow", "name": "Fake Meadow", "biome": "temperate", "size": [2 * CHUNK, 2 * CHUNK],
+        "chunk_size": [CHUNK, CHUNK], "seed": 7, "surface": [CHUNK // 2] * (2 * CHUNK)}
 # The fixture game section the client's tests load as well.
 GAME_FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "game", "game.json")
 with open(GAME_FIXTURE) as fixture:
@@ -57,14 +58,18 @@ def printable(value):
     return value
 
 
-def chunk_blocks(chunk_x, chunk_y):
-    """Three numbers per block (base, back, front): the fixture's earth below the surface, air above."""
+def chunk_blocks(index):
+    """One Blocks element for a chunk index: three numbers per block (base, back, front), the fixture's
+    earth below the surface and air above; None for an index outside the zone."""
+    if not isinstance(index, int) or index < 0 or index // CHUNKS_ACROSS >= ZONE["size"][1] // CHUNK:
+        return None
+    chunk_x, chunk_y = index % CHUNKS_ACROSS, index // CHUNKS_ACROSS
     data = []
     for y in range(CHUNK):
         for _ in range(CHUNK):
             ground = chunk_y * CHUNK + y >= CHUNK // 2
             data += [BASE_EARTH if ground else 0, 0, FRONT_EARTH if ground else 0]
-    return [chunk_x, chunk_y, CHUNK, CHUNK, data]
+    return [chunk_x * CHUNK, chunk_y * CHUNK, CHUNK, CHUNK, data]
 
 
 class Session(threading.Thread):
@@ -72,6 +77,12 @@ class Session(threading.Thread):
         super().__init__(daemon=True)
         self.connection = connection
         self.server = server
+        # The scenario and the chunk answers write from two threads; a frame goes out whole.
+        self.send_lock = threading.Lock()
+
+    def send(self, data):
+        with self.send_lock:
+            self.connection.sendall(data)
 
     def receive_exact(self, count):
         data = b""
@@ -105,18 +116,24 @@ class Session(threading.Thread):
             self.connection.close()
 
     def drain(self):
+        """Reads what the client sends from now on and answers its chunk requests with their blocks."""
         try:
             while True:
-                self.receive()
+                message_id, values = self.receive()
+                if message_id == REQUEST_CHUNKS and values and isinstance(values[0], list):
+                    self.send_chunks(values[0])
         except (EOFError, OSError, ValueError):
             pass
+
+    def send_chunks(self, indexes):
+        chunks = [chunk for chunk in (chunk_blocks(index) for index in indexes) if chunk is not None]
+        if chunks:
+            self.send(frame(BLOCKS, chunks, compressed=True))
 
     def greet(self, hello):
         entity_id = 1000 + self.server.sessions
         settings = {"id": entity_id, "name": hello[1] if len(hello) > 1 else "", "admin": False}
-        self.connection.sendall(frame(CONFIGURE, [entity_id, settings, GAME, ZONE], compressed=True))
-        chunks = [chunk_blocks(x, y) for y in range(2) for x in range(2)]
-        self.connection.sendall(frame(BLOCKS, chunks, compressed=True))
+        self.send(frame(CONFIGURE, [entity_id, settings, GAME, ZONE], compressed=True))
 
     def play(self):
         for step in self.server.scenario:
@@ -124,7 +141,7 @@ class Session(threading.Thread):
             if step.get("close"):
                 self.connection.shutdown(socket.SHUT_RDWR)
                 return
-            self.connection.sendall(frame(int(step["id"]), step["payload"], bool(step.get("compressed"))))
+            self.send(frame(int(step["id"]), step["payload"], bool(step.get("compressed"))))
         # Stay connected until the client leaves.
         while self.connection.fileno() >= 0:
             time.sleep(0.2)

@@ -3,10 +3,15 @@
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "shell/GameManager.h"
+#include "shell/MainMenu.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 
 namespace kelvor {
+
+namespace {
+constexpr const char* kInvalidZoneMessage = "The server sent a zone this client cannot show.";
+}
 
 void GameCommandConfigure::unpack(const uint8_t* payload, size_t length)
 {
@@ -26,8 +31,12 @@ void GameCommandConfigure::execute()
     player->readAdminFlag(settings);
     manager->configure(data[2].asValueMap());
     // The zone exists from here on: configure made it when it was the first.
-    if (WorldZone* zone = manager->getZone())
-        zone->configure(data[3].asValueMap());
+    WorldZone* zone = manager->getZone();
+    if (zone && !zone->configure(data[3].asValueMap())) {
+        manager->backToMenu();
+        manager->getMainMenu()->showError(kInvalidZoneMessage);
+        return;
+    }
     player->configure(settings);
 }
 

@@ -38,6 +38,8 @@ cpTransform polygonTransform(cpVect size, cpVect offset, float angle, bool flipp
 
 }
 
+Physical::Physical(ax::Object* owner) : owner(owner) {}
+
 Physical* Physical::create(ax::Object* owner)
 {
     auto* physical = new Physical(owner);

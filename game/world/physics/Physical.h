@@ -62,7 +62,7 @@ public:
     void setRotateOwner(bool rotate) { rotateOwner = rotate; }
 
 private:
-    explicit Physical(ax::Object* owner) : owner(owner) {}
+    explicit Physical(ax::Object* owner);
 
     void releaseShapes();
     void appendBox(cpVect size, cpVect offset);

@@ -153,9 +153,12 @@ TEST_F(ClientEndToEnd, SignsInStoresTheTokenProtectedConnectsAndRunsTheConfigura
     EXPECT_NE(readWholeFile(log).find("[GameManager] Gateway server: " + servers.gatewayUrl() + "\n"), std::string::npos);
     EXPECT_TRUE(playAsTheStoredUser(client, log));
     bool entered = waitFor([&] { return readWholeFile(log).find("[GameManager] Entering game") != std::string::npos; });
+    // The zone asks for the chunks in view once it runs.
+    bool requested = waitFor([&] { return servers.gameServerLog().find(R"({"id": 16, "payload": [[)") != std::string::npos; });
     ax::test::killChild(client);
     const std::string output = readWholeFile(log);
     ASSERT_TRUE(entered) << output;
+    EXPECT_TRUE(requested) << servers.gameServerLog();
 
     EXPECT_NE(servers.gatewayLog().find(
                   R"({"method": "POST", "path": "/sessions", "body": "{\"name\":\"player\",\"token\":\"<token>\",\"version\":\"2.11.1\",\"platform\":\"engine\"}"})"),

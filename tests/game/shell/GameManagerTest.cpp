@@ -289,7 +289,15 @@ TEST_F(GameManagerTest, OverlayIsShownOnceAndGoesWhenTheZoneRuns)
     EXPECT_EQ(tint->getNumberOfRunningActions(), 1u) << "the fade to half opacity";
 
     kelvor::WorldZone* zone = configuredZone();
+    ax::ValueMap section;
+    section["size"] = ax::Value(ax::ValueVector{ax::Value(20), ax::Value(20)});
+    section["chunk_size"] = ax::Value(ax::ValueVector{ax::Value(20), ax::Value(20)});
+    ASSERT_TRUE(zone->configure(section));
     manager->enterGame("Meadow");
+    manager->update(1.0f / 60.0f);
+    EXPECT_EQ(manager->getOverlay(), overlay) << "the overlay stays while chunks in view are missing";
+    // The zone's one chunk arrives.
+    ASSERT_NE(zone->getBlock(0, 0, true), nullptr);
     manager->update(1.0f / 60.0f);
     EXPECT_EQ(manager->getOverlay(), nullptr);
     manager->backToMenu();

@@ -1,0 +1,689 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "base/events/EventCustom.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerCustom.h"
+#include "render/SceneRenderer.h"
+#include "render/WorldRenderer.h"
+#include "support/ZoneHarness.h"
+#include "world/BaseBlock.h"
+#include "world/BlockPayload.h"
+#include "world/GameConfig.h"
+#include "world/MetaBlock.h"
+#include "world/Player.h"
+#include "world/WorldChunk.h"
+#include "world/WorldZone.h"
+#include "world/physics/ChipmunkSpace.h"
+#include "world/physics/Physical.h"
+
+namespace {
+
+using kelvor::BaseBlock;
+using kelvor::WorldChunk;
+using kelvor::WorldZone;
+using kelvor::test::BlockWords;
+
+constexpr uint8_t kRequestChunks = 16;
+constexpr uint8_t kReleasedChunks = 25;
+constexpr uint16_t kCrate = 153;
+constexpr uint16_t kTeleporter = 154;
+constexpr uint16_t kBrick = 131;
+
+std::set<int64_t> indexesOf(const kelvor::test::RecordingMessageSink::Message& message)
+{
+    std::set<int64_t> indexes;
+    for (const ax::Value& index : message.arguments.at(0).asValueVector())
+        indexes.insert(index.asInt64());
+    return indexes;
+}
+
+// Counts one custom event and keeps the integer its user data points to.
+class EventCounter {
+public:
+    EventCounter(ax::EventDispatcher* dispatcher, const char* name) : dispatcher(dispatcher)
+    {
+        listener = ax::EventListenerCustom::create(name, [this](ax::EventCustom* event) {
+            ++count;
+            if (event->getUserData())
+                lastValue = *static_cast<int32_t*>(event->getUserData());
+        });
+        dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    }
+    ~EventCounter() { dispatcher->removeEventListener(listener); }
+
+    int count = 0;
+    int32_t lastValue = -1;
+
+private:
+    ax::EventDispatcher* dispatcher;
+    ax::EventListenerCustom* listener;
+};
+
+class WorldZoneTest : public kelvor::test::ZoneHarness {};
+
+TEST_F(WorldZoneTest, PointsAndBlocksConvertWithYGrowingDownwards)
+{
+    struct Case {
+        ax::Vec2 point;
+        ax::Vec2 block;
+    };
+    const Case cases[] = {{{0, 0}, {0, 0}}, {{-1, 1}, {-1, -1}}, {{79.9f, -0.1f}, {0, 0}}, {{80, -80}, {1, 1}},
+        {{160, -81}, {2, 1}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WorldZone::pointToBlock(c.point), c.block) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(WorldZone::blockToPoint(0, 0), ax::Vec2(40, -40));
+    EXPECT_EQ(WorldZone::blockToPoint(3, 2), ax::Vec2(280, -200));
+}
+
+TEST_F(WorldZoneTest, ConfigurationReadsTheZoneSection)
+{
+    EXPECT_EQ(zone->getZoneName(), "Harness Zone");
+    EXPECT_EQ(zone->getChunksAcross(), 8);
+    EXPECT_EQ(zone->getChunksDown(), 4);
+    EXPECT_EQ(zone->getChunkCount(), 32);
+    EXPECT_EQ(zone->getBlocksPerChunk(), 1024);
+    EXPECT_EQ(zone->getSeed(), 0x123abcd9) << "characters 2 to 9 of the id";
+    EXPECT_EQ(zone->getSurfaceHeight(3), 23);
+    EXPECT_EQ(zone->getSurfaceHeight(256), -1);
+    EXPECT_EQ(zone->getLowestSurface(), 20);
+    EXPECT_EQ(zone->getHighestSurface(), 26);
+    EXPECT_EQ(zone->getSpace()->getGravity().y, -1200);
+    EXPECT_EQ(kelvor::ChipmunkSpace::getCurrent(), zone->getSpace());
+    EXPECT_EQ(zone->getState(), WorldZone::ACTIVE);
+}
+
+TEST_F(WorldZoneTest, IdentityDefaultsAndBiomes)
+{
+    struct Case {
+        const char* id;
+        const char* biome;
+        int64_t seed;
+        uint8_t biomeValue;
+        double gravity;
+    };
+    const Case cases[] = {
+        {"short", "temperate", 0, 0, -1200},
+        {"zz12g45678xx", "space", 0x12, 7, -640},
+        {"zzq2345678xx", "hell", 0, 1, -1200},
+        {"", "", 0, 5, -1200},
+        {"", "volcano", 0, 0, -1200},
+    };
+    for (const Case& c : cases) {
+        zone->leave();
+        ax::ValueMap section = zoneSection(64, 64, 32, 32);
+        section["id"] = ax::Value(c.id);
+        section["biome"] = ax::Value(c.biome);
+        ASSERT_TRUE(zone->configure(section));
+        EXPECT_EQ(zone->getSeed(), c.seed) << c.id;
+        EXPECT_EQ(zone->getBiome(), c.biomeValue) << c.biome;
+        EXPECT_EQ(zone->getSpace()->getGravity().y, c.gravity) << c.biome;
+        zone->enter();
+    }
+    ax::ValueMap seeded = zoneSection(64, 64, 32, 32);
+    seeded["seed"] = ax::Value(int64_t(-5));
+    zone->leave();
+    ASSERT_TRUE(zone->configure(seeded));
+    EXPECT_EQ(zone->getSeed(), -5);
+}
+
+TEST_F(WorldZoneTest, UnusableGeometryIsRefusedAndLeavesTheZoneAsItWas)
+{
+    auto list = [](ax::Value a, ax::Value b) { return ax::Value(ax::ValueVector{std::move(a), std::move(b)}); };
+    struct Case {
+        const char* what;
+        const char* key;
+        ax::Value value;
+    };
+    const Case cases[] = {
+        {"no size", "size", ax::Value()},
+        {"one side", "size", ax::Value(ax::ValueVector{ax::Value(64)})},
+        {"zero width", "size", list(ax::Value(0), ax::Value(64))},
+        {"negative height", "size", list(ax::Value(64), ax::Value(-1))},
+        {"side past 16 bits", "size", list(ax::Value(70000), ax::Value(64))},
+        {"text side", "size", list(ax::Value("64"), ax::Value(64))},
+        {"zero chunk width", "chunk_size", list(ax::Value(0), ax::Value(32))},
+        {"no chunk size", "chunk_size", ax::Value()},
+        {"huge chunks", "chunk_size", list(ax::Value(1000), ax::Value(1000))},
+        {"too many chunks", "chunk_size", list(ax::Value(1), ax::Value(1))},
+    };
+    for (const Case& c : cases) {
+        ax::ValueMap section = zoneSection(256, 128, 32, 32);
+        if (c.what == std::string("too many chunks"))
+            section["size"] = list(ax::Value(32767), ax::Value(32767));
+        section[c.key] = c.value;
+        EXPECT_FALSE(zone->configure(section)) << c.what;
+        EXPECT_EQ(zone->getWidth(), 256) << c.what;
+        EXPECT_EQ(zone->getChunkWidth(), 32) << c.what;
+    }
+}
+
+TEST_F(WorldZoneTest, WidthsThatAreNoMultipleOfTheChunkWidthGetTheirOwnLastChunk)
+{
+    zone->leave();
+    ASSERT_TRUE(zone->configure(zoneSection(250, 100, 32, 32)));
+    zone->enter();
+    EXPECT_EQ(zone->getChunksAcross(), 8);
+    EXPECT_EQ(zone->getChunksDown(), 4);
+    BaseBlock* lastColumn = zone->getBlock(249, 0, true);
+    BaseBlock* nextRow = zone->getBlock(0, 32, true);
+    ASSERT_NE(lastColumn, nullptr);
+    ASSERT_NE(nextRow, nullptr);
+    EXPECT_NE(lastColumn, nextRow);
+    EXPECT_EQ(lastColumn->getX(), 249);
+    EXPECT_EQ(nextRow->getY(), 32);
+    EXPECT_EQ(zone->getLoadedChunks().size(), 2u);
+    EXPECT_EQ(zone->getBlock(250, 0, true), nullptr);
+    EXPECT_EQ(zone->getBlock(0, 100, true), nullptr);
+}
+
+TEST_F(WorldZoneTest, DepthSpritesKeepTheirDepthWithoutAFrame)
+{
+    zone->leave();
+    ax::ValueMap section = zoneSection(64, 64, 32, 32);
+    ax::ValueMap depth;
+    depth["rock"] = ax::Value(ax::ValueVector{ax::Value(ax::ValueVector{ax::Value(0.25), ax::Value("no-such-frame")}),
+        ax::Value(ax::ValueVector{ax::Value(1)})});
+    section["depth"] = ax::Value(std::move(depth));
+    ASSERT_TRUE(zone->configure(section));
+    const auto* sprites = zone->getDepthSprites("rock");
+    ASSERT_NE(sprites, nullptr);
+    ASSERT_EQ(sprites->size(), 1u) << "an entry without a frame name is left out";
+    EXPECT_EQ((*sprites)[0].first, 0.25);
+    EXPECT_EQ((*sprites)[0].second, nullptr);
+    EXPECT_EQ(zone->getDepthSprites("sand"), nullptr);
+}
+
+TEST_F(WorldZoneTest, BlockLookupsByPointAndRectangleLoadNothing)
+{
+    fillChunk(0);
+    EXPECT_EQ(zone->getBlockAtPoint(ax::Vec2(85, -170)), zone->getBlock(1, 2, false));
+    EXPECT_EQ(zone->getBlockAtPoint(ax::Vec2(85, 10)), nullptr) << "above the zone";
+    EXPECT_EQ(zone->getBlockAtPoint(ax::Vec2(1e30f, -10)), nullptr);
+    EXPECT_EQ(zone->getBlockAtPoint(ax::Vec2(40 * 80, -40)), nullptr) << "chunk 1 is not loaded";
+    // Both ends are inclusive: a rectangle 2 wide and 1 high covers 3 × 2 cells.
+    EXPECT_EQ(zone->getBlocksInRect(ax::Rect(4, 4, 2, 1)).size(), 6u);
+    // Clamped to the zone, and only loaded chunks count.
+    EXPECT_EQ(zone->getBlocksInRect(ax::Rect(-10, -10, 12, 12)).size(), 9u);
+    EXPECT_EQ(zone->getBlocksInRect(ax::Rect(30, 0, 4, 0)).size(), 2u);
+    EXPECT_TRUE(zone->getBlocksInRect(ax::Rect(-20, -20, 5, 5)).empty());
+    EXPECT_EQ(zone->getLoadedChunks().size(), 1u);
+}
+
+TEST_F(WorldZoneTest, ShortSurfaceAndExploredListsArePadded)
+{
+    zone->leave();
+    ax::ValueMap section = zoneSection(64, 64, 32, 32);
+    section["surface"] = ax::Value(ax::ValueVector{ax::Value(7), ax::Value(9)});
+    section["chunks_explored"] = ax::Value(ax::ValueVector{ax::Value(true)});
+    ASSERT_TRUE(zone->configure(section));
+    EXPECT_EQ(zone->getSurfaceHeight(1), 9);
+    EXPECT_EQ(zone->getSurfaceHeight(63), 9);
+    EXPECT_TRUE(zone->isChunkExplored(0));
+    EXPECT_FALSE(zone->isChunkExplored(3));
+    EXPECT_FALSE(zone->isChunkExplored(4));
+}
+
+TEST_F(WorldZoneTest, ChunksComeFromThePoolOfSixty)
+{
+    EXPECT_EQ(zone->getPool().size(), 60u);
+    EXPECT_EQ(WorldChunk::getLiveCount(), 60);
+    EXPECT_EQ(BaseBlock::getLiveCount(), 60 * 1024);
+    EXPECT_EQ(zone->getBlock(-1, 0, true), nullptr);
+    EXPECT_EQ(zone->getBlock(256, 0, true), nullptr);
+    EXPECT_EQ(zone->getBlock(40, 40, false), nullptr) << "lookups without the create flag load nothing";
+    BaseBlock* block = zone->getBlock(40, 40, true);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getX(), 40);
+    EXPECT_EQ(block->getY(), 40);
+    EXPECT_EQ(zone->getPool().size(), 59u);
+    EXPECT_EQ(zone->getLoadedChunks().size(), 1u);
+    EXPECT_EQ(zone->getLoadedChunks()[0]->getIndex(), 1 + 8);
+    EXPECT_EQ(WorldChunk::getLiveCount(), 60) << "no chunk is allocated while the pool has one";
+    EXPECT_EQ(zone->getBlock(40, 40, false), block);
+}
+
+TEST_F(WorldZoneTest, CleanupUnloadsOldFarChunksTwoPerCall)
+{
+    lookAtBlock(16, 16);
+    fillChunk(7);
+    fillChunk(15);
+    fillChunk(31);
+    advance(6.0);
+    fillChunk(0);
+    fillChunk(23);
+    EXPECT_EQ(zone->getLoadedChunks().size(), 5u);
+    zone->cleanupChunks();
+    EXPECT_EQ(zone->getLoadedChunks().size(), 3u);
+    zone->cleanupChunks();
+    EXPECT_EQ(zone->getLoadedChunks().size(), 2u);
+    zone->cleanupChunks();
+    EXPECT_EQ(zone->getLoadedChunks().size(), 2u) << "chunk 23 is only 0 s old, chunk 0 is near";
+    EXPECT_EQ(zone->getReleasedIndexes(), (std::vector<int32_t>{7, 15, 31}));
+    EXPECT_EQ(zone->getPool().size(), 58u);
+    EXPECT_EQ(zone->getChunk(7), nullptr);
+    EXPECT_TRUE(zone->getBlock(7 * 32, 0, false) == nullptr);
+    advance(6.0);
+    zone->cleanupChunks();
+    EXPECT_EQ(zone->getLoadedChunks().size(), 1u);
+    EXPECT_EQ(zone->getLoadedChunks()[0]->getIndex(), 0);
+}
+
+TEST_F(WorldZoneTest, ReusedChunksKeepTheirBlocksButMoveThem)
+{
+    lookAtBlock(16, 16);
+    fillChunk(31, [](int32_t) { return front(kBrick); });
+    advance(6.0);
+    zone->cleanupChunks();
+    ASSERT_EQ(zone->getChunk(31), nullptr);
+    const int64_t live = BaseBlock::getLiveCount();
+    fillChunk(30, [](int32_t i) { return i == 5 ? front(kCrate) : BlockWords{}; });
+    EXPECT_EQ(BaseBlock::getLiveCount(), live);
+    BaseBlock* block = zone->getBlock(6 * 32 + 5, 3 * 32, false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getFront(), kCrate);
+    EXPECT_EQ(block->getX(), 6 * 32 + 5);
+}
+
+TEST_F(WorldZoneTest, ChunksInViewAreRequestedEveryHalfSecondAndHoldTheWorld)
+{
+    lookAtBlock(100, 60);
+    frame();
+    auto requests = sink.withId(kRequestChunks);
+    ASSERT_EQ(requests.size(), 1u);
+    // The view spans blocks 90..109 and 55..65: chunks 2 and 3 across, row 1 and 2.
+    EXPECT_EQ(indexesOf(requests[0]), (std::set<int64_t>{2 + 8, 3 + 8, 2 + 16, 3 + 16}));
+    EXPECT_TRUE(zone->isWaitingForChunks());
+    EXPECT_TRUE(zone->getSceneRenderer()->isLoadingIndicatorShown());
+    advance(0.4);
+    frame();
+    EXPECT_EQ(sink.withId(kRequestChunks).size(), 1u);
+    advance(0.2);
+    frame();
+    EXPECT_EQ(sink.withId(kRequestChunks).size(), 1u) << "pending requests are not asked again";
+
+    // Two chunks arrive; the two others are asked for again once ten seconds have passed.
+    fillChunk(2 + 8);
+    fillChunk(3 + 8);
+    EXPECT_EQ(zone->getPendingRequests().size(), 2u);
+    advance(9.5);
+    frame();
+    EXPECT_EQ(sink.withId(kRequestChunks).size(), 2u);
+    EXPECT_TRUE(capture.contains("[WorldZone] Giving up on waiting for pending chunks 18, 19"));
+    EXPECT_EQ(indexesOf(sink.withId(kRequestChunks).back()), (std::set<int64_t>{2 + 16, 3 + 16}));
+}
+
+TEST_F(WorldZoneTest, WhenTheViewIsLoadedTheWorldRunsAndPrefetchesAround)
+{
+    lookAtBlock(100, 60);
+    frame();
+    fillChunk(2 + 8);
+    fillChunk(3 + 8);
+    fillChunk(2 + 16);
+    fillChunk(3 + 16);
+    advance(0.5);
+    frame();
+    EXPECT_FALSE(zone->isWaitingForChunks());
+    EXPECT_FALSE(zone->isSpinnerShown());
+    EXPECT_EQ(sink.withId(kRequestChunks).size(), 1u) << "the frame that finds the view complete asks nothing";
+    advance(0.5);
+    frame();
+    auto requests = sink.withId(kRequestChunks);
+    ASSERT_EQ(requests.size(), 2u);
+    // 20 blocks around the view (columns 70 to 130, rows 35 to 85) reach into chunk column 4.
+    EXPECT_EQ(indexesOf(requests[1]), (std::set<int64_t>{4 + 8, 4 + 16}));
+    EXPECT_FALSE(zone->isWaitingForChunks()) << "prefetching never holds the world";
+    EXPECT_FALSE(zone->getSceneRenderer()->isLoadingIndicatorShown());
+}
+
+TEST_F(WorldZoneTest, ReleasedChunksAreReportedAtMostEveryTwoThirdsOfASecond)
+{
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    fillChunk(31);
+    fillChunk(30);
+    fillChunk(29);
+    advance(6.0);
+    zone->cleanupChunks();
+    frame();
+    auto reports = sink.withId(kReleasedChunks);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(indexesOf(reports[0]), (std::set<int64_t>{30, 31}));
+    EXPECT_TRUE(zone->getReleasedIndexes().empty());
+
+    zone->cleanupChunks();
+    frame();
+    advance(0.5);
+    frame();
+    EXPECT_EQ(sink.withId(kReleasedChunks).size(), 1u);
+    EXPECT_EQ(zone->getReleasedIndexes(), (std::vector<int32_t>{29}));
+    advance(0.2);
+    frame();
+    reports = sink.withId(kReleasedChunks);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(indexesOf(reports[1]), (std::set<int64_t>{29}));
+}
+
+TEST_F(WorldZoneTest, PhysicsQueueStopsAtItsTimeBudget)
+{
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    frame();
+    frame();
+    ASSERT_EQ(zone->getPhysicsQueueSize(), 0u);
+    for (int i = 0; i < 100; ++i)
+        zone->queueBlockPhysics(zone->getBlock(i % 32, i / 32, false));
+    // Every reading of the clock takes a millisecond: about five blocks fit in the budget.
+    clock.autoStep = 1'000'000;
+    frame();
+    clock.autoStep = 0;
+    EXPECT_LT(zone->getPhysicsQueueSize(), 100u);
+    EXPECT_GT(zone->getPhysicsQueueSize(), 90u);
+    frame();
+    EXPECT_EQ(zone->getPhysicsQueueSize(), 0u);
+}
+
+TEST_F(WorldZoneTest, PhysicsStepsAtNinetyPerSecondAndKeepsTheRest)
+{
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    frame(0.0f);
+    WorldZone::setPhysicsAccumulator(0.0);
+    kelvor::Physical* ball = kelvor::Physical::create(nullptr);
+    ball->setCircle(5.0f, cpvzero);
+    ball->setPosition(cpv(8000, -100));
+    zone->getSpace()->add(ball);
+    const cpVect before = ball->getVelocity();
+    frame(0.03f);
+    const int steps = int(std::lround(-(ball->getVelocity().y - before.y) / 1200.0 * 90.0));
+    EXPECT_EQ(steps, 2);
+    EXPECT_NEAR(WorldZone::getPhysicsAccumulator(), 0.03 - 2.0 / 90.0, 1e-6);
+}
+
+TEST_F(WorldZoneTest, TheFirstWeatherJumpsAndLaterOnesEase)
+{
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    auto status = [](int time, int w3, int precipitation, int acidity) {
+        ax::ValueMap map;
+        map["w"] = ax::Value(ax::ValueVector{ax::Value(time), ax::Value(0), ax::Value(0), ax::Value(w3),
+            ax::Value(precipitation), ax::Value(acidity)});
+        return map;
+    };
+    zone->updateStatus(status(5000, 2000, 3000, 4000));
+    frame(0.0f);
+    EXPECT_FLOAT_EQ(zone->getTimeOfDay(), 0.5f);
+    EXPECT_FLOAT_EQ(zone->getWeatherValue3(), 0.2f);
+    EXPECT_FLOAT_EQ(zone->getPrecipitation(), 0.3f);
+    EXPECT_FLOAT_EQ(zone->getAcidity(), 0.4f);
+
+    zone->updateStatus(status(9900, 2000, 10000, 4000));
+    frame(0.1f);
+    EXPECT_NEAR(zone->getPrecipitation(), 0.3f + 0.7f * 0.1f / 10.1f, 1e-5);
+    EXPECT_GT(zone->getTimeOfDay(), 0.5f);
+    EXPECT_LT(zone->getTimeOfDay(), 0.99f);
+    // The day wraps: a smaller time is taken at once.
+    zone->updateStatus(status(100, 2000, 10000, 4000));
+    frame(0.1f);
+    EXPECT_FLOAT_EQ(zone->getTimeOfDay(), 0.01f);
+    frame(0.1f);
+    EXPECT_NEAR(zone->getDaylight(), 0.02f, 1e-6);
+
+    // A status without six weather values changes nothing; a malformed one is ignored.
+    ax::ValueMap shortStatus;
+    shortStatus["w"] = ax::Value(ax::ValueVector{ax::Value(0)});
+    zone->updateStatus(shortStatus);
+    frame(0.1f);
+    EXPECT_FLOAT_EQ(zone->getTimeOfDay(), 0.01f);
+    ax::ValueMap wrongKinds;
+    wrongKinds["w"] = ax::Value(5);
+    wrongKinds["machines"] = ax::Value("x");
+    zone->updateStatus(wrongKinds);
+    EXPECT_EQ(zone->getWeather().size(), 1u);
+}
+
+TEST_F(WorldZoneTest, MachinesAreSortedByTheirEntries)
+{
+    ax::ValueMap machines;
+    machines["still"] = ax::Value(ax::ValueVector{ax::Value(30), ax::Value(4), ax::Value(12)});
+    machines["odd"] = ax::Value("not a list");
+    ax::ValueMap status;
+    status["machines"] = ax::Value(std::move(machines));
+    zone->updateStatus(status);
+    const ax::ValueVector& still = zone->getMachines().at("still").asValueVector();
+    ASSERT_EQ(still.size(), 3u);
+    EXPECT_EQ(still[0].asInt(), 4);
+    EXPECT_EQ(still[2].asInt(), 30);
+    EXPECT_EQ(zone->getMachines().at("odd").asString(), "not a list");
+}
+
+TEST_F(WorldZoneTest, GroundContactsCountEveryBlockUnderTheFoot)
+{
+    lookAtBlock(16, 16);
+    // A floor of crates in row 20.
+    fillChunk(0, [](int32_t i) { return i / 32 == 20 ? front(kCrate) : BlockWords{}; });
+    fillVisibleChunks();
+    frame();
+    frame();
+    ASSERT_NE(zone->getBlock(10, 20, false)->getPhysical(), nullptr);
+
+    kelvor::Physical* body = kelvor::Physical::create(player);
+    body->setBox(cpv(60, 20), cpvzero);
+    body->setCollisionType(WorldZone::kPlayerCollisionType);
+    body->setFilterBits(2);
+    body->setFilterGroup(cpGroup(player));
+    // Straddling the boundary of blocks 10 and 11, just above the floor's top at y = -1600.
+    body->setPosition(cpv(880, -1600 + 10));
+    zone->getSpace()->add(body);
+    player->setAvatarShapes(body->getShapes()[0], nullptr);
+    for (int i = 0; i < 30; ++i)
+        frame(1.0f / 30.0f);
+    EXPECT_EQ(player->getGroundContacts(), 2);
+    EXPECT_TRUE(player->isGrounded());
+
+    zone->getBlock(11, 20, false)->setItem(kelvor::BlockLayer::Front, 0);
+    frame();
+    EXPECT_EQ(player->getGroundContacts(), 1) << "leaving one block keeps the avatar on the ground";
+
+    // Rebuilt shapes start counting again, and a separation never takes the count below zero.
+    player->setAvatarShapes(body->getShapes()[0], nullptr);
+    EXPECT_EQ(player->getGroundContacts(), 0);
+    zone->getBlock(10, 20, false)->setItem(kelvor::BlockLayer::Front, 0);
+    for (int i = 0; i < 5; ++i)
+        frame(1.0f / 30.0f);
+    EXPECT_EQ(player->getGroundContacts(), 0);
+    zone->getSpace()->remove(body);
+    player->setAvatarShapes(nullptr, nullptr);
+}
+
+TEST_F(WorldZoneTest, TheZoneBoundsNeverCountAsGround)
+{
+    lookAtBlock(16, 100);
+    fillVisibleChunks();
+    frame();
+    kelvor::Physical* body = kelvor::Physical::create(player);
+    body->setBox(cpv(60, 20), cpvzero);
+    body->setCollisionType(WorldZone::kPlayerCollisionType);
+    body->setFilterBits(2);
+    body->setPosition(cpv(1000, -128 * 80 + 12));
+    zone->getSpace()->add(body);
+    player->setAvatarShapes(body->getShapes()[0], nullptr);
+    for (int i = 0; i < 30; ++i)
+        frame(1.0f / 30.0f);
+    EXPECT_GT(body->getPosition().y, -128 * 80) << "the bottom bound holds the body";
+    EXPECT_EQ(player->getGroundContacts(), 0);
+    zone->getSpace()->remove(body);
+    player->setAvatarShapes(nullptr, nullptr);
+}
+
+TEST_F(WorldZoneTest, BookmarkingSendsTheNewValue)
+{
+    EXPECT_FALSE(zone->isBookmarked());
+    zone->toggleBookmark();
+    zone->toggleBookmark();
+    auto sent = sink.withId(62);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].arguments.at(0).asString(), "zone");
+    EXPECT_EQ(sent[0].arguments.at(1).asString(), "z0123abcd99");
+    EXPECT_TRUE(sent[0].arguments.at(2).asBool());
+    EXPECT_FALSE(sent[1].arguments.at(2).asBool());
+}
+
+TEST_F(WorldZoneTest, ExploringAChunkTwiceCountsAndAnnouncesOnce)
+{
+    EventCounter explored(zone->getEventDispatcher(), "playerDidExploreChunk");
+    zone->setChunkExplored(5, true);
+    zone->setChunkExplored(5, true);
+    zone->setChunkExplored(-1, true);
+    zone->setChunkExplored(32, true);
+    EXPECT_EQ(zone->getExploredCount(), 1);
+    EXPECT_EQ(explored.count, 1);
+    EXPECT_EQ(explored.lastValue, 5);
+    zone->setChunkExplored(5, false);
+    EXPECT_EQ(zone->getExploredCount(), 0);
+    EXPECT_EQ(explored.count, 1);
+}
+
+TEST_F(WorldZoneTest, LightHeightsAreKeptPerColumnInsideTheZone)
+{
+    EXPECT_EQ(zone->getLightHeight(10), -1);
+    zone->setLightHeight(10, 42);
+    zone->setLightHeight(-1, 5);
+    zone->setLightHeight(256, 5);
+    zone->setLightHeight(11, 100000);
+    EXPECT_EQ(zone->getLightHeight(10), 42);
+    EXPECT_EQ(zone->getLightHeight(11), 32767) << "rows past 16 bits are clamped";
+    EXPECT_EQ(zone->getLightHeight(256), -1);
+}
+
+TEST_F(WorldZoneTest, MetaBlocksFollowTheirItem)
+{
+    EventCounter changed(zone->getEventDispatcher(), "metaBlockDidChange");
+    kelvor::Item* teleporter = config->getItem(kTeleporter);
+    kelvor::Item* brick = config->getItem(kBrick);
+    ASSERT_NE(teleporter, nullptr);
+    ax::ValueMap data;
+    data["p"] = ax::Value("someone");
+    zone->setMetaBlock(10, 5, teleporter, data);
+    ASSERT_NE(zone->getMetaBlock(10, 5), nullptr);
+    EXPECT_EQ(zone->getMetaBlock(10, 5)->getOwner(), "someone");
+    EXPECT_EQ(zone->getForceFields().count(10 + 256 * 5), 1u);
+    EXPECT_EQ(changed.lastValue, 10 + 256 * 5);
+
+    zone->setMetaBlock(10, 5, brick, {});
+    EXPECT_EQ(zone->getMetaBlock(10, 5)->getItem(), brick);
+    EXPECT_EQ(zone->getMetaBlock(10, 5)->getOwner(), "");
+    EXPECT_TRUE(zone->getForceFields().empty());
+
+    zone->setMetaBlock(10, 5, nullptr, {});
+    EXPECT_EQ(zone->getMetaBlock(10, 5), nullptr);
+    zone->setMetaBlock(10, 5, nullptr, {});
+    zone->setMetaBlock(-1, 5, teleporter, {});
+    EXPECT_EQ(changed.count, 4) << "every record inside the zone announces itself, stored or not";
+}
+
+TEST_F(WorldZoneTest, ForceFieldsOfOthersProtectNearbyBlocks)
+{
+    lookAtBlock(16, 16);
+    fillChunk(0, [](int32_t i) { return i % 32 == 10 || i % 32 == 14 ? front(kBrick) : BlockWords{}; });
+    ax::ValueMap other;
+    other["p"] = ax::Value("someone else");
+    zone->setMetaBlock(10, 10, config->getItem(kTeleporter), other);
+    // The field's own cell, and a cell exactly three blocks away, are protected; four away is not.
+    EXPECT_TRUE(zone->getBlock(10, 10, false)->isProtected());
+    EXPECT_TRUE(zone->getBlock(10, 13, false)->isProtected());
+    EXPECT_FALSE(zone->getBlock(14, 10, false)->isProtected());
+}
+
+TEST_F(WorldZoneTest, MalformedBlockElementsAreSkipped)
+{
+    auto element = [&](ax::Value x, ax::Value w, ax::Value h, size_t words) {
+        ax::ValueVector values(words, ax::Value(0));
+        return ax::ValueVector{std::move(x), ax::Value(0), std::move(w), std::move(h), ax::Value(std::move(values))};
+    };
+    struct Case {
+        const char* what;
+        ax::ValueVector element;
+    };
+    const Case cases[] = {
+        {"too few words", element(ax::Value(0), ax::Value(2), ax::Value(2), 11)},
+        {"zero width", element(ax::Value(0), ax::Value(0), ax::Value(2), 12)},
+        {"negative height", element(ax::Value(0), ax::Value(2), ax::Value(-2), 12)},
+        {"wider than a chunk", element(ax::Value(0), ax::Value(33), ax::Value(1), 99)},
+        {"x past 16 bits", element(ax::Value(int64_t(1) << 40), ax::Value(1), ax::Value(1), 3)},
+        {"text width", element(ax::Value(0), ax::Value("2"), ax::Value(1), 6)},
+        {"no data", ax::ValueVector{ax::Value(0), ax::Value(0), ax::Value(1), ax::Value(1)}},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        EXPECT_FALSE(kelvor::BlockPayload::apply(zone, c.element)) << c.what;
+        EXPECT_EQ(capture.lines().size(), 1u) << c.what;
+    }
+    EXPECT_TRUE(zone->getLoadedChunks().empty());
+    // Cells outside the zone are left out; those inside still arrive.
+    EXPECT_TRUE(kelvor::BlockPayload::apply(zone, blocksElement(254, 0, 4, 1, [](int32_t) { return front(kBrick); })));
+    EXPECT_EQ(zone->getBlock(255, 0, false)->getFront(), kBrick);
+}
+
+TEST_F(WorldZoneTest, WhileThePlayerChangesZoneTheUpdateDoesNothing)
+{
+    lookAtBlock(100, 60);
+    player->setChangingZone(true);
+    frame();
+    player->setChangingZone(false);
+    EXPECT_TRUE(sink.withId(kRequestChunks).empty());
+    frame();
+    EXPECT_EQ(sink.withId(kRequestChunks).size(), 1u);
+}
+
+TEST_F(WorldZoneTest, LeavingReleasesEveryChunkBlockAndTheSpace)
+{
+    lookAtBlock(16, 16);
+    fillChunk(0, [](int32_t i) { return i / 32 == 20 ? front(kCrate) : BlockWords{}; });
+    fillVisibleChunks();
+    frame();
+    frame();
+    zone->setMetaBlock(3, 3, config->getItem(kTeleporter), {});
+    zone->addEntity(77, 0, "other", {});
+    ASSERT_GT(zone->getSpace()->getChildren().size(), 4u);
+    zone->leave();
+    drainAutoreleased();
+    EXPECT_EQ(zone->getState(), WorldZone::LEAVING);
+    EXPECT_EQ(WorldChunk::getLiveCount(), 0);
+    EXPECT_EQ(BaseBlock::getLiveCount(), 0);
+    EXPECT_EQ(zone->getSpace(), nullptr);
+    EXPECT_EQ(kelvor::ChipmunkSpace::getCurrent(), nullptr);
+    EXPECT_EQ(zone->getMetaBlock(3, 3), nullptr);
+    EXPECT_EQ(zone->getOtherPlayerCount(), 0);
+    EXPECT_EQ(zone->getSurfaceHeight(0), -1);
+    capture.clear();
+    zone->leave();
+    EXPECT_FALSE(capture.contains("Leaving zone")) << "a second leave does nothing";
+
+    ASSERT_TRUE(zone->configure(zoneSection(256, 128, 32, 32)));
+    EXPECT_TRUE(capture.contains("[WorldZone] Preallocated 60 chunks"));
+    EXPECT_EQ(WorldChunk::getLiveCount(), 60);
+    zone->enter();
+}
+
+TEST_F(WorldZoneTest, ConfiguringAgainWhileChunksExistReusesThem)
+{
+    lookAtBlock(16, 16);
+    fillChunk(0);
+    capture.clear();
+    ASSERT_TRUE(zone->configure(zoneSection(256, 128, 32, 32)));
+    EXPECT_FALSE(capture.contains("Preallocated"));
+    EXPECT_EQ(WorldChunk::getLiveCount(), 60);
+    EXPECT_TRUE(zone->getLoadedChunks().empty()) << "the last zone's chunks never serve the next";
+    drainAutoreleased();
+    ASSERT_TRUE(zone->configure(zoneSection(256, 128, 16, 16)));
+    EXPECT_EQ(zone->getBlocksPerChunk(), 256);
+    EXPECT_EQ(WorldChunk::getLiveCount(), 60) << "a pool of another chunk size is made anew";
+    BaseBlock* block = zone->getBlock(20, 20, true);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getX(), 20);
+}
+
+}
