@@ -8,6 +8,7 @@
 #include "base/events/EventListenerCustom.h"
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
+#include "shell/AudioManager.h"
 #include "support/ZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/BlockPayload.h"
@@ -442,6 +443,40 @@ TEST_F(WorldZoneTest, TheFirstWeatherJumpsAndLaterOnesEase)
     wrongKinds["machines"] = ax::Value("x");
     zone->updateStatus(wrongKinds);
     EXPECT_EQ(zone->getWeather().size(), 1u);
+}
+
+TEST_F(WorldZoneTest, AmbienceFollowsPrecipitationAndSkyExposure)
+{
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    ASSERT_TRUE(zone->isRain()) << "the plain biome's precipitation is rain";
+    struct Case {
+        int precipitation;
+        float exposure;
+        float windPosition, rainVolume;
+    };
+    // Wind: lerp(0, lerp(1, 0.3, p), 3e); rain: lerp(0, lerp(0, 0.75, 2p), 3e), only above 0.05.
+    const Case cases[] = {{5000, 1.0f, 0.65f, 0.75f}, {500, 1.0f, 0.965f, 0.0f}, {1000, 0.1f, 0.279f, 0.045f},
+        {5000, 0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        zone->leave();
+        ASSERT_TRUE(zone->configure(zoneSection(256, 128, 32, 32)));
+        zone->enter();
+        fillVisibleChunks();
+        ax::ValueMap status;
+        status["w"] = ax::Value(ax::ValueVector{ax::Value(0), ax::Value(0), ax::Value(0), ax::Value(0),
+            ax::Value(c.precipitation), ax::Value(0)});
+        zone->updateStatus(status);
+        zone->setSkyExposure(c.exposure);
+        frame(0.0f);
+        const auto& layers = kelvor::AudioManager::getInstance()->getAmbienceLayers();
+        ASSERT_EQ(layers.count("wind"), 1u);
+        ASSERT_EQ(layers.count("rain"), 1u);
+        EXPECT_NEAR(layers.at("wind").position, c.windPosition, 1e-4) << c.precipitation << " " << c.exposure;
+        EXPECT_EQ(layers.at("wind").volume, 1.0f);
+        EXPECT_NEAR(layers.at("rain").position, c.precipitation / 10000.0f, 1e-6);
+        EXPECT_NEAR(layers.at("rain").volume, c.rainVolume, 1e-4) << c.precipitation << " " << c.exposure;
+    }
 }
 
 TEST_F(WorldZoneTest, MachinesAreSortedByTheirEntries)
