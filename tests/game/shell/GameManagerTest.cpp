@@ -304,6 +304,28 @@ TEST_F(GameManagerTest, OverlayIsShownOnceAndGoesWhenTheZoneRuns)
     EXPECT_FALSE(zone->getState() == kelvor::WorldZone::ACTIVE);
 }
 
+TEST_F(GameManagerTest, AZoneThatCannotBeShownReturnsToTheMenuWithTheReason)
+{
+    ax::ValueMap zoneSection;
+    zoneSection["name"] = ax::Value("Broken");
+    zoneSection["size"] = ax::Value(ax::ValueVector{ax::Value(64), ax::Value(64)});
+    zoneSection["chunk_size"] = ax::Value(ax::ValueVector{ax::Value(0), ax::Value(32)});
+    std::vector<uint8_t> payload;
+    kelvor::msgpack::packArray(payload, ax::ValueVector{ax::Value(5), ax::Value(ax::ValueMap()),
+        ax::Value(ax::ValueMap()), ax::Value(zoneSection)});
+    GameCommand* command = GameCommand::create(2);
+    command->unpack(payload.data(), payload.size());
+    ASSERT_TRUE(command->validate());
+    command->execute();
+    command->release();
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+    EXPECT_EQ(menu->getErrorText(), "The server sent a zone this client cannot show.");
+    EXPECT_EQ(manager->getOverlay(), nullptr);
+    EXPECT_NE(manager->getZone()->getZoneName(), "Broken");
+}
+
 TEST_F(GameManagerTest, KickWithoutReconnectShowsTheReasonInThePlayMenu)
 {
     manager->onKick("Server restart", false);
