@@ -290,8 +290,9 @@ bool Texture2D::initWithString(std::string_view text, const FontDefinition& defi
                 height, maxTextureSize);
         return false;
     }
-    initWithData(pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8, defaultAlphaPixelFormat, width, height,
-                 premultiplied);
+    if (!initWithData(pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8, defaultAlphaPixelFormat, width, height,
+                      premultiplied))
+        return false;
     setFlag(PREMULTIPLIED_ALPHA, premultiplied);
     return true;
 }

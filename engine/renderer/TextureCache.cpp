@@ -67,6 +67,9 @@ TextureCache::~TextureCache()
     }
     for (AsyncLoadRequest* request : pendingRequests)
         delete request;
+    // With requests undelivered the delivery timer still names this cache.
+    if (asyncRefCount > 0)
+        scheduler()->unscheduleSelector(static_cast<SEL_SCHEDULE>(&TextureCache::deliverAsyncResults), this);
 }
 
 std::string TextureCache::getDescription() const
@@ -250,8 +253,11 @@ TextureCache::AsyncLoadRequest* TextureCache::nextResponse()
 Texture2D* TextureCache::makeDeliveredTexture(const AsyncLoadRequest& request)
 {
     auto* texture = new Texture2D();
-    // Stored and delivered even when the upload reported a failure, as a synchronous reload may mend it.
-    texture->initWithImage(request.image, request.pixelFormat);
+    if (!texture->initWithImage(request.image, request.pixelFormat)) {
+        logWarn("{}Couldn't create texture for file:{} in TextureCache\n", request.fullPath);
+        texture->release();
+        return nullptr;
+    }
     applyNinePatch(texture, request.image, request.fullPath);
     storeTexture(request.fullPath, texture);
     texture->retain();

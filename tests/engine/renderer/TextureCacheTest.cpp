@@ -240,16 +240,42 @@ TEST_F(TextureCacheTest, AsyncEtc1RequestTakesItsCompanion)
     EXPECT_EQ(delivered->getSamplerFlags() & Texture2D::DUAL_SAMPLER, Texture2D::DUAL_SAMPLER);
 }
 
-TEST_F(TextureCacheTest, AsyncDeliveryTimerLeavesTheSchedulerWhenAllIsDelivered)
+TEST_F(TextureCacheTest, AsyncDeliveryTimerLeavesTheSchedulerWhenReleasedWithRequestsPending)
 {
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("pending" + std::to_string(i) + ".png");
+        std::filesystem::copy_file(imageFixturePath("rgba.png"), folder / names.back());
+    }
     int calls = 0;
-    cache->addImageAsync("rgba.png", [&](Texture2D*) { ++calls; });
-    ASSERT_TRUE(pumpUntil([&] { return calls == 1; }));
+    for (const std::string& name : names)
+        cache->addImageAsync(name, [&](Texture2D*) { ++calls; });
     // The cache goes without a stop: a timer still scheduled would now run on freed memory.
+    void* released = cache;
     releaseCache();
+    // Pausing only sticks to a target the scheduler still holds.
+    director->getScheduler()->pauseTarget(released);
+    EXPECT_FALSE(director->getScheduler()->isTargetPaused(released));
     for (int frame = 0; frame < 3; ++frame)
         director->getScheduler()->update(0.0f);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(TextureCacheTest, AsyncFailedUploadIsNeitherCachedNorDelivered)
+{
+    device.driver->failTextureUploads = true;
+    bool called = false;
+    Texture2D* result = reinterpret_cast<Texture2D*>(1);
+    cache->addImageAsync("rgba.png", [&](Texture2D* texture) { called = true, result = texture; });
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(cache->getTextureForKey("rgba.png"), nullptr);
+    EXPECT_TRUE(log.contains("Couldn't create texture for file:"));
+
+    device.driver->failTextureUploads = false;
+    Texture2D* texture = cache->addImage("rgba.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 8);
 }
 
 TEST_F(TextureCacheTest, AsyncStopDropsWaitingRequestsWithoutCallingThem)

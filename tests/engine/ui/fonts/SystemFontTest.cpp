@@ -408,5 +408,14 @@ TEST_F(SystemFontTextureTest, StringTextureHoldsTheRenderedPixels)
     texture->release();
 }
 
+TEST_F(SystemFontTextureTest, StringTextureReportsAFailedUpload)
+{
+    Director::getInstance();
+    Texture2D texture;
+    static_cast<test::RecordingTexture*>(texture.getBackendTexture())->failUploads = true;
+    EXPECT_FALSE(texture.initWithString("A&B", definition(24)));
+    EXPECT_EQ(texture.getPixelsWide(), 0);
+}
+
 }
 }
