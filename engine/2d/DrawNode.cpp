@@ -54,15 +54,21 @@ TexturedVertex2D vertex(const Vec2& position, const Color4B& color, const Vec2& 
     return {position, color, {aa.x, aa.y}};
 }
 
-void setupCommand(CustomCommand& command, backend::PrimitiveType primitive, uint32_t programType)
+// False when the device gave no program: the command keeps no state and is never submitted.
+bool setupCommand(CustomCommand& command, backend::PrimitiveType primitive, uint32_t programType)
 {
     backend::ProgramState*& state = command.getPipelineDescriptor().programState;
     if (state)
         state->release();
-    state = new backend::ProgramState(backend::Program::getBuiltinProgram(programType));
-    state->setVertexLayoutType(backend::VertexLayoutKind::TEXTURED_VERTEX_2D);
+    state = nullptr;
     command.setPrimitiveType(primitive);
     command.setDrawType(CustomCommand::DrawType::ARRAY);
+    backend::Program* program = backend::Program::getBuiltinProgram(programType);
+    if (!program)
+        return false;
+    state = new backend::ProgramState(program);
+    state->setVertexLayoutType(backend::VertexLayoutKind::TEXTURED_VERTEX_2D);
+    return true;
 }
 
 }
@@ -102,9 +108,11 @@ void DrawNode::setupPrograms()
 {
     using backend::PrimitiveType;
     using namespace backend::ProgramType;
-    setupCommand(trianglesCommand, PrimitiveType::TRIANGLE, POSITION_COLOR_LENGTH_TEXTURE);
-    setupCommand(pointsCommand, PrimitiveType::POINT, POSITION_COLOR_TEXTURE_AS_POINTSIZE);
-    setupCommand(linesCommand, PrimitiveType::LINE, POSITION_COLOR_LENGTH_TEXTURE);
+    bool ready = setupCommand(trianglesCommand, PrimitiveType::TRIANGLE, POSITION_COLOR_LENGTH_TEXTURE);
+    ready &= setupCommand(pointsCommand, PrimitiveType::POINT, POSITION_COLOR_TEXTURE_AS_POINTSIZE);
+    ready &= setupCommand(linesCommand, PrimitiveType::LINE, POSITION_COLOR_LENGTH_TEXTURE);
+    if (!ready)
+        logError("{}[DrawNode] the device gave no program; shapes without one are not drawn\n");
 }
 
 void DrawNode::clear()
@@ -136,7 +144,7 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 
 void DrawNode::submit(Renderer* renderer, const Mat4& transform, CustomCommand& command)
 {
-    if (command.getVertexDrawCount() == 0)
+    if (command.getVertexDrawCount() == 0 || !command.getPipelineDescriptor().programState)
         return;
     updateBlendState(command);
     updateUniforms(transform, command);

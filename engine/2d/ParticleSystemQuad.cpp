@@ -44,8 +44,12 @@ TexturedQuad* allocateQuads(int32_t count)
 
 ParticleSystemQuad::ParticleSystemQuad()
 {
-    auto* state = new backend::ProgramState(
-        backend::Program::getBuiltinProgram(backend::ProgramType::POSITION_TEXTURE_COLOR));
+    backend::Program* program = backend::Program::getBuiltinProgram(backend::ProgramType::POSITION_TEXTURE_COLOR);
+    if (!program) {
+        logError("{}[ParticleSystemQuad] the device gave no program; the particles are not drawn\n");
+        return;
+    }
+    auto* state = new backend::ProgramState(program);
     quadCommand.getPipelineDescriptor().programState = state;
     mvpMatrixLocation = state->getUniformLocation("u_MVPMatrix");
 }
@@ -120,7 +124,7 @@ void ParticleSystemQuad::setTextureWithRect(Texture2D* newTexture, const Rect& r
         return;
     }
     ParticleSystem::setTexture(newTexture);
-    if (newTexture)
+    if (newTexture && quadCommand.getPipelineDescriptor().programState)
         quadCommand.getPipelineDescriptor().programState->setTexture(newTexture->getBackendTexture());
     initTexCoordsWithRect(rect);
 }
@@ -201,7 +205,7 @@ void ParticleSystemQuad::updateParticleQuads()
 
 void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (particleCount < 1)
+    if (particleCount < 1 || !quadCommand.getPipelineDescriptor().programState)
         return;
     const Mat4& projection = Director::getInstance()->getMatrix(Director::MatrixStackType::PROJECTION);
     quadCommand.getPipelineDescriptor().programState->setUniform(mvpMatrixLocation, projection.m,

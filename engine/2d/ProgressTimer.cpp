@@ -4,6 +4,7 @@
 
 #include "2d/sprites/Sprite.h"
 #include "base/Director.h"
+#include "base/Log.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/backend/Program.h"
@@ -54,6 +55,10 @@ backend::ProgramState* ProgressTimer::initProgramState(CustomCommand& command)
     using backend::Program;
     using backend::VertexFormat;
     Program* program = Program::getBuiltinProgram(backend::ProgramType::POSITION_TEXTURE_COLOR);
+    if (!program) {
+        logError("{}[ProgressTimer] the device gave no program; the timer is not drawn\n");
+        return nullptr;
+    }
     auto* state = new backend::ProgramState(program);
     backend::VertexLayout* layout = state->getMutableVertexLayout();
     layout->setAttrib("a_position", program->getBuiltinAttributeLocation(Program::POSITION), VertexFormat::FLOAT2, 0,
@@ -230,9 +235,9 @@ void ProgressTimer::updateRadial()
 
 void ProgressTimer::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
-    if (vertices.empty() || !sprite || !sprite->getTexture())
-        return;
     backend::ProgramState* state = getProgramState();
+    if (vertices.empty() || !sprite || !sprite->getTexture() || !state)
+        return;
     Mat4 mvp;
     Mat4::multiply(getDirector()->getMatrix(Director::MatrixStackType::PROJECTION), transform, &mvp);
     state->setUniform(mvpMatrixLocation, mvp.m, sizeof(mvp.m));

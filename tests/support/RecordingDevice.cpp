@@ -292,7 +292,11 @@ Buffer* RecordingDriver::newBuffer(size_t size, BufferType type, BufferUsage usa
 
 TextureBackend* RecordingDriver::newTexture(const TextureDescriptor& descriptor)
 {
-    return descriptor.textureType == TextureType::TEXTURE_2D ? new RecordingTexture(descriptor) : nullptr;
+    if (descriptor.textureType != TextureType::TEXTURE_2D)
+        return nullptr;
+    auto* texture = new RecordingTexture(descriptor);
+    texture->failUploads = failTextureUploads;
+    return texture;
 }
 
 RenderTarget* RecordingDriver::newDefaultRenderTarget()
@@ -321,6 +325,8 @@ RenderPipeline* RecordingDriver::newRenderPipeline()
 
 Program* RecordingDriver::newProgram(std::string_view, std::string_view)
 {
+    if (refusePrograms)
+        return nullptr;
     return new RecordingProgram();
 }
 

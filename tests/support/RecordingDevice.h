@@ -215,6 +215,10 @@ public:
     int32_t buffersMade = 0;
     // Refuses every buffer once this many were made (-1: never).
     int32_t refuseBuffersAfter = -1;
+    // Textures made from now on fail every upload.
+    bool failTextureUploads = false;
+    // Makes no program, as a driver whose shaders do not compile.
+    bool refusePrograms = false;
 };
 
 // Installs a new recording driver as the process-wide one for its lifetime and refreshes the

@@ -50,6 +50,19 @@ protected:
 const Color4F kRed(1, 0, 0, 1);
 const Vec2 kSquare[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
+TEST_F(DrawNodeTest, WithoutAProgramTheNodeLogsOnceAndDrawsNothing)
+{
+    refusePrograms();
+    DrawNode* bare = DrawNode::create();
+    ASSERT_NE(bare, nullptr);
+    bare->drawSolidRect(Vec2(0, 0), Vec2(10, 10), kRed);
+    bare->drawPoint(Vec2(5, 5), 4, kRed);
+    bare->drawPoly(kSquare, 4, true, kRed, 1);
+    renderNode(bare);
+    EXPECT_TRUE(gpu->draws.empty());
+    EXPECT_EQ(linesContaining("[DrawNode]"), 1u);
+}
+
 TEST_F(DrawNodeTest, EachShapeAppendsItsVertexCountToItsList)
 {
     struct Case {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/Director.h"
 #include "platform/FileUtils.h"
@@ -33,6 +35,22 @@ protected:
         ProgramStateRegistry::destroyInstance();
         SceneGraphFixture::TearDown();
         device.reset();
+    }
+
+    // From now on the device makes no program; programs made before are forgotten by the manager.
+    void refusePrograms()
+    {
+        device->driver->refusePrograms = true;
+        ProgramManager::destroyInstance();
+        ProgramStateRegistry::destroyInstance();
+    }
+
+    size_t linesContaining(std::string_view fragment) const
+    {
+        size_t count = 0;
+        for (const std::string& text : capture.texts())
+            count += text.find(fragment) != std::string::npos;
+        return count;
     }
 
     // The node's commands as one frame would draw them.

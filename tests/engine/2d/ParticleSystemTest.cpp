@@ -412,6 +412,18 @@ TEST_F(ParticleSystemTest, LiveParticlesDrawAsOneQuadCommandAndAnEmptyEmitterDra
     EXPECT_EQ(emitter->getDescription(), "<ParticleSystemQuad | Tag = -1, Total Particles = 10>");
 }
 
+TEST_F(ParticleSystemTest, WithoutAProgramTheEmitterLogsOnceAndDrawsNothing)
+{
+    refusePrograms();
+    Emitter* emitter = still();
+    emitter->setTexture(texture(true));
+    emitter->addParticles(3);
+    emitter->updateWithoutTime();
+    renderNode(emitter);
+    EXPECT_TRUE(gpu->draws.empty());
+    EXPECT_EQ(linesContaining("[ParticleSystemQuad]"), 1u);
+}
+
 TEST_F(ParticleSystemTest, SmokePresetRisesSlowlyFromABandAtTheBottomCentre)
 {
     ax::ParticleSmoke* smoke = ax::ParticleSmoke::createWithTotalParticles(100);

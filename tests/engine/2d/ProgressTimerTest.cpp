@@ -97,6 +97,17 @@ TEST_F(ProgressTimerTest, NothingIsDrawnBeforeThePercentageChangesAndThenOneInde
     EXPECT_EQ(gpu->draws[0].blend.sourceRGBBlendFactor, sprite->getBlendFunc().src);
 }
 
+TEST_F(ProgressTimerTest, WithoutAProgramTheTimerLogsOnceAndDrawsNothing)
+{
+    refusePrograms();
+    ProgressTimer* bare = ProgressTimer::create(sprite);
+    ASSERT_NE(bare, nullptr);
+    bare->setPercentage(50);
+    renderNode(bare);
+    EXPECT_TRUE(gpu->draws.empty());
+    EXPECT_EQ(linesContaining("[ProgressTimer]"), 1u);
+}
+
 TEST_F(ProgressTimerTest, PercentageIsClampedAndAnUnchangedValueRebuildsNothing)
 {
     struct Case {
