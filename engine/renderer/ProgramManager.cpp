@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/backend/DriverBase.h"
@@ -143,7 +144,23 @@ backend::Program* ProgramManager::getBuiltinProgram(uint32_t type)
 {
     if (type >= kBuiltinSlots)
         return nullptr;
+    if (!programs.contains(type) && !hasShaderFiles(builtins[type])) {
+        // The 3D programs' shaders (ids 17 to 28) are not shipped; say so once instead of failing to compile.
+        if (!refusedBuiltins.test(type))
+            logError("{}[ProgramManager] built-in program {} has no shader files (\"{}\", \"{}\"); it is not made\n", type,
+                     builtins[type].vertexShader, builtins[type].fragmentShader);
+        refusedBuiltins.set(type);
+        return nullptr;
+    }
     return getOrCreateProgram(builtins[type], type, type);
+}
+
+bool ProgramManager::hasShaderFiles(const Entry& entry)
+{
+    FileUtils* files = FileUtils::getInstance();
+    return !entry.vertexShader.empty() && !entry.fragmentShader.empty() &&
+           !files->fullPathForFilename(entry.vertexShader).empty() &&
+           !files->fullPathForFilename(entry.fragmentShader).empty();
 }
 
 backend::Program* ProgramManager::loadProgram(uint64_t id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,8 +50,11 @@ private:
     ~ProgramManager();
     bool init();
     backend::Program* getOrCreateProgram(const Entry& entry, uint32_t type, uint64_t id);
+    static bool hasShaderFiles(const Entry& entry);
 
     std::array<Entry, kBuiltinSlots> builtins;
+    // Built-in ids already reported as having no shader files.
+    std::bitset<kBuiltinSlots> refusedBuiltins;
     tsl::robin_map<uint64_t, Entry> customs;
     tsl::robin_map<uint64_t, backend::Program*> programs;
     XXH64_state_s* hashState = nullptr;

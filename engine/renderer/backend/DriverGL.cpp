@@ -1,6 +1,8 @@
 #include "renderer/backend/DriverGL.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -41,11 +43,15 @@ const char* glText(uint32_t name)
     return reinterpret_cast<const char*>(glGetString(name));
 }
 
-uint16_t digitAt(std::string_view text, size_t index)
+// Reads the digits at the front of the text and drops them; a number beyond 16 bits reads as the largest.
+uint16_t readVersionNumber(std::string_view& text)
 {
-    if (index >= text.size() || text[index] < '0' || text[index] > '9')
-        return 0;
-    return uint16_t(text[index] - '0');
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    text.remove_prefix(size_t(end - text.data()));
+    if (error == std::errc::result_out_of_range || value > UINT16_MAX)
+        return UINT16_MAX;
+    return uint16_t(value);
 }
 
 int32_t readInteger(uint32_t name)
@@ -196,19 +202,23 @@ DriverGL::~DriverGL()
     ProgramManager::destroyInstance();
 }
 
-// The digits are looked for after the prefix and never past the end of the text.
 DriverGL::ParsedVersion DriverGL::parseVersion(std::string_view text)
 {
     ParsedVersion parsed;
-    const size_t es = text.find(kESPrefix);
-    if (es != std::string_view::npos) {
+    if (const size_t es = text.find(kESPrefix); es != std::string_view::npos) {
         parsed.gles = true;
-        parsed.major = digitAt(text, es + 10);
-        parsed.minor = digitAt(text, es + 12);
-        return parsed;
+        text.remove_prefix(es + kESPrefix.size());
     }
-    parsed.major = digitAt(text, 0);
-    parsed.minor = digitAt(text, 2);
+    // "major.minor" is the first number in what follows; each may have more than one digit.
+    const size_t start = text.find_first_of("0123456789");
+    if (start == std::string_view::npos)
+        return parsed;
+    text.remove_prefix(start);
+    parsed.major = readVersionNumber(text);
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        parsed.minor = readVersionNumber(text);
+    }
     return parsed;
 }
 

@@ -45,7 +45,7 @@ public:
         uint16_t major = 0;
         uint16_t minor = 0;
     };
-    // "OpenGL ES 3.2 Mesa …" or "4.6.0 …"; a text too short to hold the digits gives 0.0.
+    // "OpenGL ES 3.2 Mesa …" or "4.6.0 …": the first "major.minor" after the prefix; no number gives 0.0.
     static ParsedVersion parseVersion(std::string_view text);
     // Whether the backend can run on that GL.
     static bool isSupportedVersion(const ParsedVersion& parsed);

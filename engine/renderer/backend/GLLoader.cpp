@@ -99,10 +99,10 @@ bool GLLoader::ensureFramebufferFunctions(ProcLookup lookup, const ExtensionQuer
     if (::ax::gl::glGenFramebuffers)
         return true;
     logWarn("{}OpenGL: glGenFramebuffers is nullptr, try to detect an extension\n");
-    if (hasExtension("ARB_framebuffer_object")) {
+    if (hasExtension("GL_ARB_framebuffer_object")) {
         logInfo("{}OpenGL: ARB_framebuffer_object is supported\n");
         resolveFramebufferFunctions(lookup, {"", true});
-    } else if (hasExtension("EXT_framebuffer_object")) {
+    } else if (hasExtension("GL_EXT_framebuffer_object")) {
         logInfo("{}OpenGL: EXT_framebuffer_object is supported\n");
         resolveFramebufferFunctions(lookup, {"EXT", true});
     } else if (hasExtension("GL_ANGLE_framebuffer_blit")) {

@@ -72,6 +72,22 @@ TEST_F(ProgramManagerTest, EveryBuiltinProgramCompilesLinksAndFindsItsBuiltinLoc
     EXPECT_FALSE(log.contains("engine:ERROR"));
 }
 
+TEST_F(ProgramManagerTest, BuiltinProgramsWithoutShaderFilesAreRefusedWithOneLine)
+{
+    ax::test::LogCapture log;
+    ProgramManager* manager = ProgramManager::getInstance();
+    for (uint32_t id = 17; id <= 28; ++id)
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(manager->getBuiltinProgram(id), nullptr) << id;
+    EXPECT_EQ(log.texts().size(), 12u);
+    EXPECT_TRUE(log.contains("[ProgramManager] built-in program 17 has no shader files (\"terrain_vs\", \"terrain_fs\")"));
+    EXPECT_FALSE(log.contains("ProgramGL"));
+
+    // An id given shaders of its own is made like any other.
+    manager->registerProgram(17, "positionColor_vs", "positionColor_fs", 8, true);
+    EXPECT_NE(manager->getBuiltinProgram(17), nullptr);
+}
+
 TEST_F(ProgramManagerTest, TheSkeletonTwoColourShaderBuildsAsACustomProgram)
 {
     ax::test::LogCapture log;

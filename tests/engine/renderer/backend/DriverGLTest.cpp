@@ -39,6 +39,12 @@ TEST(DriverGLVersion, AcceptsES3AndDesktop33AndRefusesOlderOrUnreadableTexts)
         {"OpenGL ES", true, 0, 0, false},
         {"OpenGL ES 3", true, 3, 0, true},
         {"", false, 0, 0, false},
+        {"OpenGL ES 10.0", true, 10, 0, true},
+        {"OpenGL ES-CM 1.1", true, 1, 1, false},
+        {"OpenGL ES 2.10 Vendor 3.0", true, 2, 10, false},
+        {"12.5 Compatibility", false, 12, 5, true},
+        {"3.", false, 3, 0, false},
+        {"OpenGL ES 99999999999.1", true, 65535, 1, true},
     };
     for (const Case& c : cases) {
         const DriverGL::ParsedVersion parsed = DriverGL::parseVersion(c.text);

@@ -84,8 +84,9 @@ TEST_F(GLLoaderTest, FallsBackToTheFirstFramebufferExtensionTheDriverReports)
         const char* logLine;
     };
     const Case cases[] = {
-        {"ARB_framebuffer_object", "glGenFramebuffers", "OpenGL: ARB_framebuffer_object is supported"},
-        {"EXT_framebuffer_object", "glGenFramebuffersEXT", "OpenGL: EXT_framebuffer_object is supported"},
+        // The driver reports extension names with their "GL_" prefix.
+        {"GL_ARB_framebuffer_object", "glGenFramebuffers", "OpenGL: ARB_framebuffer_object is supported"},
+        {"GL_EXT_framebuffer_object", "glGenFramebuffersEXT", "OpenGL: EXT_framebuffer_object is supported"},
         {"GL_ANGLE_framebuffer_blit", "glGenFramebuffersOES", "OpenGL: GL_ANGLE_framebuffer_object is supported"},
     };
     for (const Case& c : cases) {
