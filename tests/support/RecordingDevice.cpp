@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include <fmt/format.h>
 
@@ -86,9 +87,22 @@ bool RecordingTexture::updateCompressedData(const void*, size_t w, size_t h, siz
     return record({"compressed", w, h, level, index, length});
 }
 
-bool RecordingTexture::updateSubData(size_t, size_t, size_t w, size_t h, size_t level, const void*, int32_t index)
+bool RecordingTexture::updateSubData(size_t x, size_t y, size_t w, size_t h, size_t level, const void* data,
+                                     int32_t index)
 {
-    return record({"sub", w, h, level, index, w * h * bitsPerPixel / 8});
+    // As GL does, a region outside the level is refused without reading anything.
+    if (x + w > std::max<size_t>(getWidth() >> level, 1) || y + h > std::max<size_t>(getHeight() >> level, 1)) {
+        ++outOfBoundsSubUploads;
+        return false;
+    }
+    const size_t length = w * h * bitsPerPixel / 8;
+    // Every byte is read, so that a source shorter than the region shows under the sanitizers.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    subDataSum = std::accumulate(bytes, bytes + length, subDataSum);
+    Upload upload{"sub", w, h, level, index, length};
+    upload.x = x;
+    upload.y = y;
+    return record(upload);
 }
 
 bool RecordingTexture::updateCompressedSubData(size_t, size_t, size_t w, size_t h, size_t length, size_t level,

@@ -39,6 +39,9 @@ public:
         size_t level;
         int32_t plane;
         size_t length;
+        // Where a sub-upload starts.
+        size_t x = 0;
+        size_t y = 0;
     };
 
     explicit RecordingTexture(const backend::TextureDescriptor& descriptor);
@@ -63,6 +66,9 @@ public:
     std::vector<uint8_t> lastData;
     // Makes every upload report a failure.
     bool failUploads = false;
+    // Sub-uploads refused for reaching outside their level.
+    uint32_t outOfBoundsSubUploads = 0;
+    uint64_t subDataSum = 0;
     int32_t planes = 0;
 
 private:

@@ -111,7 +111,8 @@ void FontAtlas::addPageTexture()
 
 void FontAtlas::updateTextureContent(int32_t startRow)
 {
-    const int32_t rows = std::min(kPageHeight, int32_t(penY) + currentLineHeight - startRow);
+    // The line's box may reach past the page's last row (its margin is not drawn into); the band may not.
+    const int32_t rows = std::min(kPageHeight - startRow, int32_t(penY) + currentLineHeight - startRow);
     Texture2D* texture = getTexture(currentPage);
     if (rows <= 0 || !texture)
         return;

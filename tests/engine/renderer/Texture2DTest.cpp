@@ -219,10 +219,13 @@ TEST_F(Texture2DTest, FilteringChangesReachTheGPUOnlyWhenTheModeChanges)
 TEST_F(Texture2DTest, SubDataNeedsANonEmptyRectangle)
 {
     Texture2D texture;
+    ASSERT_TRUE(texture.initWithData(pixels.data(), 64, PixelFormat::RGBA8, PixelFormat::RGBA8, 4, 4));
     EXPECT_FALSE(texture.updateWithSubData(pixels.data(), 0, 0, 0, 4));
-    EXPECT_TRUE(gpu(texture)->uploads.empty());
+    EXPECT_EQ(gpu(texture)->uploads.size(), 1u);
     EXPECT_TRUE(texture.updateWithSubData(pixels.data(), 1, 1, 2, 2));
-    EXPECT_EQ(gpu(texture)->uploads.at(0).kind, "sub");
+    ASSERT_EQ(gpu(texture)->uploads.size(), 2u);
+    EXPECT_EQ(gpu(texture)->uploads[1].kind, "sub");
+    EXPECT_EQ(gpu(texture)->uploads[1].x, 1u);
 }
 
 TEST_F(Texture2DTest, RenderTargetDescriptionSetsItsFlagsAndAdoptsTheFormatOnce)
