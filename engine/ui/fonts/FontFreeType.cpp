@@ -30,9 +30,9 @@ struct FontData {
     int32_t uses = 0;
 };
 
-FT_Library library = nullptr;
-bool libraryReady = false;
-uint32_t libraryGeneration = 0;
+// Every face holds a reference too, so that a shutdown with fonts alive frees the library only
+// after their faces.
+std::shared_ptr<FT_LibraryRec_> library;
 std::map<std::string, FontData, std::less<>> fontDataCache;
 
 void releaseFontData(std::string_view path)
@@ -80,25 +80,27 @@ std::string preloadText(GlyphPreload preload, const std::string& custom)
 
 FT_Library FontFreeType::getLibrary()
 {
-    if (libraryReady)
+    return sharedLibrary().get();
+}
+
+std::shared_ptr<FT_LibraryRec_> FontFreeType::sharedLibrary()
+{
+    if (library)
         return library;
-    if (FT_Init_FreeType(&library) != 0)
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0)
         return nullptr;
     FT_Int spread = FT_Int(kDistanceFieldSpread * Director::getInstance()->getContentScaleFactor());
-    FT_Property_Set(library, "sdf", "spread", &spread);
-    FT_Property_Set(library, "bsdf", "spread", &spread);
-    libraryReady = true;
-    ++libraryGeneration;
+    FT_Property_Set(made, "sdf", "spread", &spread);
+    FT_Property_Set(made, "bsdf", "spread", &spread);
+    library = std::shared_ptr<FT_LibraryRec_>(made, FT_Done_FreeType);
     return library;
 }
 
 void FontFreeType::shutdownFreeType()
 {
-    if (libraryReady)
-        FT_Done_FreeType(library);
-    library = nullptr;
-    libraryReady = false;
-    fontDataCache.clear();
+    // Live fonts keep their library and their file's bytes: those go with the last font.
+    library.reset();
 }
 
 FontFreeType* FontFreeType::create(std::string_view path, int32_t pixelSize, GlyphPreload preload,
@@ -116,14 +118,12 @@ FontFreeType* FontFreeType::create(std::string_view path, int32_t pixelSize, Gly
     return font;
 }
 
-FontFreeType::FontFreeType(bool distanceField, float outline) : distanceField(distanceField)
+FontFreeType::FontFreeType(bool distanceField, float outline) : ownLibrary(sharedLibrary()), distanceField(distanceField)
 {
-    FT_Library ft = getLibrary();
-    generation = libraryGeneration;
-    if (outline <= 0.0f || !ft)
+    if (outline <= 0.0f || !ownLibrary)
         return;
     outlineSize = outline * Director::getInstance()->getContentScaleFactor();
-    if (FT_Stroker_New(ft, &stroker) != 0) {
+    if (FT_Stroker_New(ownLibrary.get(), &stroker) != 0) {
         stroker = nullptr;
         return;
     }
@@ -132,19 +132,17 @@ FontFreeType::FontFreeType(bool distanceField, float outline) : distanceField(di
 
 FontFreeType::~FontFreeType()
 {
-    if (libraryReady && generation == libraryGeneration) {
-        if (stroker)
-            FT_Stroker_Done(stroker);
-        if (face)
-            FT_Done_Face(face);
-    }
+    if (stroker)
+        FT_Stroker_Done(stroker);
+    if (face)
+        FT_Done_Face(face);
     if (!fontName.empty())
         releaseFontData(fontName);
 }
 
 bool FontFreeType::loadFontFile(std::string_view path, int32_t pixelSize)
 {
-    FT_Library ft = getLibrary();
+    FT_Library ft = ownLibrary.get();
     if (!ft)
         return false;
     auto entry = fontDataCache.find(path);
@@ -239,6 +237,8 @@ uint8_t* FontFreeType::renderGlyph(uint32_t index, int32_t& outWidth, int32_t& o
     FT_GlyphSlot slot = face->glyph;
     if (distanceField && slot->bitmap.width > 0 && slot->bitmap.rows > 0)
         FT_Render_Glyph(slot, FT_RENDER_MODE_SDF);
+    if (!unpackGlyphBitmap(slot->bitmap))
+        return nullptr;
     outRect[0] = float(slot->metrics.horiBearingX >> 6);
     outRect[1] = float(-(slot->metrics.horiBearingY >> 6));
     outRect[2] = float(slot->metrics.width >> 6);
@@ -248,7 +248,7 @@ uint8_t* FontFreeType::renderGlyph(uint32_t index, int32_t& outWidth, int32_t& o
     outHeight = int32_t(slot->bitmap.rows);
     if (outlineSize <= 0.0f || outWidth == 0 || outHeight == 0) {
         outXAdvance = advance;
-        return slot->bitmap.buffer;
+        return outWidth == 0 || outHeight == 0 ? nullptr : glyphPixels.data();
     }
     uint8_t* blended = blendOutline(index, outWidth, outHeight, outRect);
     if (!blended) {
@@ -264,12 +264,8 @@ uint8_t* FontFreeType::blendOutline(uint32_t index, int32_t& outWidth, int32_t& 
 {
     if (!stroker)
         return nullptr;
-    FT_GlyphSlot slot = face->glyph;
-    std::vector<uint8_t> glyphCopy;
-    for (int32_t row = 0; row < outHeight; ++row) {
-        const uint8_t* source = slot->bitmap.buffer + ptrdiff_t(row) * slot->bitmap.pitch;
-        glyphCopy.insert(glyphCopy.end(), source, source + outWidth);
-    }
+    // Loading the outline below replaces the slot's bitmap.
+    const std::vector<uint8_t> glyphCopy = glyphPixels;
     const int32_t glyphMinX = int32_t(outRect[0]);
     const int32_t glyphMaxY = int32_t(-outRect[1]);
     const int32_t glyphWidth = outWidth;
@@ -302,7 +298,7 @@ uint8_t* FontFreeType::blendOutline(uint32_t index, int32_t& outWidth, int32_t& 
     params.target = &bitmap;
     params.flags = FT_RASTER_FLAG_AA;
     FT_Outline_Translate(outline, -box.xMin, -box.yMin);
-    const bool rendered = outlinePixels.empty() || FT_Outline_Render(getLibrary(), outline, &params) == 0;
+    const bool rendered = outlinePixels.empty() || FT_Outline_Render(ownLibrary.get(), outline, &params) == 0;
     FT_Done_Glyph(glyph);
     if (!rendered)
         return nullptr;
@@ -335,6 +331,36 @@ uint8_t* FontFreeType::blendOutline(uint32_t index, int32_t& outWidth, int32_t& 
     outWidth = blendWidth;
     outHeight = blendHeight;
     return blend;
+}
+
+bool FontFreeType::unpackGlyphBitmap(const FT_Bitmap& bitmap)
+{
+    const size_t width = bitmap.width;
+    const size_t rows = bitmap.rows;
+    glyphPixels.assign(width * rows, 0);
+    if (width == 0 || rows == 0)
+        return true;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+        if (!reportedPixelMode)
+            logWarn("{}[FontFreeType] {} has glyphs of pixel mode {}; only gray and mono glyphs are drawn\n", fontName,
+                    int32_t(bitmap.pixel_mode));
+        reportedPixelMode = true;
+        return false;
+    }
+    // A negative pitch means the rows run bottom up from the buffer's start.
+    const ptrdiff_t pitch = bitmap.pitch;
+    const uint8_t* top = pitch < 0 ? bitmap.buffer - pitch * ptrdiff_t(rows - 1) : bitmap.buffer;
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* source = top + ptrdiff_t(y) * pitch;
+        uint8_t* target = glyphPixels.data() + y * width;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            std::memcpy(target, source, width);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x)
+            target[x] = (source[x / 8] & (0x80 >> (x % 8))) ? 0xFF : 0x00;
+    }
+    return true;
 }
 
 void FontFreeType::copyGlyphToPage(uint8_t* page, int32_t x, int32_t y, uint8_t* bitmap, int32_t width,

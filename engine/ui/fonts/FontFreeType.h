@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/fonts/Font.h"
 
+struct FT_Bitmap_;
 struct FT_FaceRec_;
 struct FT_LibraryRec_;
 struct FT_StrokerRec_;
@@ -28,6 +31,7 @@ public:
     static FontFreeType* create(std::string_view path, int32_t pixelSize, GlyphPreload preload,
         std::string_view customGlyphs, bool distanceField, float outline);
     static FT_LibraryRec_* getLibrary();
+    // Fonts still alive keep their own library until they go; the next font gets a new one.
     static void shutdownFreeType();
 
     ~FontFreeType() override;
@@ -41,8 +45,8 @@ public:
     bool isDistanceFieldEnabled() const { return distanceField; }
     const std::string& getFontName() const { return fontName; }
 
-    // A bitmap of one byte per pixel (two with an outline: outline then glyph coverage), or null.
-    // Without an outline the bitmap belongs to FreeType and lives until the next glyph is rendered.
+    // A bitmap of one byte per pixel, rows packed (two with an outline: outline then glyph coverage), or
+    // null. Without an outline the bitmap belongs to the font and lives until the next glyph is rendered.
     uint8_t* renderGlyphForChar(char32_t code, int32_t& outWidth, int32_t& outHeight, float outRect[4],
         int32_t& outXAdvance);
     uint8_t* renderGlyph(uint32_t index, int32_t& outWidth, int32_t& outHeight, float outRect[4], int32_t& outXAdvance);
@@ -54,7 +58,12 @@ private:
     bool loadFontFile(std::string_view path, int32_t pixelSize);
     bool setUpFace(FT_FaceRec_* newFace, std::string_view path, int32_t pixelSize);
     uint8_t* blendOutline(uint32_t index, int32_t& outWidth, int32_t& outHeight, float outRect[4]);
+    static std::shared_ptr<FT_LibraryRec_> sharedLibrary();
+    // Copies a gray or mono glyph into glyphPixels as one byte per pixel; other pixel modes are refused.
+    bool unpackGlyphBitmap(const FT_Bitmap_& bitmap);
 
+    // Declared first so that it goes last, after the face and stroker made on it.
+    std::shared_ptr<FT_LibraryRec_> ownLibrary;
     FT_FaceRec_* face = nullptr;
     FT_StrokerRec_* stroker = nullptr;
     std::string fontName;
@@ -66,8 +75,8 @@ private:
     int32_t lineHeight = 0;
     GlyphPreload preload = GlyphPreload::Latin;
     std::string customGlyphs;
-    // The library generation that made the face and stroker; after a shutdown they died with it.
-    uint32_t generation = 0;
+    std::vector<uint8_t> glyphPixels;
+    bool reportedPixelMode = false;
 };
 
 }

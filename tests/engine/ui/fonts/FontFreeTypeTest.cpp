@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "base/events/EventDispatcher.h"
 #include "base/PoolManager.h"
 #include "renderer/Image.h"
+#include "renderer/Texture2D.h"
 #include "support/LogCapture.h"
 #include "support/RecordingDevice.h"
 #include "support/TempDirectory.h"
@@ -22,6 +25,13 @@ namespace ax {
 namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// A bitmap-only face: 1-bit glyphs whose rows are padded, from xfonts-base.
+const std::string kMonoStrike = "/usr/share/fonts/X11/misc/10x20.pcf.gz";
+
+test::RecordingTexture* gpu(Texture2D* texture)
+{
+    return static_cast<test::RecordingTexture*>(texture->getBackendTexture());
+}
 
 class FontFreeTypeTest : public testing::Test {
 protected:
@@ -47,6 +57,16 @@ protected:
         config.fontSize = size;
         config.outlineSize = outline;
         config.distanceFieldEnabled = distanceField;
+        return FontAtlasCache::atlasForFreeType(config);
+    }
+
+    FontAtlas* distanceFieldAtlas(int32_t faceSize)
+    {
+        FreeTypeConfig config;
+        config.fontFilePath = kDejaVu;
+        config.distanceFieldEnabled = true;
+        config.faceSize = faceSize;
+        config.preloadGlyphs = GlyphPreload::Dynamic;
         return FontAtlasCache::atlasForFreeType(config);
     }
 
@@ -207,6 +227,94 @@ TEST_F(FontFreeTypeTest, PurgeWhileInUseSendsPurgeThenReset)
     held->release();
     dispatcher->removeCustomEventListeners("__ax_PURGE_FONTATLAS");
     dispatcher->removeCustomEventListeners("__ax_RESET_FONTATLAS");
+}
+
+TEST_F(FontFreeTypeTest, DistanceFieldBandsStayInsideTheirPageAtEverySize)
+{
+    for (int32_t size = 11; size <= 95; ++size) {
+        FontAtlas* field = distanceFieldAtlas(size);
+        ASSERT_NE(field, nullptr);
+        // Accented letters rise above the line height, so a page's last line reaches past its end;
+        // the band of that line is uploaded when the atlas moves on to the next page.
+        for (char32_t c = 0xC0; c < 0x250 && field->getCurrentPage() < 1; c += 8) {
+            std::u32string letters;
+            for (char32_t l = c; l < c + 8; ++l)
+                letters += l;
+            field->prepareLetterDefinitions(letters);
+        }
+        ASSERT_EQ(field->getCurrentPage(), 1) << size;
+        Texture2D* first = field->getTexture(0);
+        EXPECT_EQ(gpu(first)->outOfBoundsSubUploads, 0u) << "size " << size;
+        for (const auto& upload : gpu(first)->uploads)
+            EXPECT_LE(upload.y + upload.height, size_t(FontAtlas::kPageHeight)) << "size " << size;
+        FontAtlasCache::purgeCachedData();
+    }
+}
+
+TEST_F(FontFreeTypeTest, AGlyphLargerThanAPageIsLeftOutWithItsLine)
+{
+    FontAtlas* huge = atlas(600);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_TRUE(huge->prepareLetterDefinitions(U"W."));
+    FontLetterDefinition w;
+    EXPECT_FALSE(huge->getLetterDefinitionForChar(U'W', w));
+    EXPECT_TRUE(log.contains("[FontAtlas] glyph U+0057 of DejaVuSans.ttf is larger than a page"));
+    FontLetterDefinition dot;
+    EXPECT_TRUE(huge->getLetterDefinitionForChar(U'.', dot));
+    EXPECT_EQ(huge->getTextures().size(), 1u);
+}
+
+TEST_F(FontFreeTypeTest, MonoStrikeGlyphsFollowTheirPitchAndAreExpandedToFullCoverage)
+{
+    FontAtlas* strike = atlas(20, 0, false, kMonoStrike);
+    ASSERT_NE(strike, nullptr);
+    ASSERT_TRUE(strike->prepareLetterDefinitions(U"H"));
+    FontLetterDefinition h;
+    ASSERT_TRUE(strike->getLetterDefinitionForChar(U'H', h));
+    const uint8_t* page = strike->getPageBuffer();
+    const int32_t w = FontAtlas::kPageWidth;
+    size_t covered = 0;
+    std::vector<int32_t> columnCounts(size_t(h.width), 0);
+    for (int32_t y = 0; y < int32_t(h.height); ++y)
+        for (int32_t x = 0; x < int32_t(h.width); ++x) {
+            const uint8_t value = page[(int32_t(h.V) + y) * w + int32_t(h.U) + x];
+            EXPECT_TRUE(value == 0 || value == 0xFF) << x << "," << y << ": " << int(value);
+            covered += value == 0xFF;
+            columnCounts[size_t(x)] += value == 0xFF;
+        }
+    EXPECT_GT(covered, 20u);
+    // An H is its own mirror image: two stems joined by a bar.
+    const auto first = std::find_if(columnCounts.begin(), columnCounts.end(), [](int32_t n) { return n > 0; });
+    const auto last = std::find_if(columnCounts.rbegin(), columnCounts.rend(), [](int32_t n) { return n > 0; });
+    ASSERT_NE(first, columnCounts.end());
+    EXPECT_TRUE(std::equal(first, last.base(), std::reverse_iterator(last.base())));
+    EXPECT_GE(*first, 10);
+}
+
+TEST_F(FontFreeTypeTest, AFontRebuiltAtThePurgeOutlivesTheFreeTypeShutdown)
+{
+    FontAtlas* held = atlas(24);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    // The director's order: purge (the label asks for its atlas again), then shut FreeType down.
+    FontAtlasCache::purgeCachedData();
+    FontAtlas* rebuilt = atlas(24);
+    ASSERT_NE(rebuilt, nullptr);
+    rebuilt->retain();
+    FontFreeType::shutdownFreeType();
+
+    ASSERT_TRUE(rebuilt->prepareLetterDefinitions(U"AVg"));
+    FontLetterDefinition v;
+    EXPECT_TRUE(rebuilt->getLetterDefinitionForChar(U'V', v));
+    int32_t letters = 0;
+    std::unique_ptr<int32_t[]> kernings(rebuilt->getFont()->getHorizontalKernings(U"AV", letters));
+    EXPECT_EQ(letters, 2);
+    // A font made after the shutdown stands on a new library.
+    FontAtlas* fresh = atlas(30);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->prepareLetterDefinitions(U"A"));
+    rebuilt->release();
+    held->release();
 }
 
 }
