@@ -32,7 +32,6 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int32_t newItemWidth, int32_
     }
     itemWidth = newItemWidth;
     itemHeight = newItemHeight;
-    baseColor = Color3B::WHITE;
     opacityModifyRGB = true;
     blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 
@@ -94,35 +93,12 @@ void AtlasNode::setTexture(Texture2D* texture)
     updateBlendFunc();
 }
 
-const Color3B& AtlasNode::getColor() const
-{
-    return opacityModifyRGB ? baseColor : Node::getColor();
-}
-
-void AtlasNode::setColor(const Color3B& color)
-{
-    baseColor = color;
-    if (!opacityModifyRGB) {
-        Node::setColor(color);
-        return;
-    }
-    const uint32_t opacity = getEffectiveOpacity();
-    Node::setColor(Color3B(uint8_t(color.r * opacity / 255), uint8_t(color.g * opacity / 255),
-                           uint8_t(color.b * opacity / 255)));
-}
-
-void AtlasNode::setOpacity(uint8_t opacity)
-{
-    Node::setOpacity(opacity);
-    if (opacityModifyRGB)
-        setColor(baseColor);
-}
-
 void AtlasNode::setColorPremultiplied(bool premultiplied)
 {
-    const Color3B color = getColor();
+    if (opacityModifyRGB == premultiplied)
+        return;
     opacityModifyRGB = premultiplied;
-    setColor(color);
+    updateColor();
 }
 
 bool AtlasNode::setProgramState(backend::ProgramState* state, bool handOver)

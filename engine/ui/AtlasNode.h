@@ -26,9 +26,8 @@ public:
     bool isSizesInPixels() const { return ignoreContentScaleFactor; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    void setOpacity(uint8_t opacity) override;
-    const Color3B& getColor() const override;
-    void setColor(const Color3B& color) override;
+    // The node's colours stay as given; a premultiplied subclass multiplies the displayed opacity into
+    // its vertex colours in updateColor.
     void setColorPremultiplied(bool premultiplied) override;
     bool isColorPremultiplied() const override { return opacityModifyRGB; }
     bool setProgramState(backend::ProgramState* state, bool handOver) override;
@@ -58,8 +57,6 @@ private:
     int32_t itemsPerColumn = 0;
     int32_t itemWidth = 0;
     int32_t itemHeight = 0;
-    // The colour last given, before opacity is multiplied in.
-    Color3B baseColor = Color3B::WHITE;
     TextureAtlas* textureAtlas = nullptr;
     bool opacityModifyRGB = false;
     BlendFunc blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;

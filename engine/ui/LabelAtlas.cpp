@@ -53,8 +53,13 @@ void LabelAtlas::setString(std::string_view newText)
 
 Color4B LabelAtlas::quadColor() const
 {
-    // The node's colour already carries the opacity when opacity modifies RGB: it is applied once.
-    return Color4B(getEffectiveColor(), getEffectiveOpacity());
+    const Color3B color = getEffectiveColor();
+    const uint32_t opacity = getEffectiveOpacity();
+    if (!isColorPremultiplied())
+        return Color4B(color, uint8_t(opacity));
+    // Under the premultiplied blend the channels carry the displayed opacity, parents' fades included.
+    return Color4B(uint8_t(color.r * opacity / 255), uint8_t(color.g * opacity / 255), uint8_t(color.b * opacity / 255),
+                   uint8_t(opacity));
 }
 
 void LabelAtlas::updateAtlasQuads()

@@ -6,6 +6,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "base/Node.h"
 #include "base/PoolManager.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -132,7 +133,7 @@ TEST_F(LabelAtlasTest, OpacityIsAppliedToTheQuadsOnce)
     label->setOpacity(128);
     label->setColor(Color3B(200, 100, 50));
     EXPECT_EQ(label->getColor(), Color3B(200, 100, 50));
-    EXPECT_EQ(label->getEffectiveColor(), Color3B(100, 50, 25));
+    EXPECT_EQ(label->getEffectiveColor(), Color3B(200, 100, 50));
     EXPECT_EQ(colours(label), std::vector<Color4B>(8, Color4B(100, 50, 25, 128)));
     label->setString("34");
     EXPECT_EQ(colours(label), std::vector<Color4B>(8, Color4B(100, 50, 25, 128)));
@@ -145,6 +146,31 @@ TEST_F(LabelAtlasTest, OpacityIsAppliedToTheQuadsOnce)
     straight->setOpacity(128);
     straight->setColor(Color3B(200, 100, 50));
     EXPECT_EQ(colours(straight), std::vector<Color4B>(4, Color4B(200, 100, 50, 128)));
+}
+
+TEST_F(LabelAtlasTest, PremultipliedQuadsFadeWithTheirParent)
+{
+    LabelAtlas* label = LabelAtlas::create("12", digits(true), 12, 32, '0');
+    ASSERT_NE(label, nullptr);
+    label->setColor(Color3B(200, 100, 50));
+    Node* parent = Node::create();
+    parent->setOpacityInheritedByChildren(true);
+    parent->addChild(label);
+    parent->setOpacity(0);
+    EXPECT_EQ(colours(label), std::vector<Color4B>(8, Color4B(0, 0, 0, 0)));
+    parent->setOpacity(128);
+    EXPECT_EQ(colours(label), std::vector<Color4B>(8, Color4B(100, 50, 25, 128)));
+    label->setOpacity(128);
+    EXPECT_EQ(colours(label), std::vector<Color4B>(8, Color4B(50, 25, 12, 64)));
+
+    // Made premultiplied after the fade: the fade applies at once.
+    LabelAtlas* late = LabelAtlas::create("1", digits(false), 12, 32, '0');
+    ASSERT_NE(late, nullptr);
+    parent->addChild(late);
+    parent->setOpacity(128);
+    EXPECT_EQ(colours(late), std::vector<Color4B>(4, Color4B(255, 255, 255, 128)));
+    late->setTexture(digits(true));
+    EXPECT_EQ(colours(late), std::vector<Color4B>(4, Color4B(128, 128, 128, 128)));
 }
 
 TEST_F(LabelAtlasTest, MissingTextureOrCellsWithoutSizeAreRefused)
