@@ -257,6 +257,10 @@ void BMFontConfiguration::setPage(std::string_view name, std::string_view path)
         logWarn("{}[BMFontConfiguration] {}: page file name longer than {} bytes skipped\n", path, kMaxPageNameBytes);
         return;
     }
+    if (!FileUtils::isSafeExternalName(name)) {
+        logWarn("{}[BMFontConfiguration] {}: page file {} is outside the font's folder\n", path, name);
+        return;
+    }
     atlasName = FileUtils::getInstance()->fullPathFromRelativeFile(name, path);
 }
 

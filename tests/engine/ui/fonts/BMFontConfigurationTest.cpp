@@ -219,6 +219,30 @@ TEST_F(BMFontConfigurationTest, OverlongLinesAndPageNamesAreSkipped)
     EXPECT_TRUE(log.contains("incomplete char line"));
 }
 
+TEST_F(BMFontConfigurationTest, PageNamesLeavingTheFontsFolderAreRefused)
+{
+    struct Case {
+        const char* page;
+        bool kept;
+    } cases[] = {
+        {"../../x.png", false}, {"sub/../../x.png", false}, {"..\\x.png", false}, {"/etc/x.png", false},
+        {"C:x.png", false},     {"sub/page.png", true},     {"..page.png", true},
+    };
+    for (const Case& c : cases)
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.page) + (binary ? " binary" : " text"));
+            test::LogCapture log;
+            FontDescription font = sampleFont();
+            font.pages = {c.page};
+            BMFontConfiguration* config = parse(binary ? "escape-b.fnt" : "escape-t.fnt",
+                                                binary ? writeBinary(font) : writeText(font));
+            ASSERT_TRUE(config);
+            EXPECT_EQ(config->getAtlasName(), c.kept ? dir / c.page : std::string());
+            EXPECT_EQ(log.contains("is outside the font's folder"), !c.kept);
+            BMFontConfiguration::purgeCache();
+        }
+}
+
 TEST_F(BMFontConfigurationTest, BinaryBlocksRunningPastTheEndStopTheParse)
 {
     test::LogCapture log;
