@@ -535,10 +535,27 @@ TEST_F(ImageTest, CutAndMutatedFixturesFailCleanly)
         ScopedGpuCapabilities gpu(hardware ? fullGpu(512) : softwareGpu(512));
         for (const FixtureCase& c : fixtureCases()) {
             const std::vector<uint8_t> file = readImageFixture(c.file);
+            ImagePtr whole;
+            ASSERT_TRUE(whole->initWithImageData(file.data(), int64_t(file.size()))) << c.file;
+            const std::vector<uint8_t> wholePixels(whole->getData(), whole->getData() + whole->getDataLen());
+            // These decoders fill what a cut file lacks (a JPEG warns, stb_image reads zeros, a run-length
+            // TGA leaves the rest unset): the image keeps its geometry, not its pixels.
+            const bool fillsMissingPixels =
+                c.type == Format::JPG || c.type == Format::BMP || std::string_view(c.file) == "rle.tga";
             for (size_t length = 0; length < std::min<size_t>(file.size(), 200); ++length) {
                 std::vector<uint8_t> prefix(file.begin(), file.begin() + long(length));
                 ImagePtr image;
-                image->initWithImageData(prefix.empty() ? nullptr : prefix.data(), int64_t(prefix.size()));
+                if (!image->initWithImageData(prefix.empty() ? nullptr : prefix.data(), int64_t(prefix.size())))
+                    continue;
+                EXPECT_EQ(image->getWidth(), whole->getWidth()) << c.file << " cut to " << length;
+                EXPECT_EQ(image->getHeight(), whole->getHeight()) << c.file << " cut to " << length;
+                EXPECT_EQ(image->getPixelFormat(), whole->getPixelFormat()) << c.file << " cut to " << length;
+                EXPECT_EQ(image->getDataLen(), whole->getDataLen()) << c.file << " cut to " << length;
+                // Any other cut file decodes only when the cut lost nothing the image needs (a trailing chunk).
+                if (!fillsMissingPixels) {
+                    EXPECT_EQ(std::vector<uint8_t>(image->getData(), image->getData() + image->getDataLen()), wholePixels)
+                        << c.file << " cut to " << length;
+                }
             }
             for (int mutation = 0; mutation < 40; ++mutation) {
                 std::vector<uint8_t> bytes = file;
