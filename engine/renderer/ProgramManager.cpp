@@ -25,6 +25,10 @@ struct BuiltinEntry {
     int32_t layoutKind;
 };
 
+// The 3D programs keep their table entries, but their shader files are not shipped.
+constexpr uint32_t kFirstUnshippedProgram = 17;
+constexpr uint32_t kLastUnshippedProgram = 28;
+
 constexpr BuiltinEntry kBuiltins[] = {
     {0, "positionColorLengthTexture_vs", "positionColorLengthTexture_fs", 4},
     {1, "positionColorTextureAsPointsize_vs", "positionColor_fs", 4},
@@ -101,8 +105,10 @@ bool ProgramManager::init()
 {
     FileUtils* files = FileUtils::getInstance();
     files->addSearchPath(files->getDefaultResourceRootPath() + "shaders");
-    for (const BuiltinEntry& entry : kBuiltins)
+    for (const BuiltinEntry& entry : kBuiltins) {
         registerProgram(entry.id, entry.vertexShader, entry.fragmentShader, entry.layoutKind, true);
+        builtins[entry.id].shipped = entry.id < kFirstUnshippedProgram || entry.id > kLastUnshippedProgram;
+    }
     ProgramStateRegistry* registry = ProgramStateRegistry::getInstance();
     using namespace backend::ProgramType;
     registry->registerProgram(POSITION_TEXTURE_COLOR, kSeparateAlphaPlane, DUAL_SAMPLER);
@@ -144,23 +150,15 @@ backend::Program* ProgramManager::getBuiltinProgram(uint32_t type)
 {
     if (type >= kBuiltinSlots)
         return nullptr;
-    if (!programs.contains(type) && !hasShaderFiles(builtins[type])) {
-        // The 3D programs' shaders (ids 17 to 28) are not shipped; say so once instead of failing to compile.
+    const Entry& entry = builtins[type];
+    if (!entry.shipped) {
         if (!refusedBuiltins.test(type))
             logError("{}[ProgramManager] built-in program {} has no shader files (\"{}\", \"{}\"); it is not made\n", type,
-                     builtins[type].vertexShader, builtins[type].fragmentShader);
+                     entry.vertexShader, entry.fragmentShader);
         refusedBuiltins.set(type);
         return nullptr;
     }
-    return getOrCreateProgram(builtins[type], type, type);
-}
-
-bool ProgramManager::hasShaderFiles(const Entry& entry)
-{
-    FileUtils* files = FileUtils::getInstance();
-    return !entry.vertexShader.empty() && !entry.fragmentShader.empty() &&
-           !files->fullPathForFilename(entry.vertexShader).empty() &&
-           !files->fullPathForFilename(entry.fragmentShader).empty();
+    return getOrCreateProgram(entry, type, type);
 }
 
 backend::Program* ProgramManager::loadProgram(uint64_t id)

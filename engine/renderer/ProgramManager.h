@@ -44,13 +44,14 @@ private:
         std::string vertexShader;
         std::string fragmentShader;
         int32_t layoutKind = 0;
+        // False for a built-in entry whose shader files are not shipped; registering over it sets it.
+        bool shipped = true;
     };
 
     ProgramManager();
     ~ProgramManager();
     bool init();
     backend::Program* getOrCreateProgram(const Entry& entry, uint32_t type, uint64_t id);
-    static bool hasShaderFiles(const Entry& entry);
 
     std::array<Entry, kBuiltinSlots> builtins;
     // Built-in ids already reported as having no shader files.
