@@ -433,6 +433,71 @@ def font_targets():
     write('BMFontConfigurationFuzz', 'binary-cut', fnt_binary()[:-3])
     write('BMFontConfigurationFuzz', 'binary-huge-block', fnt_binary() + b'\x04\xff\xff\xff\x7f')
     write('BMFontConfigurationFuzz', 'zero-first-byte', b'\0info face="x"\n')
+    freetype_targets()
+
+
+def sfnt(tables):
+    """A TrueType file of the given tables (tag -> bytes), directory sorted, offsets 4-aligned."""
+    tags = sorted(tables)
+    offset = 12 + 16 * len(tags)
+    directory, body = b'', b''
+    for tag in tags:
+        data = tables[tag]
+        checksum = sum(struct.unpack('>%dI' % ((len(data) + 3) // 4), data + b'\0' * (-len(data) % 4))) & 0xFFFFFFFF
+        directory += struct.pack('>4sIII', tag.encode(), checksum, offset + len(body), len(data))
+        body += data + b'\0' * (-len(data) % 4)
+    return struct.pack('>IHHHH', 0x00010000, len(tags), 64, 2, len(tags) * 16 - 64) + directory + body
+
+
+def tiny_truetype():
+    """Two glyphs on a 1000-unit em, 'H' a box and 'g' a box below the baseline, with a kerning-free
+    format 4 character map: the least a face needs to load and render."""
+    def box(x0, y0, x1, y1):
+        points = [(x0, y0), (x0, y1), (x1, y1), (x1, y0)]
+        data = struct.pack('>hhhhh', 1, x0, y0, x1, y1) + struct.pack('>HH', 3, 0) + bytes([1] * 4)
+        previous = (0, 0)
+        xs, ys = b'', b''
+        for x, y in points:
+            xs += struct.pack('>h', x - previous[0])
+            ys += struct.pack('>h', y - previous[1])
+            previous = (x, y)
+        return data + xs + ys
+    glyphs = [b'', box(100, 0, 600, 700), box(100, -200, 500, 400)]
+    glyf, loca = b'', [0]
+    for glyph in glyphs:
+        glyf += glyph + b'\0' * (len(glyph) % 2)
+        loca.append(len(glyf))
+    segments = [(ord('H'), ord('H'), 1 - ord('H')), (ord('g'), ord('g'), 2 - ord('g')), (0xFFFF, 0xFFFF, 1)]
+    count = len(segments)
+    subtable = struct.pack('>HHHHHHH', 4, 16 + 8 * count, 0, 2 * count, 2, 1, 2 * count - 2)
+    subtable += b''.join(struct.pack('>H', end) for _, end, _ in segments) + b'\0\0'
+    subtable += b''.join(struct.pack('>H', start) for start, _, _ in segments)
+    subtable += b''.join(struct.pack('>h', delta if delta < 0x8000 else delta - 0x10000) for _, _, delta in segments)
+    subtable += b'\0\0' * count
+    cmap = struct.pack('>HHHHI', 0, 1, 3, 1, 12) + subtable
+    head = struct.pack('>IIIIHHqqhhhhHHhhh', 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                       0, -200, 700, 700, 0, 8, 2, 0, 0)
+    hhea = struct.pack('>IhhhHhhhhhhhhhhhH', 0x00010000, 800, -200, 0, 700, 0, 0, 700, 1, 0, 0, 0, 0, 0, 0, 0, 3)
+    maxp = struct.pack('>IHHHHHHHHHHHHHH', 0x00010000, 3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack('>HhHhHh', 500, 0, 700, 100, 600, 100)
+    return sfnt({'cmap': cmap, 'glyf': glyf, 'head': head, 'hhea': hhea, 'hmtx': hmtx,
+                 'loca': struct.pack('>%dH' % len(loca), *(offset // 2 for offset in loca)), 'maxp': maxp,
+                 'name': struct.pack('>HHH', 0, 0, 6), 'post': struct.pack('>IIhhIIIII', 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)})
+
+
+def freetype_targets():
+    """Selector byte, then the face: bits 0-5 the size less 4, bit 6 a distance field, bit 7 an outline."""
+    target = 'FontFreeTypeFuzz'
+    face = tiny_truetype()
+    write(target, 'truetype-20', bytes([16]) + face)
+    write(target, 'truetype-distance-field-28', bytes([0x40 | 24]) + face)
+    write(target, 'truetype-outline-12', bytes([0x80 | 8]) + face)
+    # xfonts-base's smallest strike, kept compressed as it ships (FreeType reads gzip-wrapped PCF).
+    with open('/usr/share/fonts/X11/misc/4x6.pcf.gz', 'rb') as pcf:
+        strike = pcf.read()
+    # A bitmap-only face takes only its own strike's size: 4 x 6 is asked for at 6 pixels.
+    write(target, 'pcf-mono-strike-6', bytes([2]) + strike)
+    write(target, 'pcf-mono-strike-wrong-size', bytes([20]) + strike)
 
 
 def sheet_plist(frames, metadata):

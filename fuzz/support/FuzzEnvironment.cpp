@@ -75,13 +75,22 @@ FuzzEnvironment::~FuzzEnvironment()
     std::filesystem::remove_all(scratch, ignored);
 }
 
-GameManager* FuzzEnvironment::gameManager()
+void FuzzEnvironment::useRecordingDevice()
 {
-    static GameManager* manager = [this] {
+    static const bool installed = [] {
         static ax::Image::GpuCapabilities capabilities;
         capabilities.maxTextureSize = 4096;
         ax::Image::setCapabilityOverride(&capabilities);
         static ax::test::RecordingDeviceScope device;
+        return true;
+    }();
+    (void)installed;
+}
+
+GameManager* FuzzEnvironment::gameManager()
+{
+    static GameManager* manager = [this] {
+        useRecordingDevice();
         writeFile("pixel.png", kPixelPng, sizeof(kPixelPng));
         for (std::string_view sheet : {"guiv2.plist", "title.plist"}) {
             const std::string text = sheetNamed(sheet);

@@ -24,6 +24,8 @@ public:
     static FuzzEnvironment& get();
 
     const std::string& scratchPath() const { return scratch; }
+    // Installs the tests' recording render device once, so that textures can be made and filled.
+    static void useRecordingDevice();
     // The game manager, made on the first call over a recording render device with one-frame essential
     // sheets written to the scratch folder.
     GameManager* gameManager();
