@@ -345,7 +345,7 @@ TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicS
     ASSERT_TRUE(stored) << output;
     EXPECT_EQ(readSettings(settingsPath())["musicEnabled"], "false");
 
-    EXPECT_GT(coloursInRow(wide, 1300, 850, 220), 1u) << "the version label sits bottom right";
+    EXPECT_GT(coloursInRow(wide, 1300, 850, 200), 1u) << "the version label sits bottom right";
     EXPECT_EQ(coloursInRow(wide, 100, 850, 220), 1u);
     EXPECT_GT(coloursInRow(wide, 36, 52, 60), 1u) << "the logo shows top left";
     EXPECT_GT(coloursInRow(wide, 80, 307, 60), 1u) << "the news shows under the logo";
