@@ -12,6 +12,7 @@
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Clock.h"
 #include "base/Director.h"
+#include "base/events/EventListenerCustom.h"
 #include "base/events/EventDispatcher.h"
 #include "base/actions/FadeTo.h"
 #include "base/Log.h"
@@ -120,12 +121,27 @@ bool GameManager::init()
     ax::logInfo("{}[GameManager] Current user: {}\n", getCurrentUser().userName);
     scheduleUpdate();
     scheduleCallback([this](float) { runCommands(); }, "runCommands");
+    resetListener = getEventDispatcher()->addCustomEventListener(ax::Director::EVENT_RESET,
+                                                                 [this](ax::EventCustom*) { releaseScene(); });
     return true;
+}
+
+void GameManager::releaseScene()
+{
+    // The director drops every listener right after this one.
+    resetListener = nullptr;
+    removeAllChildrenWithCleanup(true);
+    menu = nullptr;
+    zone = nullptr;
+    overlay = nullptr;
+    SpineManager::destroyInstance();
 }
 
 GameManager::~GameManager()
 {
     instance = nullptr;
+    if (resetListener)
+        getEventDispatcher()->removeEventListener(resetListener);
     releaseCommands();
     if (tcpClient)
         tcpClient->release();

@@ -20,6 +20,7 @@
 #include "shell/ServerAddress.h"
 
 namespace ax {
+class EventListenerCustom;
 class RenderTexture;
 }
 
@@ -133,6 +134,8 @@ private:
     GatewayListener* listener() const;
     void storeSession(const std::string& name, const std::string& token);
     void hookCursorEnter();
+    // The director's end takes the GL context with it: the nodes and skeletons holding textures go first.
+    void releaseScene();
     void readGateway();
     void requestClientInfo();
     // The source drawn once into a texture the window's size; null without a window.
@@ -161,6 +164,7 @@ private:
     float elapsedTime = 0.0f;
     bool updateAvailable = false;
     GatewayListener* gatewayListener = nullptr;
+    ax::EventListenerCustom* resetListener = nullptr;
 };
 
 }
