@@ -84,6 +84,9 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
     resetListener = EventListenerCustom::create(EVENT_RESET_FONT_ATLAS, [this](EventCustom* event) {
         onResetFontAtlas(event);
     });
+    // Held by the label too: a label can outlive the dispatcher's own references when the director ends.
+    purgeListener->retain();
+    resetListener->retain();
     EventDispatcher* dispatcher = getEventDispatcher();
     dispatcher->addEventListenerWithFixedPriority(purgeListener, 1);
     dispatcher->addEventListenerWithFixedPriority(resetListener, 2);
@@ -101,6 +104,8 @@ Label::~Label()
     EventDispatcher* dispatcher = getEventDispatcher();
     dispatcher->removeEventListener(purgeListener);
     dispatcher->removeEventListener(resetListener);
+    purgeListener->release();
+    resetListener->release();
     releaseSystemFontSprites();
 }
 

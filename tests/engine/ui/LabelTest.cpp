@@ -5,6 +5,7 @@
 #include "LabelFixture.h"
 #include "support/RecordingDevice.h"
 #include "ui/fonts/FontAtlas.h"
+#include "base/events/EventDispatcher.h"
 #include "ui/Label.h"
 
 namespace ax {
@@ -55,6 +56,16 @@ TEST_F(LabelTest, BitmapFontLabelTakesTheFontsSizeAndAlignment)
     EXPECT_EQ(label->getMaxLineWidth(), 50.0f);
     EXPECT_EQ(label->getContentSize(), Size(20, 10));
     EXPECT_EQ(label->getStringLength(), 2);
+}
+
+// The director's end drops every listener before the last labels go (those still in an autorelease pool).
+TEST_F(LabelTest, ALabelOutlivingTheDispatchersListenersIsDestroyedSafely)
+{
+    Label* label = Label::createWithBMFont(fontPath, "ab", TextHAlignment::LEFT, 0);
+    ASSERT_NE(label, nullptr);
+    label->retain();
+    Director::getInstance()->getEventDispatcher()->removeAllListeners();
+    label->release();
 }
 
 TEST_F(LabelTest, MissingFontFileGivesNoLabel)
