@@ -228,6 +228,25 @@ TEST_F(BaseBlockTest, CollisionShapesFollowTheFrontItem)
     EXPECT_FALSE(zone->getSpace()->getChildren().contains(shape));
 }
 
+TEST_F(BaseBlockTest, PolygonalFrontsTakeTheirOutlineFromTheConfiguration)
+{
+    constexpr uint16_t kRamp = 152;
+    layOut({{{10, 10}, kRamp}});
+    frame();
+    const kelvor::Physical* physical = block(10, 10)->getPhysical();
+    ASSERT_NE(physical, nullptr);
+    ASSERT_EQ(physical->getShapes().size(), 1u);
+    cpShape* shape = physical->getShapes()[0]->getShape();
+    EXPECT_EQ(cpPolyShapeGetCount(shape), 3);
+    cpShapeCacheBB(shape);
+    // The outline (0, 0), (100, 0), (100, 100) in hundredths of a block, from the cell's bottom-left corner.
+    const cpBB box = cpShapeGetBB(shape);
+    EXPECT_NEAR(box.l, 800, 1e-3);
+    EXPECT_NEAR(box.b, -880, 1e-3);
+    EXPECT_NEAR(box.r, 880, 1e-3);
+    EXPECT_NEAR(box.t, -800, 1e-3);
+}
+
 TEST_F(BaseBlockTest, MultiCellItemsCoverCellsUpAndToTheRight)
 {
     layOut({{{10, 10}, kWorkbench}, {{20, 10}, kClock}});
