@@ -95,6 +95,20 @@ TEST_F(BaseBlockTest, BlockWordsDecodeIntoEveryLayer)
     }
 }
 
+TEST_F(BaseBlockTest, ChangeVariantsShowTheItemTheirModSelects)
+{
+    constexpr uint16_t kLever = 150;
+    const kelvor::Item* on = config->getItemByName("mechanical/lever-on");
+    ASSERT_NE(on, nullptr);
+    feedBlocks(5, 5, 2, 1, [](int32_t i) { return front(kLever, uint8_t(i)); });
+    EXPECT_EQ(block(5, 5)->getFront(), kLever);
+    EXPECT_EQ(block(6, 5)->getFront(), on->code);
+    EXPECT_EQ(block(6, 5)->getFrontItem(), on);
+    drawQueued();
+    block(6, 5)->setMod(BlockLayer::Front, 0);
+    EXPECT_EQ(block(6, 5)->getFrontItem(), on) << "the shown variant has no variants of its own";
+}
+
 TEST_F(BaseBlockTest, DescribesItselfWithItsLayers)
 {
     feedBlocks(4, 6, 1, 1, [](int32_t) { return BlockWords{2 | (kWater << 8) | (2 << 16), 0, kBrick | 0x100000}; });
