@@ -274,8 +274,10 @@ BaseBlock* BaseBlock::getBlockRight() const
 
 void BaseBlock::updateNeighbourMasks()
 {
-    updateLiquid(true);
-    computeMasks(getNeighbours());
+    // The liquid levels read the same neighbours, so they are looked up once for both.
+    const std::array<BaseBlock*, 8> neighbours = getNeighbours();
+    updateLiquidFrom(neighbours[UP], neighbours[RIGHT], neighbours[DOWN], neighbours[LEFT], true);
+    computeMasks(neighbours);
     if (rendering || dirty || !zone)
         return;
     if (WorldRenderer* renderer = zone->getWorldRenderer())
@@ -335,17 +337,26 @@ void BaseBlock::updateNeighbours()
 
 void BaseBlock::updateLiquid(bool recurse)
 {
+    if (liquid == 0 && !recurse) {
+        updateLiquidFrom(nullptr, nullptr, nullptr, nullptr, false);
+        return;
+    }
+    updateLiquidFrom(getBlockAbove(), getBlockRight(), getBlockBelow(), getBlockLeft(), recurse);
+}
+
+void BaseBlock::updateLiquidFrom(BaseBlock* up, BaseBlock* right, BaseBlock* down, BaseBlock* left, bool recurse)
+{
     liquidLevels = 0;
     if (liquid != 0) {
-        const BaseBlock* orthogonal[4] = {getBlockAbove(), getBlockRight(), getBlockBelow(), getBlockLeft()};
+        const BaseBlock* orthogonal[4] = {up, right, down, left};
         for (int i = 0; i < 4; ++i)
             if (orthogonal[i] && orthogonal[i]->liquid != 0)
                 liquidLevels |= uint16_t((orthogonal[i]->liquidMod & 0xF) << (4 * i));
     }
     if (recurse) {
-        if (BaseBlock* left = getBlockLeft())
+        if (left)
             left->updateLiquid(false);
-        if (BaseBlock* right = getBlockRight())
+        if (right)
             right->updateLiquid(false);
     }
     if (!zone)

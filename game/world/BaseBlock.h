@@ -137,6 +137,7 @@ private:
     void applyResolvedBack();
     void applyResolvedFront();
     void computeMasks(const std::array<BaseBlock*, 8>& neighbours);
+    void updateLiquidFrom(BaseBlock* up, BaseBlock* right, BaseBlock* down, BaseBlock* left, bool recurse);
     void trimDiagonalFrontMask();
     void releasePhysical();
     BaseBlock* neighbourAt(int32_t dx, int32_t dy) const;
