@@ -137,8 +137,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The peers' window: colour only. The game's depth and stencil buffers cost llvmpipe a clear of
+    // their own every frame, about as much again as the colour's.
     ax::GraphicsContextAttributes attributes;
     attributes.vsync = false;
+    attributes.depthBits = 0;
+    attributes.stencilBits = 0;
     ax::RenderView::setGraphicsContextAttributes(attributes);
     ax::Director* director = ax::Director::getInstance();
     // The peers clear to (32, 32, 48), once a frame.

@@ -97,8 +97,12 @@ int main(int argc, char** argv)
     }
     const std::string variant = font + "-" + mode;
 
+    // The peers' window: colour only. The game's depth and stencil buffers cost llvmpipe a clear of
+    // their own every frame, about as much again as the colour's.
     ax::GraphicsContextAttributes attributes;
     attributes.vsync = false;
+    attributes.depthBits = 0;
+    attributes.stencilBits = 0;
     ax::RenderView::setGraphicsContextAttributes(attributes);
     ax::Director* director = ax::Director::getInstance();
     director->setClearColor(ax::Color4F(32 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1));
