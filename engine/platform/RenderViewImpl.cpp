@@ -20,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/GLFWKeyMap.h"
 #include "platform/TextInputSink.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeWindow.h"
 #include "renderer/Image.h"
 #include "renderer/PixelFormatUtils.h"
@@ -105,6 +106,7 @@ bool RenderViewImpl::initWithRect(std::string_view name, const Rect& rect, float
 {
     setViewName(name);
     frameZoomFactor = zoomFactor;
+    platform::keepFreedHeapMemory();
     applyWindowHints(resizable);
     const int width = int(rect.size.width * frameZoomFactor);
     const int height = int(rect.size.height * frameZoomFactor);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <malloc.h>
 #include <pthread.h>
 #include <string>
 #include <sys/syscall.h>
@@ -113,6 +114,15 @@ bool writeConsole(std::string_view text, bool toError)
     if (!written)
         held.noteFailure();
     return written;
+}
+
+bool keepFreedHeapMemory()
+{
+    constexpr int kMmapThreshold = 16 << 20;
+    constexpr int kTrimThreshold = 64 << 20;
+    const bool mapped = mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1;
+    const bool trimmed = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+    return mapped && trimmed;
 }
 
 }

@@ -19,6 +19,12 @@ void setCurrentThreadName(std::string_view name);
 uint32_t currentProcessId();
 uint64_t currentThreadId();
 
+// Keeps freed heap memory in the process instead of mapping and unmapping it: the GL driver frees and
+// takes its per-frame buffers again every frame, and each fresh mapping costs page faults. Blocks
+// below 16 MiB come from the heap, and up to 64 MiB free at its top stays. False when the allocator
+// (a sanitizer's, say) does not take the settings.
+bool keepFreedHeapMemory();
+
 // Ends the process at once: no destructors, no atexit handlers.
 [[noreturn]] void exitProcess(int code);
 

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -92,4 +94,26 @@ TEST(LinuxPlatform, MonotonicClockCountsNanosecondsAndSleepWaitsAtLeastTheTicks)
     EXPECT_GE(after - before, 2'000'000);
     platform::sleepTicks(-5);
     EXPECT_GE(platform::monotonicTicks(), after);
+}
+
+// A sanitizer brings its own allocator, which takes no such settings.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
+TEST(LinuxPlatform, FreedHeapMemoryStaysInTheProcess)
+{
+    ASSERT_EQ(ax::platform::keepFreedHeapMemory(), kGlibcAllocator);
+    if (!kGlibcAllocator)
+        return;
+    const struct mallinfo2 before = mallinfo2();
+    // A block the allocator would otherwise map of its own, freed again: no mapping, and it stays.
+    auto* block = static_cast<volatile char*>(std::malloc(8 << 20));
+    ASSERT_NE(block, nullptr);
+    block[0] = 1;
+    EXPECT_EQ(mallinfo2().hblks, before.hblks);
+    std::free(const_cast<char*>(block));
+    EXPECT_GE(mallinfo2().fordblks, size_t(8 << 20));
 }
