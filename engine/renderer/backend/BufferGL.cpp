@@ -1,6 +1,7 @@
 #include "renderer/backend/BufferGL.h"
 
 #include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/UtilsGL.h"
 
@@ -13,7 +14,8 @@ BufferGL::BufferGL(size_t size, BufferType type, BufferUsage usage) : Buffer(siz
 
 BufferGL::~BufferGL()
 {
-    if (!buffer)
+    // Once the context is gone its objects went with it: there is nothing left to delete.
+    if (!buffer || !GLLoader::isLoaded())
         return;
     glDeleteBuffers(1, &buffer);
     GLStateCache::current().forgetBuffer(type, buffer);

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "renderer/backend/BufferGL.h"
 #include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/ShaderCache.h"
 #include "renderer/backend/ShaderModuleGL.h"
@@ -60,7 +61,8 @@ ProgramGL::~ProgramGL()
         vertexModule->release();
     if (fragmentModule)
         fragmentModule->release();
-    if (program)
+    // Once the context is gone its objects went with it: there is nothing left to delete.
+    if (program && GLLoader::isLoaded())
         glDeleteProgram(program);
 }
 

@@ -2,6 +2,7 @@
 
 #include "renderer/backend/DriverGL.h"
 #include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/TextureBackend.h"
 
@@ -33,7 +34,8 @@ RenderTargetGL::RenderTargetGL(bool isDefault, const DriverGL& driver) : RenderT
 
 RenderTargetGL::~RenderTargetGL()
 {
-    if (defaultRenderTarget)
+    // Once the context is gone its objects went with it: there is nothing left to delete.
+    if (defaultRenderTarget || !GLLoader::isLoaded())
         return;
     GLStateCache& cache = GLStateCache::current();
     cache.bindFramebuffer(framebuffer);

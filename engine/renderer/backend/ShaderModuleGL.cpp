@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
 #include "renderer/backend/UtilsGL.h"
 
 namespace ax::backend {
@@ -15,7 +16,8 @@ ShaderModuleGL::ShaderModuleGL(ShaderStage stage, std::string_view source) : Sha
 
 ShaderModuleGL::~ShaderModuleGL()
 {
-    if (shader)
+    // Once the context is gone its objects went with it: there is nothing left to delete.
+    if (shader && GLLoader::isLoaded())
         glDeleteShader(shader);
 }
 

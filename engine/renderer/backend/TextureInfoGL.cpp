@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "renderer/backend/GL.h"
+#include "renderer/backend/GLLoader.h"
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/Texture2DGL.h"
 #include "renderer/backend/TextureCubeGL.h"
@@ -77,11 +78,15 @@ void TextureInfoGL::bindToUnit(uint32_t unit, int32_t index, uint32_t target) co
 
 void TextureInfoGL::destroyPlanes()
 {
+    // Once the context is gone its objects went with it: there is nothing left to delete.
+    const bool contextAlive = GLLoader::isLoaded();
     for (uint32_t& name : textures) {
         if (name == 0)
             break;
-        glDeleteTextures(1, &name);
-        GLStateCache::current().forgetTexture(name);
+        if (contextAlive) {
+            glDeleteTextures(1, &name);
+            GLStateCache::current().forgetTexture(name);
+        }
         name = 0;
     }
 }

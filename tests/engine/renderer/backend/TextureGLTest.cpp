@@ -5,6 +5,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "renderer/backend/BufferGL.h"
 #include "renderer/backend/DriverGL.h"
 #include "renderer/backend/GL.h"
 #include "renderer/backend/GLLoader.h"
@@ -157,6 +158,24 @@ TEST_F(TextureGLTest, RenderTargetTexturesStartTransparentBlackAndKeepWhatIsUplo
     target->release();
     color->release();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// At shutdown the game can still hold textures (skeleton atlas pages) when the view has ended the context.
+TEST_F(TextureGLTest, ObjectsReleasedAfterTheContextEndedMakeNoGLCall)
+{
+    auto* color = static_cast<Texture2DGL*>(
+        driver->newTexture(describe(8, 8, ax::backend::PixelFormat::RGBA8, TextureUsage::RENDER_TARGET)));
+    const std::vector<unsigned char> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(color->updateData(pixels.data(), 8, 8, 0));
+    auto* target = driver->newRenderTarget(color, nullptr, nullptr);
+    auto* buffer = driver->newBuffer(64, BufferType::VERTEX, BufferUsage::STATIC);
+    buffer->updateData(pixels.data(), 64);
+
+    GLLoader::unload();
+    target->release();
+    buffer->release();
+    color->release();
+    SUCCEED() << "no call through an unloaded entry point";
 }
 
 int attachCalls = 0;
