@@ -165,6 +165,12 @@ protected:
     void updateStretchFactor();
     void updatePoly();
     void setMVPMatrixUniform();
+    // For sprites that keep their batched quad elsewhere: the next transform change marks them again.
+    void clearDirtyFlags()
+    {
+        recursiveDirty = false;
+        dirty = false;
+    }
 
 private:
     template <typename Init>

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "2d/TextureProtocol.h"
+#include "base/Node.h"
+#include "render/MaskedQuadCommand.h"
+#include "renderer/BlendFunc.h"
+
+namespace kelvor {
+
+class MaskedQuadBatch;
+class MaskedSprite;
+
+// Draws every masked sprite of its subtree from one colour texture and one mask texture, with one
+// quad command per MaskedQuadCommand::kMaxQuads quads. The descendants list mirrors the subtree in
+// batch order: entry i is the sprite whose quad is batch quad i. Only masked sprites are taken as
+// children. Neither texture is retained: the texture cache keeps them.
+class MaskedSpriteBatchNode : public ax::Node, public ax::TextureProtocol {
+public:
+    static constexpr int64_t kDefaultCapacity = 600;
+
+    // Null for a missing texture or quad storage that cannot be had.
+    static MaskedSpriteBatchNode* create(ax::Texture2D* texture, ax::Texture2D* maskTexture, int64_t capacity);
+    ~MaskedSpriteBatchNode() override;
+
+    // A capacity below 1 means 600.
+    bool initWithTextures(ax::Texture2D* texture, ax::Texture2D* maskTexture, int64_t capacity);
+
+    using ax::Node::addChild;
+    void addChildWithName(ax::Node* child, int32_t z, std::string_view name) override;
+    void addChildWithTag(ax::Node* child, int32_t z, int32_t tag) override;
+    void removeChild(ax::Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void sortAllChildren() override;
+    void draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags) override;
+    void visit(ax::Renderer* renderer, const ax::Mat4& parentTransform, uint32_t parentFlags) override;
+
+    void setBlendFunc(const ax::BlendFunc& newBlendFunc) override { blendFunc = newBlendFunc; }
+    const ax::BlendFunc& getBlendFunc() const override { return blendFunc; }
+    ax::Texture2D* getTexture() const override { return texture; }
+    void setTexture(ax::Texture2D* newTexture) override { texture = newTexture; }
+    ax::Texture2D* getMaskTexture() const { return maskTexture; }
+
+    // Gives the sprite and its masked subtree slots at the end; false, with nothing attached, when
+    // the quad batch cannot grow.
+    bool appendChild(MaskedSprite* sprite);
+    void removeSpriteFromAtlas(MaskedSprite* sprite);
+    void updateQuadFromSprite(MaskedSprite* sprite, int64_t index);
+
+    MaskedQuadBatch* getQuadBatch() const { return quadBatch; }
+    const std::vector<MaskedSprite*>& getDescendants() const { return descendants; }
+    size_t getCommandCount() const { return commands.size(); }
+
+private:
+    MaskedSpriteBatchNode();
+
+    bool acceptChild(ax::Node* child);
+    bool ensureRoomFor(int64_t quads);
+    void appendSubtree(MaskedSprite* sprite);
+    void updateAtlasIndex(MaskedSprite* sprite, int64_t* runningIndex);
+    void place(MaskedSprite* sprite, int64_t* runningIndex);
+    void swap(int64_t oldIndex, int64_t newIndex);
+    MaskedQuadCommand* command(size_t index);
+
+    ax::Texture2D* texture = nullptr;
+    ax::Texture2D* maskTexture = nullptr;
+    ax::BlendFunc blendFunc = ax::BlendFunc::ALPHA_PREMULTIPLIED;
+    MaskedQuadBatch* quadBatch = nullptr;
+    // The first always exists.
+    std::vector<std::unique_ptr<MaskedQuadCommand>> commands;
+    std::vector<MaskedSprite*> descendants;
+};
+
+}

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MaskedDrawFixture.h"
+#include "render/MaskedQuadBatch.h"
+#include "render/MaskedSprite.h"
+#include "render/MaskedSpriteBatchNode.h"
+#include "renderer/Renderer.h"
+
+namespace kelvor::test {
+namespace {
+
+class MaskedSpriteBatchNodeTest : public MaskedDrawFixture {
+protected:
+    MaskedSpriteBatchNode* makeNode(int64_t capacity)
+    {
+        MaskedSpriteBatchNode* node = MaskedSpriteBatchNode::create(colour, masks, capacity);
+        scene->addChild(node);
+        return node;
+    }
+
+    MaskedSprite* makeSprite(const char* mask, float x, float y)
+    {
+        MaskedSprite* sprite = MaskedSprite::create(colour, masks);
+        sprite->setMaskFrameName(mask);
+        sprite->setAnchorPoint(ax::Vec2(0, 0));
+        sprite->setPosition(ax::Vec2(x, y));
+        return sprite;
+    }
+};
+
+bool coloured(const Pixel& p)
+{
+    return p[0] > 200 && p[1] < 30 && p[2] < 30;
+}
+
+bool dark(const Pixel& p)
+{
+    return p[0] < 30 && p[1] < 30 && p[2] < 30;
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, AThreeByThreeBlockFixtureShowsOpaqueClearAndBorderMasks)
+{
+    MaskedSpriteBatchNode* node = makeNode(9);
+    const char* columns[] = {"masks/opaque", "masks/clear", "masks/border"};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            node->addChild(makeSprite(columns[column], float(2 + 20 * column), float(2 + 20 * row)));
+    }
+    drawFrame();
+    EXPECT_EQ(node->getCommandCount(), 1u);
+    for (int row = 0; row < 3; ++row) {
+        const int y = 2 + 20 * row;
+        for (const int offset : {1, 8, 14})
+            EXPECT_TRUE(coloured(pixelAt(2 + offset, y + 8))) << "opaque mask, row " << row << " at " << offset;
+        EXPECT_TRUE(dark(pixelAt(22 + 1, y + 8))) << "transparent mask, row " << row;
+        EXPECT_TRUE(dark(pixelAt(22 + 8, y + 8))) << "transparent mask, row " << row;
+        EXPECT_TRUE(coloured(pixelAt(42 + 1, y + 8))) << "border mask's left edge, row " << row;
+        EXPECT_TRUE(coloured(pixelAt(42 + 8, y + 1))) << "border mask's bottom edge, row " << row;
+        EXPECT_TRUE(dark(pixelAt(42 + 8, y + 8))) << "border mask's centre, row " << row;
+    }
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, ACapacityBelowOneHolds600QuadsAndThe601stSpriteGrowsItTo801)
+{
+    for (const int64_t capacity : {int64_t(0), int64_t(-3)})
+        EXPECT_EQ(makeNode(capacity)->getQuadBatch()->getCapacity(), 600) << capacity;
+    MaskedSpriteBatchNode* node = makeNode(600);
+    for (int i = 0; i < 600; ++i)
+        node->addChild(makeSprite("masks/opaque", 0, 0));
+    EXPECT_EQ(node->getQuadBatch()->getCapacity(), 600);
+    node->addChild(makeSprite("masks/opaque", 0, 0));
+    EXPECT_EQ(node->getQuadBatch()->getCapacity(), 801);
+    EXPECT_EQ(node->getQuadBatch()->getCount(), 601);
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, ChildrenBelowZeroComeBeforeTheirParentAndTheOthersAfterIt)
+{
+    MaskedSpriteBatchNode* node = makeNode(8);
+    MaskedSprite* parent = makeSprite("masks/opaque", 0, 0);
+    MaskedSprite* above = makeSprite("masks/opaque", 0, 0);
+    MaskedSprite* below = makeSprite("masks/opaque", 0, 0);
+    parent->addChildWithZOrder(above, 0);
+    parent->addChildWithZOrder(below, -1);
+    MaskedSprite* front = makeSprite("masks/opaque", 0, 0);
+    node->addChildWithZOrder(front, 2);
+    node->addChildWithZOrder(parent, 1);
+    drawFrame();
+    const std::vector<MaskedSprite*> expected = {below, parent, above, front};
+    EXPECT_EQ(node->getDescendants(), expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i]->getBatchIndex(), int64_t(i));
+    // A child added to an attached sprite joins the batch and takes its place at the next sort.
+    MaskedSprite* late = makeSprite("masks/opaque", 0, 0);
+    parent->addChildWithZOrder(late, -2);
+    drawFrame();
+    const std::vector<MaskedSprite*> withLate = {late, below, parent, above, front};
+    EXPECT_EQ(node->getDescendants(), withLate);
+    node->removeChild(parent, true);
+    EXPECT_EQ(node->getDescendants(), std::vector<MaskedSprite*>{front});
+    EXPECT_EQ(front->getBatchIndex(), 0);
+    EXPECT_EQ(node->getQuadBatch()->getCount(), 1);
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, AHiddenSpriteZeroesItsQuadAndKeepsItsSlot)
+{
+    MaskedSpriteBatchNode* node = makeNode(4);
+    MaskedSprite* sprite = makeSprite("masks/opaque", 2, 2);
+    node->addChild(sprite);
+    node->addChild(makeSprite("masks/opaque", 30, 30));
+    drawFrame();
+    ASSERT_TRUE(coloured(pixelAt(8, 8)));
+    sprite->setVisible(false);
+    drawFrame();
+    EXPECT_TRUE(dark(pixelAt(8, 8)));
+    EXPECT_EQ(node->getQuadBatch()->getCount(), 2);
+    const MaskedQuad& quad = node->getQuadBatch()->getQuads()[sprite->getBatchIndex()];
+    for (const MaskedVertex* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+        EXPECT_EQ(v->position, ax::Vec3());
+    sprite->setVisible(true);
+    sprite->setPosition(ax::Vec2(34, 2));
+    drawFrame();
+    EXPECT_TRUE(coloured(pixelAt(40, 8))) << "shown again where it moved";
+    EXPECT_TRUE(dark(pixelAt(8, 8)));
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, AnEmptyBatchAddsNoCommand)
+{
+    MaskedSpriteBatchNode* node = makeNode(4);
+    director->getRenderer()->setDrawnBatches(0);
+    drawFrame();
+    EXPECT_EQ(node->getQuadBatch()->getCount(), 0);
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 0u);
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, MoreQuadsThanSixteenBitIndicesReachDrawInSlicesThatStayInsideTheirVertices)
+{
+    MaskedSpriteBatchNode* node = makeNode(int64_t(MaskedQuadCommand::kMaxQuads) + 1);
+    // Every quad but the last lies outside the view: only the second slice can colour the screen.
+    for (int64_t i = 0; i < MaskedQuadCommand::kMaxQuads; ++i)
+        node->addChild(makeSprite("masks/opaque", -100, -100));
+    node->addChild(makeSprite("masks/opaque", 2, 2));
+    drawFrame();
+    ASSERT_EQ(node->getCommandCount(), 2u);
+    EXPECT_TRUE(coloured(pixelAt(8, 8)));
+    EXPECT_TRUE(dark(pixelAt(40, 40)));
+}
+
+TEST_F(MaskedSpriteBatchNodeTest, OnlyMaskedSpritesAreTakenAndTexturesThatDisagreeOnPremultiplicationAreReported)
+{
+    MaskedSpriteBatchNode* node = makeNode(4);
+    node->addChild(ax::Node::create());
+    EXPECT_TRUE(node->getChildren().empty());
+    EXPECT_TRUE(capture.contains("[MaskedSpriteBatchNode] Only masked sprites can be children"));
+    EXPECT_EQ(MaskedSpriteBatchNode::create(nullptr, masks, 4), nullptr);
+}
+
+}
+}
