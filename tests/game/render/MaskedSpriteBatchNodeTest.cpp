@@ -126,6 +126,25 @@ TEST_F(MaskedSpriteBatchNodeTest, AHiddenSpriteZeroesItsQuadAndKeepsItsSlot)
     EXPECT_TRUE(dark(pixelAt(8, 8)));
 }
 
+TEST_F(MaskedSpriteBatchNodeTest, AColourOrOpacityChangeOfABatchedSpriteReachesTheScreen)
+{
+    MaskedSpriteBatchNode* node = makeNode(4);
+    MaskedSprite* sprite = makeSprite("masks/opaque", 2, 2);
+    node->addChild(sprite);
+    drawFrame();
+    ASSERT_TRUE(coloured(pixelAt(8, 8)));
+    sprite->setColor(ax::Color3B(0, 255, 0));
+    drawFrame();
+    EXPECT_TRUE(dark(pixelAt(8, 8))) << "red texels tinted green leave nothing";
+    sprite->setColor(ax::Color3B(255, 255, 255));
+    sprite->setOpacity(0);
+    drawFrame();
+    EXPECT_TRUE(dark(pixelAt(8, 8)));
+    sprite->setOpacity(255);
+    drawFrame();
+    EXPECT_TRUE(coloured(pixelAt(8, 8)));
+}
+
 TEST_F(MaskedSpriteBatchNodeTest, AnEmptyBatchAddsNoCommand)
 {
     MaskedSpriteBatchNode* node = makeNode(4);
