@@ -1,5 +1,6 @@
 #include "render/SceneRenderer.h"
 
+#include "gui/GameGui.h"
 #include "render/WorldRenderer.h"
 
 namespace kelvor {
@@ -23,6 +24,10 @@ bool SceneRenderer::initWithZone(WorldZone* zone)
     if (!worldRenderer)
         return false;
     addChild(worldRenderer);
+    gameGui = GameGui::create();
+    if (!gameGui)
+        return false;
+    addChild(gameGui);
     return true;
 }
 

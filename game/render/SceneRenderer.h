@@ -7,6 +7,7 @@
 
 namespace kelvor {
 
+class GameGui;
 class WorldRenderer;
 class WorldZone;
 
@@ -22,6 +23,7 @@ public:
     void update(float dt) override;
     // Lets go of everything drawn of the zone left.
     void leaveZone();
+    GameGui* getGameGui() const { return gameGui; }
 
 private:
     SceneRenderer() = default;
@@ -30,6 +32,8 @@ private:
     // A child node.
     WorldRenderer* worldRenderer = nullptr;
     bool loadingIndicatorShown = false;
+    // A child node drawn over the world.
+    GameGui* gameGui = nullptr;
 };
 
 }

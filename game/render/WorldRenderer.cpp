@@ -1,6 +1,7 @@
 #include "render/WorldRenderer.h"
 
 #include "world/BaseBlock.h"
+#include "world/Player.h"
 
 namespace kelvor {
 
@@ -63,6 +64,25 @@ void WorldRenderer::update(float dt)
         block->refresh();
         block->setRendering(false);
     }
+}
+
+void WorldRenderer::playEffect(const std::string& name, int64_t count, const ax::Vec2& point)
+{
+    lastEffect = {name, count, point};
+    ++effectCount;
+}
+
+void WorldRenderer::showFloatingText(const std::string& text, const ax::Vec2& point, const ax::Color3B& color,
+    bool shortDisplay)
+{
+    lastFloatingText = {text, point, color, shortDisplay};
+    ++floatingTextCount;
+}
+
+void WorldRenderer::updateCamera(float)
+{
+    if (const Player* player = Player::getCurrent())
+        cameraTarget = player->getPosition();
 }
 
 }

@@ -145,6 +145,11 @@ void TcpClient::send(uint8_t messageId, const ax::ValueVector& arguments)
     sendRaw(messageId, payload);
 }
 
+void TcpClient::sendValueAndList(uint8_t messageId, const ax::Value& value, const ax::ValueVector& list)
+{
+    send(messageId, ax::ValueVector{value, ax::Value(list)});
+}
+
 void TcpClient::sendRaw(uint8_t messageId, const std::vector<uint8_t>& payload)
 {
     if (!service || !transport) {

@@ -70,6 +70,8 @@ public:
     static void post(TcpClient* client, uint8_t messageId, const ax::ValueVector& arguments);
 
     void send(uint8_t messageId, const ax::ValueVector& arguments);
+    // Sends the two-element array [value, list].
+    void sendValueAndList(uint8_t messageId, const ax::Value& value, const ax::ValueVector& list);
     void sendRaw(uint8_t messageId, const std::vector<uint8_t>& payload);
     void sendHello(uint8_t messageId, const std::string& version, const std::string& userName, const std::string& token,
         const ax::ValueMap& options);

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "base/Director.h"
+#include "base/events/EventDispatcher.h"
+#include "shell/AudioManager.h"
 #include "shell/ValueHelpers.h"
+#include "world/EntityAnimatedHuman.h"
+#include "world/GameEvents.h"
+#include "world/InventoryItem.h"
 #include "world/WorldZone.h"
+#include "world/definitions/Item.h"
 #include "world/physics/ChipmunkShape.h"
 
 namespace kelvor {
@@ -28,6 +35,8 @@ Player* Player::getCurrent()
 Player::~Player()
 {
     setAvatarShapes(nullptr, nullptr);
+    releaseInventory();
+    setAvatar(nullptr);
     if (current == this)
         current = nullptr;
 }
@@ -79,6 +88,10 @@ void Player::readAdminFlag(const ax::ValueMap& settings)
 void Player::reset()
 {
     floatingText.clear();
+    setAvatar(nullptr);
+    releaseInventory();
+    achievements.clear();
+    baseSkills.clear();
 }
 
 // The avatar that shows the text and its timing come with the world; the latest text is what it shows.
@@ -86,6 +99,140 @@ void Player::showFloatingText(const std::string& text, const ax::Color3B& color,
 {
     floatingText = text;
     floatingTextColor = color;
+}
+
+}
+
+namespace kelvor {
+
+namespace {
+
+void post(std::string_view event, void* userData)
+{
+    ax::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(event, userData);
+}
+
+bool zoneIsActive()
+{
+    const WorldZone* zone = WorldZone::getCurrent();
+    return zone && zone->getState() == WorldZone::ACTIVE;
+}
+
+}
+
+void Player::setAvatar(EntityAnimatedHuman* newAvatar)
+{
+    if (newAvatar)
+        newAvatar->retain();
+    if (avatar)
+        avatar->release();
+    avatar = newAvatar;
+}
+
+float Player::getMaxHealth() const
+{
+    int32_t stamina = std::clamp(getBaseSkill("stamina"), 1, 10);
+    return stamina == 10 ? 10.0f : 5.0f + float(stamina - 1) * 0.5f;
+}
+
+void Player::setHealth(float value)
+{
+    float previous = health;
+    float maximum = getMaxHealth();
+    health = std::clamp(value, 0.0f, maximum);
+    float change[3] = {previous, health, maximum};
+    post(GameEvents::healthDidChange, change);
+    if (health <= 0.0f && previous > 0.0f)
+        post(GameEvents::playerDidDie, this);
+}
+
+void Player::setFreeze(float value)
+{
+    if (value == freeze)
+        return;
+    freeze = value;
+    post(GameEvents::freezeDidChange, &freeze);
+}
+
+void Player::setBreath(float value)
+{
+    if (value == breath)
+        return;
+    breath = value;
+    post(GameEvents::breathDidChange, &breath);
+}
+
+void Player::playHurtSound(bool heavy)
+{
+    if (AudioManager* audio = AudioManager::getInstance())
+        audio->playSoundVariant("ouch", heavy ? "male.heavy" : "male.light", 0.0f, 0.0f, 0.5f);
+}
+
+void Player::setSkill(const std::string& skill, int32_t level)
+{
+    baseSkills[skill] = level;
+    if (skill == "stamina" && health > getMaxHealth())
+        setHealth(getMaxHealth());
+    if (zoneIsActive())
+        post(GameEvents::playerSkillDidChange, nullptr);
+}
+
+int32_t Player::getBaseSkill(const std::string& skill) const
+{
+    auto found = baseSkills.find(skill);
+    return found == baseSkills.end() ? 0 : found->second;
+}
+
+void Player::addAchievement(const std::string& title, int32_t points)
+{
+    if (!achievements.insert(title).second || !zoneIsActive())
+        return;
+    ax::ValueMap achievement;
+    achievement["title"] = ax::Value(title);
+    achievement["points"] = ax::Value(points);
+    ax::Value value(std::move(achievement));
+    post(GameEvents::playerDidAchieve, &value);
+}
+
+void Player::setInventoryItem(Item* item, int32_t count, uint8_t container, int32_t slot)
+{
+    auto found = inventory.find(item->code);
+    InventoryItem* held = found == inventory.end() ? nullptr : found->second;
+    if (!held) {
+        held = InventoryItem::create(item);
+        held->retain();
+        inventory[item->code] = held;
+    }
+    held->set(count, container, slot);
+}
+
+InventoryItem* Player::getInventoryItem(uint16_t code) const
+{
+    auto found = inventory.find(code);
+    return found == inventory.end() ? nullptr : found->second;
+}
+
+void Player::clearInventory()
+{
+    if (accessoryUpdatePending)
+        updateAccessories(false);
+}
+
+void Player::updateAccessories(bool deferred)
+{
+    if (deferred) {
+        accessoryUpdatePending = true;
+        return;
+    }
+    accessoryUpdatePending = false;
+    post(GameEvents::playerAccessoriesDidChange, this);
+}
+
+void Player::releaseInventory()
+{
+    for (const auto& [code, item] : inventory)
+        item->release();
+    inventory.clear();
 }
 
 }

@@ -4,8 +4,12 @@
 // game shell reads and writes exists yet; movement, mining, skills and the avatar come with the world.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
+
+#include <tsl/robin_map.h>
 
 #include "base/Color.h"
 #include "base/Object.h"
@@ -15,7 +19,10 @@
 namespace kelvor {
 
 class ChipmunkShape;
+class EntityAnimatedHuman;
 class GameManager;
+class InventoryItem;
+class Item;
 
 class Player : public ax::Object {
 public:
@@ -68,8 +75,45 @@ public:
     const std::string& getFloatingText() const { return floatingText; }
     const ax::Color3B& getFloatingTextColor() const { return floatingTextColor; }
 
+    // Retained; null until the player has one.
+    EntityAnimatedHuman* getAvatar() const { return avatar; }
+    void setAvatar(EntityAnimatedHuman* newAvatar);
+
+    // Kept within [0, getMaxHealth]; posts "healthDidChange", and "playerDidDie" when it reaches 0.
+    float getHealth() const { return health; }
+    void setHealth(float value);
+    float getMaxHealth() const;
+    float getFreeze() const { return freeze; }
+    void setFreeze(float value);
+    float getBreath() const { return breath; }
+    void setBreath(float value);
+    // "male.heavy" or "male.light" of the "ouch" group.
+    void playHurtSound(bool heavy);
+
+    // Posts "playerSkillDidChange" while the zone is active.
+    void setSkill(const std::string& skill, int32_t level);
+    // 0 for a skill never set.
+    int32_t getBaseSkill(const std::string& skill) const;
+    // A title is recorded once; "playerDidAchieve" is posted while the zone is active.
+    void addAchievement(const std::string& title, int32_t points);
+    const std::set<std::string>& getAchievements() const { return achievements; }
+
+    // Wall-clock seconds of the pending respawn request; 0 when none.
+    double getRespawnRequestedAt() const { return respawnRequestedAt; }
+    void setRespawnRequestedAt(double seconds) { respawnRequestedAt = seconds; }
+
+    // Inventory updates come in batches that clearInventory ends.
+    void setInventoryItem(Item* item, int32_t count, uint8_t container, int32_t slot);
+    InventoryItem* getInventoryItem(uint16_t code) const;
+    size_t getInventorySize() const { return inventory.size(); }
+    void clearInventory();
+    // Deferred only marks a recomputation for the end of the batch.
+    void updateAccessories(bool deferred);
+    bool isAccessoryUpdatePending() const { return accessoryUpdatePending; }
+
 private:
     Player() = default;
+    void releaseInventory();
 
     std::string name = "Unknown player";
     std::string playerId;
@@ -83,6 +127,16 @@ private:
     ax::Vec2 position;
     std::string floatingText;
     ax::Color3B floatingTextColor = ax::Color3B::WHITE;
+    EntityAnimatedHuman* avatar = nullptr;
+    float health = 5.0f;
+    float freeze = 0.0f;
+    float breath = 0.0f;
+    double respawnRequestedAt = 0.0;
+    std::map<std::string, int32_t> baseSkills;
+    std::set<std::string> achievements;
+    // Retained.
+    tsl::robin_map<uint16_t, InventoryItem*> inventory;
+    bool accessoryUpdatePending = false;
 };
 
 }

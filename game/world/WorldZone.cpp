@@ -21,6 +21,8 @@
 #include "shell/TcpClient.h"
 #include "shell/ValueHelpers.h"
 #include "world/BaseBlock.h"
+#include "world/Entity.h"
+#include "world/EntityAnimatedHuman.h"
 #include "world/GameConfig.h"
 #include "world/MetaBlock.h"
 #include "world/Player.h"
@@ -434,6 +436,8 @@ void WorldZone::releaseContainers()
     std::vector<int16_t>().swap(surfaceHeights);
     std::vector<uint8_t>().swap(explored);
     std::vector<int16_t>().swap(lightHeights);
+    for (auto& [id, entity] : entities)
+        entity->release();
     entities.clear();
     physicsQueue.clear();
 }
@@ -634,22 +638,46 @@ MetaBlock* WorldZone::getMetaBlockAtIndex(int32_t index) const
     return found == metaBlocks.end() ? nullptr : found->second;
 }
 
-void WorldZone::addEntity(int32_t id, int32_t code, const std::string&, const ax::ValueMap&)
+void WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details)
 {
-    entities[id] = code;
+    if (Entity* known = getEntity(id)) {
+        known->applyDetails(details);
+        return;
+    }
+    Entity* entity = code == kPlayerCode ? EntityAnimatedHuman::create(id, name, details)
+                                         : Entity::create(id, code, name, details);
+    if (!entity)
+        return;
+    entity->retain();
+    entities[id] = entity;
+    if (code == kPlayerCode)
+        getEventDispatcher()->dispatchCustomEvent("playerDidEnter", entity);
+}
+
+Entity* WorldZone::getEntity(int32_t id) const
+{
+    auto found = entities.find(id);
+    return found == entities.end() ? nullptr : found->second;
 }
 
 void WorldZone::removeEntity(int32_t id, bool)
 {
-    entities.erase(id);
+    auto found = entities.find(id);
+    if (found == entities.end())
+        return;
+    Entity* entity = found->second;
+    entities.erase(found);
+    if (entity->getCode() == kPlayerCode)
+        getEventDispatcher()->dispatchCustomEvent("playerDidExit", entity);
+    entity->release();
 }
 
 int32_t WorldZone::getOtherPlayerCount() const
 {
     const Player* player = Player::getCurrent();
     int32_t count = 0;
-    for (const auto& [id, code] : entities)
-        if (code == kPlayerCode && (!player || id != player->getEntityId()))
+    for (const auto& [id, entity] : entities)
+        if (entity->getCode() == kPlayerCode && (!player || id != player->getEntityId()))
             ++count;
     return count;
 }

@@ -30,6 +30,7 @@ namespace kelvor {
 
 class BaseBlock;
 class ChipmunkSpace;
+class Entity;
 class GameManager;
 class MetaBlock;
 class MutableEmitter;
@@ -100,8 +101,10 @@ public:
     const std::map<int32_t, MetaBlock*>& getForceFields() const { return forceFields; }
     const std::map<int32_t, MetaBlock*>& getDisplayedMetaBlocks() const { return displayMap; }
 
-    // Entities of code 0 are players.
+    // Creates the entity, or merges the details into the one of that id; entities of code 0 are players.
     void addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details);
+    // Null for an id the zone does not know.
+    Entity* getEntity(int32_t id) const;
     void removeEntity(int32_t id, bool exitEffect);
     // Players in the zone besides the local one.
     int32_t getOtherPlayerCount() const;
@@ -259,8 +262,8 @@ private:
     std::map<int32_t, MetaBlock*> displayMap;
     MetaBlock* nearestDamagingField = nullptr;
 
-    // Entity id to entity code; the entities themselves come with the entity family.
-    tsl::robin_map<int32_t, int32_t> entities;
+    // Retained.
+    tsl::robin_map<int32_t, Entity*> entities;
 
     ax::ValueMap machines;
     ax::ValueVector weather;

@@ -12,7 +12,7 @@ public:
     const char* descriptor() const override { return "NNN[Nx][Nx][Nx]"; }
 
 private:
-    void applyEntry(const ax::Value& entry);
+    static void applyEntry(WorldZone* zone, const ax::ValueVector& entry);
 };
 
 }

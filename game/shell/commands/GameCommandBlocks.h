@@ -2,10 +2,15 @@
 
 #include <cstdint>
 
-#include "base/Utils.h"
 #include "shell/commands/GameCommand.h"
 
+namespace ax {
+class Clock;
+}
+
 namespace kelvor {
+
+class WorldZone;
 
 // Message 3: fills a rectangle of blocks (a chunk) from block data, in time slices.
 class GameCommandBlocks : public GameCommand {
@@ -17,14 +22,21 @@ public:
     bool isCompressed() const override { return true; }
     const char* descriptor() const override { return "NNNNA"; }
 
+    // The time source of the slices; null is the wall clock.
+    static void setClock(const ax::Clock* source);
+
 protected:
     // Applies entries from nextEntry on until the slice is used up; the check comes before each entry.
+    // Without a zone the whole command is dropped with a warning.
     template <typename ApplyEntry>
-    void applyInSlice(ApplyEntry applyEntry)
+    void applyInSlice(const char* logName, ApplyEntry applyEntry)
     {
-        double sliceEnd = ax::utils::getTimeInSeconds() + kSliceSeconds;
-        while (nextEntry < entryCount && ax::utils::getTimeInSeconds() < sliceEnd)
-            applyEntry(data[size_t(nextEntry++)]);
+        WorldZone* zone = currentZone(logName);
+        if (!zone)
+            return;
+        double sliceEnd = now() + kSliceSeconds;
+        while (nextEntry < entryCount && now() < sliceEnd)
+            applyEntry(zone, data[size_t(nextEntry++)]);
     }
 
     uint64_t entryCount = 0;
@@ -34,7 +46,8 @@ private:
     // Keeps a burst of chunk data from stalling a frame.
     static constexpr double kSliceSeconds = 0.00075;
 
-    void applyEntry(const ax::Value& entry);
+    static double now();
+    WorldZone* currentZone(const char* logName);
 };
 
 }

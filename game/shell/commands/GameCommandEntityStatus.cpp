@@ -1,7 +1,41 @@
 #include "shell/commands/GameCommandEntityStatus.h"
 
+#include "base/Log.h"
+#include "shell/ValueHelpers.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+
 namespace kelvor {
 
-void GameCommandEntityStatus::execute() {}
+namespace {
+constexpr uint8_t kPresent = 1;
+constexpr uint8_t kGone = 0;
+}
+
+void GameCommandEntityStatus::execute()
+{
+    WorldZone* zone = WorldZone::getCurrent();
+    if (!zone) {
+        ax::logWarn("{}Warning - entity status arriving early\n");
+        return;
+    }
+    const Player* player = Player::getCurrent();
+    static const ax::ValueMap noDetails;
+    for (const ax::Value& value : data) {
+        const ax::ValueVector& entry = value.asValueVector();
+        int32_t id = entry[0].asInt(0);
+        // The local player is not one of the zone's entities; the entries after it still apply.
+        if (player && id == player->getEntityId())
+            continue;
+        const ax::ValueMap& details = entry[4].getType() == ax::Value::Type::MAP ? entry[4].asValueMap() : noDetails;
+        auto status = uint8_t(entry[3].asInt(0));
+        if (status == kPresent) {
+            std::string name = entry[2].getType() == ax::Value::Type::STRING ? entry[2].asString() : std::string();
+            zone->addEntity(id, entry[1].asInt(0), name, details);
+        } else if (status == kGone) {
+            zone->removeEntity(id, ax_util::getString(details, "!", "") == "v");
+        }
+    }
+}
 
 }

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/WorldRenderer.h"
+#include "support/CommandFixture.h"
+#include "world/EntityAnimatedHuman.h"
+#include "world/InventoryItem.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+
+namespace {
+
+using kelvor::test::array;
+using kelvor::test::map;
+
+class PlayerCommands : public kelvor::test::CommandFixture {
+protected:
+    void giveAvatar()
+    {
+        kelvor::EntityAnimatedHuman* avatar = kelvor::EntityAnimatedHuman::create(player->getEntityId(), "me", {});
+        player->setAvatar(avatar);
+    }
+};
+
+TEST_F(PlayerCommands, PlayerPositionPlacesThePlayerAtTheBlockCentreAndEndsARespawn)
+{
+    player->setRespawnRequestedAt(12.5);
+    EXPECT_TRUE(run(5, {ax::Value(10), ax::Value(20)}));
+    EXPECT_EQ(player->getPosition(), ax::Vec2(840.0f, -1640.0f));
+    EXPECT_EQ(player->getRespawnRequestedAt(), 0.0);
+    EXPECT_EQ(zone->getWorldRenderer()->getCameraTarget(), ax::Vec2(840.0f, -1640.0f)) << "the camera snaps";
+}
+
+TEST_F(PlayerCommands, HealthDropsFlashTheAvatarOnlyWhileTheZoneRuns)
+{
+    giveAvatar();
+    kelvor::EntityAnimatedHuman* avatar = player->getAvatar();
+    recordEvents({"healthDidChange"});
+    player->setHealth(5.0f);
+    run(18, {ax::Value(4.5)});
+    EXPECT_EQ(avatar->getFlashCount(), 0) << "the zone is loading";
+    EXPECT_FLOAT_EQ(player->getHealth(), 4.5f);
+
+    enterZone();
+    run(18, {ax::Value(3)});
+    EXPECT_EQ(avatar->getFlashCount(), 1);
+    EXPECT_EQ(avatar->getLastDamageType(), 3);
+    run(18, {ax::Value(4)});
+    EXPECT_EQ(avatar->getFlashCount(), 1) << "a rise";
+    EXPECT_FLOAT_EQ(player->getHealth(), 4.0f);
+    run(18, {ax::Value(true)});
+    EXPECT_FLOAT_EQ(player->getHealth(), 1.0f) << "booleans count as numbers";
+    run(18, {ax::Value(900)});
+    EXPECT_FLOAT_EQ(player->getHealth(), player->getMaxHealth());
+    EXPECT_EQ(events.size(), 6u);
+}
+
+TEST_F(PlayerCommands, SkillsPostOneChangeWhileLoadingAndOnePerSkillInTheZone)
+{
+    recordEvents({"playerSkillDidChange"});
+    run(35, {array({ax::Value("mining"), ax::Value(4)}), array({ax::Value("stamina"), ax::Value(9)})});
+    EXPECT_EQ(player->getBaseSkill("mining"), 4);
+    EXPECT_EQ(player->getBaseSkill("stamina"), 9);
+    EXPECT_FLOAT_EQ(player->getMaxHealth(), 9.0f);
+    EXPECT_EQ(events.size(), 1u);
+
+    enterZone();
+    events.clear();
+    run(35, {array({ax::Value("mining"), ax::Value(5)}), array({ax::Value("building"), ax::Value(2)})});
+    EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(PlayerCommands, StatsSetFreezeAndBreathAndIgnoreOtherNames)
+{
+    recordEvents({"freezeDidChange", "breathDidChange"});
+    run(44, {array({ax::Value("freeze"), ax::Value(0.25)}), array({ax::Value("breath"), ax::Value("0.5")}),
+                array({ax::Value("steam"), ax::Value(3)}), array({ax::Value("freeze"), array({})})});
+    EXPECT_FLOAT_EQ(player->getFreeze(), 0.0f) << "a vector converts to the default";
+    EXPECT_FLOAT_EQ(player->getBreath(), 0.5f);
+    EXPECT_EQ(events, (std::vector<std::string>{"freezeDidChange", "breathDidChange", "freezeDidChange"}));
+}
+
+TEST_F(PlayerCommands, AnAchievementIsAnnouncedOnceAndOnlyInTheZone)
+{
+    recordEvents({"playerDidAchieve"});
+    run(29, {array({ax::Value("First dig"), ax::Value(10)})});
+    EXPECT_TRUE(events.empty());
+    enterZone();
+    run(29, {array({ax::Value("First dig"), ax::Value(10)}), array({ax::Value("Deep"), ax::Value(20)}),
+                array({ax::Value("Deep"), ax::Value(20)})});
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(player->getAchievements().size(), 2u);
+}
+
+TEST_F(PlayerCommands, InventorySkipsUnknownCodesAndMalformedValues)
+{
+    recordEvents({"inventoryDidChange"});
+    ax::ValueMap inventory;
+    inventory["2"] = array({ax::Value(14), ax::Value("h"), ax::Value(3)});
+    inventory["10"] = array({ax::Value(1), ax::Value("inventory"), ax::Value(7)});
+    inventory["122"] = array({ax::Value(1), ax::Value("x"), ax::Value(0)});
+    inventory["6"] = ax::Value(5);
+    inventory["7"] = array({ax::Value(1), ax::Value("i")});
+    inventory["64999"] = array({ax::Value(1), ax::Value("i"), ax::Value(0)});
+    inventory["2x"] = array({ax::Value(1), ax::Value("i"), ax::Value(0)});
+    run(4, {map(inventory)});
+    ASSERT_NE(player->getInventoryItem(2), nullptr);
+    EXPECT_EQ(player->getInventoryItem(2)->getCount(), 14);
+    EXPECT_EQ(player->getInventoryItem(2)->getContainer(), 3);
+    EXPECT_EQ(player->getInventoryItem(2)->getSlot(), 3);
+    ASSERT_NE(player->getInventoryItem(10), nullptr);
+    EXPECT_EQ(player->getInventoryItem(10)->getContainer(), 2) << "only the first letter counts";
+    EXPECT_EQ(player->getInventoryItem(122)->getContainer(), 0);
+    EXPECT_EQ(player->getInventoryItem(6), nullptr);
+    EXPECT_EQ(player->getInventoryItem(7), nullptr);
+    EXPECT_EQ(player->getInventorySize(), 3u);
+    EXPECT_EQ(events.size(), 1u) << "once after the batch while loading";
+    EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 64999"));
+    EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 2x"));
+
+    enterZone();
+    events.clear();
+    run(4, {map(inventory)});
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(PlayerCommands, EffectsPlayAtTheirPointAndEmotesShowOnlyTexts)
+{
+    kelvor::WorldRenderer* renderer = zone->getWorldRenderer();
+    int32_t texts = renderer->getFloatingTextCount();
+    run(30, {ax::Value(250), ax::Value(300), ax::Value("emote"), ax::Value(5)});
+    EXPECT_EQ(renderer->getFloatingTextCount(), texts);
+    run(30, {ax::Value(250), ax::Value(300), ax::Value("emote"), ax::Value("hi!")});
+    EXPECT_EQ(renderer->getFloatingTextCount(), texts + 1);
+    EXPECT_EQ(renderer->getLastFloatingText().text, "hi!");
+    EXPECT_EQ(renderer->getLastFloatingText().point, ax::Vec2(200.0f, -240.0f));
+    EXPECT_EQ(renderer->getLastFloatingText().color, ax::Color3B::WHITE);
+    EXPECT_FALSE(renderer->getLastFloatingText().shortDisplay);
+
+    struct Case {
+        ax::Value count;
+        int64_t played;
+    } cases[] = {{ax::Value(3), 3}, {ax::Value(int64_t(1) << 40), 100}, {ax::Value(-7), 0}, {ax::Value("x"), 0}};
+    for (const auto& c : cases) {
+        run(30, {ax::Value(100), ax::Value(0), ax::Value("bomb"), c.count});
+        EXPECT_EQ(renderer->getLastEffect().name, "bomb");
+        EXPECT_EQ(renderer->getLastEffect().count, c.played) << c.count.getDescription();
+        EXPECT_EQ(renderer->getLastEffect().point, ax::Vec2(80.0f, 0.0f));
+    }
+}
+
+}
