@@ -2,6 +2,7 @@
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/: a few small valid inputs
 of each format and some near misses. Run it again after changing it; the files are kept in git."""
 
+import json
 import os
 import shutil
 import struct
@@ -583,7 +584,43 @@ def zone_targets():
     write(target, 'wrong-kinds', msgpack.packb([['a', 0, 1, 1, earth], [0, 0, 1, 1, 'x'], 7]))
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets, zone_targets]
+COMMAND_FAMILIES = {
+    'SessionCommandsFuzz': {2, 17, 23, 33, 45, 53, 61, 255},
+    'BlockCommandsFuzz': {3, 9, 15, 20},
+    'EntityCommandsFuzz': {4, 5, 6, 7, 8, 18, 29, 30, 35, 44},
+}
+
+
+def command_family_targets():
+    """Every command of the fake server's every-command scenario, plus edges, as id byte and plain payload."""
+    scenario = os.path.join(HERE, '..', 'tests', 'servers', 'scenarios', 'every-command.json')
+    with open(scenario) as source:
+        steps = [step for step in json.load(source) if 'id' in step]
+    edges = [
+        (2, [17, {'admin': True}, {}, {'size': [2**31, 2], 'chunk_size': [0, 0]}]),
+        (3, [[0, 0, 32, 32, [2, 0, 3] * 1024], [0, 0, 2**40, 1, []], [-1, -1, 1, 1, [0, 0, 0]]]),
+        (9, [[5, 6, 200, None, 131, 9], [5, 6, -1, None, None, 4], [2**40, 6, 1, None, 65536 + 131, 2**40]]),
+        (15, [[2**31 - 1, 0, 0, [1] * 64], [-2**31, 0, 0, [1] * 64]]),
+        (20, [[3, 4, {'i': -1}], [3, 4, {'i': 'x'}], [70000, -3, {'i': 131}]]),
+        (23, ['q', 0, 0, [['a', 'b', 1, 1, [], 0, 1, 'c', None, 'p', 0, None], 5, ['short']], 0]),
+        (30, [0, 0, 'bomb', 2**62]),
+        (30, [0, 0, 'emote', {'not': 'text'}]),
+        (4, [{'2': 'x', '-5': [1, 'i', 0], '99999999999999999999': [1, 'i', 0], '131': [1, '', 2**40]}]),
+        (6, [[1, 1e300, -1e300, 0, 0, 2**40, None, None, -2**31]]),
+        (7, [[1, 0, None, 1, None], [1, 0, None, 1, {'x': 1}], [1, 0, 'n', 0, {'!': 'v'}], [2, 1, 'n', 9, None]]),
+        (8, [[2**31, {}], [-1, {'a': [1]}]]),
+        (53, [[-1], [2**40], [3]]),
+    ]
+    for index, step in enumerate(steps):
+        edges.append((int(step['id']), step['payload']))
+    for message_id, payload in edges:
+        for target, family in COMMAND_FAMILIES.items():
+            if message_id in family:
+                name = f'command{message_id}-{zlib.crc32(json.dumps(payload).encode()):08x}'
+                write(target, name, bytes([message_id]) + msgpack.packb(payload, use_bin_type=False))
+
+
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets, zone_targets, command_family_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

@@ -9,8 +9,10 @@ message's session token as "<token>".
 Frames: a message id byte, the payload length as four little-endian bytes, a msgpack array payload
 (zlib for the configuration, block and dialog commands).
 
-Scenario file: a JSON list of steps, each {"id": N, "payload": [...]} with optional "compressed": true and
-"delay": seconds before it, or {"close": true} to drop the connection.
+Scenario file: a JSON list of steps, each {"id": N, "payload": [...]} with optional "compressed" (by default
+true for the commands the client expects compressed: 2, 3 and 45) and "delay": seconds before it, or
+{"close": true} to drop the connection. JSON null is msgpack nil. tests/servers/scenarios/every-command.json
+sends every server command once.
 
 Usage: fake_game_server.py [--port N] [--scenario FILE] [--log FILE] [--until-stdin-closes]"""
 import argparse
@@ -27,7 +29,8 @@ import msgpack
 
 import private_log
 
-HELLO, CONFIGURE, BLOCKS, REQUEST_CHUNKS, NOTIFICATION = 1, 2, 3, 16, 33
+HELLO, CONFIGURE, BLOCKS, REQUEST_CHUNKS, NOTIFICATION, DIALOG = 1, 2, 3, 16, 33, 45
+COMPRESSED = {CONFIGURE, BLOCKS, DIALOG}
 ENTER_ZONE = 333
 CHUNK = 20
 CHUNKS_ACROSS = 2
@@ -141,7 +144,8 @@ class Session(threading.Thread):
             if step.get("close"):
                 self.connection.shutdown(socket.SHUT_RDWR)
                 return
-            self.send(frame(int(step["id"]), step["payload"], bool(step.get("compressed"))))
+            message_id = int(step["id"])
+            self.send(frame(message_id, step["payload"], bool(step.get("compressed", message_id in COMPRESSED))))
         # Stay connected until the client leaves.
         while self.connection.fileno() >= 0:
             time.sleep(0.2)
