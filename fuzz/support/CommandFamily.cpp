@@ -4,6 +4,8 @@
 
 #include "shell/GameManager.h"
 #include "shell/commands/GameCommand.h"
+#include "shell/commands/GameCommandBlocks.h"
+#include "support/FakeClock.h"
 #include "support/FuzzEnvironment.h"
 #include "world/WorldZone.h"
 
@@ -41,10 +43,14 @@ void CommandFamily::run(std::initializer_list<uint8_t> family, const uint8_t* da
         return;
     GameManager* manager = FuzzEnvironment::get().gameManager();
     liveZone(manager);
+    // Each reading moves 0.4 ms on, so a block command applies one entry per call, as under load.
+    static ax::test::FakeClock sliceClock;
+    sliceClock.autoStep = 400'000;
+    GameCommandBlocks::setClock(&sliceClock);
     GameCommand* command = GameCommand::create(data[0]);
     command->unpack(data + 1, size - 1);
     if (command->validate()) {
-        // Every call applies at least the entry its slice starts with.
+        // Every call applies the entry its slice starts with.
         const size_t calls = command->getData().size() + 1;
         for (size_t i = 0; i < calls && !command->isDone(); ++i)
             command->execute();

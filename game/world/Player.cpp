@@ -101,9 +101,6 @@ void Player::showFloatingText(const std::string& text, const ax::Color3B& color,
     floatingTextColor = color;
 }
 
-}
-
-namespace kelvor {
 
 namespace {
 

@@ -215,6 +215,29 @@ TEST_F(ClientEndToEnd, AKickAskingForAReconnectSignsInAgainWithTheStoredTokenAnd
     EXPECT_NE(requests.find(signIn, first + 1), std::string::npos) << "the reconnect signs in with the token";
 }
 
+TEST_F(ClientEndToEnd, EveryServerCommandOfTheScenarioIsTakenAndTheDialogDeclined)
+{
+    kelvor::test::FakeServers servers(home.path(), KELVOR_SERVERS_DIR "scenarios/every-command.json");
+    ASSERT_TRUE(servers.started());
+    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
+                  "currentUser.username=player", "currentUser.token=token-of-player"}),
+        0);
+    const std::string log = path("client.log");
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    ASSERT_GT(client, 0);
+    EXPECT_TRUE(playAsTheStoredUser(client, log));
+    const std::string reply = R"({"id": 45, "payload": [3, ["cancel"]]})";
+    bool declined = waitFor([&] { return servers.gameServerLog().find(reply) != std::string::npos; });
+    bool kicked = waitFor([&] { return readWholeFile(log).find("Leaving the game server after a kick") != std::string::npos; });
+    ax::test::killChild(client);
+    const std::string output = readWholeFile(log);
+    EXPECT_TRUE(declined) << servers.gameServerLog();
+    EXPECT_TRUE(kicked) << output;
+    EXPECT_EQ(output.find("Command error in"), std::string::npos) << output;
+    EXPECT_EQ(output.find("arriving early"), std::string::npos) << output;
+}
+
 TEST_F(ClientEndToEnd, WithoutTheTitleSheetTheProgramEndsWithCodeOne)
 {
     const std::string assets = path("assets");
