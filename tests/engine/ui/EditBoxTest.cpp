@@ -12,6 +12,7 @@
 #include "ui/EditBoxImplLinux.h"
 #include "ui/Label.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/fonts/FontAtlasCache.h"
 
 namespace ax::ui {
 namespace {
@@ -49,6 +50,8 @@ protected:
         TextInputSink* focused = TextInputSink::getFocused();
         EXPECT_EQ(focused, nullptr) << "a sink kept the keyboard";
         WidgetFixture::TearDown();
+        // Atlases of TrueType boxes stay in the cache until it is purged with no label left alive.
+        FontAtlasCache::purgeCachedData();
     }
 
     // A press far from every box, where no field is.
