@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "audio/AudioEngineImpl.h"
 #include "base/Director.h"
@@ -35,6 +36,9 @@ bool AudioEngine::lazyInit()
         impl = nullptr;
         return false;
     }
+    // OpenAL's own exit cleanup aborts on a device still open, so a process that never ended the engine
+    // ends it on the way out; registered after OpenAL is loaded, this runs before that cleanup.
+    [[maybe_unused]] static const bool endsAtExit = std::atexit(end) == 0;
     return true;
 }
 

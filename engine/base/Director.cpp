@@ -228,6 +228,9 @@ void Director::setDefaultValues()
 
 Director::~Director()
 {
+    // Both hold the scheduler released below, and their threads must not outlive the director.
+    AudioEngine::end();
+    network::HttpClient::destroyInstance();
     // Workers still running post completions to the scheduler; it must outlive them.
     stopWorkers();
     ExternalEventHook::destroyInstance();

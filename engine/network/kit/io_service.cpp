@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <asio/connect.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/ssl/context.hpp>
+#include <asio/ssl/error.hpp>
 #include <asio/ssl/host_name_verification.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -100,6 +102,53 @@ public:
 
     ~impl() override { stop(); }
 
+    // Stops the services still running when the process exits. Their threads use asio's error
+    // categories, which are function statics: made before this guard, they are destroyed after it.
+    class exit_guard {
+    public:
+        static exit_guard& get()
+        {
+            static exit_guard guard;
+            return guard;
+        }
+
+        void add(impl* service)
+        {
+            std::lock_guard lock(mutex);
+            services.push_back(service);
+        }
+
+        void remove(impl* service)
+        {
+            std::lock_guard lock(mutex);
+            std::erase(services, service);
+        }
+
+        ~exit_guard()
+        {
+            // Held throughout, so an owner deleting its service on another thread waits; stop removes it.
+            std::lock_guard lock(mutex);
+            while (!services.empty()) {
+                impl* service = services.back();
+                service->stop();
+                std::erase(services, service);
+            }
+        }
+
+    private:
+        exit_guard()
+        {
+            asio::error::get_netdb_category();
+            asio::error::get_addrinfo_category();
+            asio::error::get_misc_category();
+            asio::error::get_ssl_category();
+            asio::ssl::error::get_stream_category();
+        }
+
+        std::recursive_mutex mutex;
+        std::vector<impl*> services;
+    };
+
     void set_option(io_option option, int value)
     {
         switch (option) {
@@ -173,6 +222,7 @@ public:
             ax::platform::setCurrentThreadName("yasio-service");
             context.run();
         });
+        exit_guard::get().add(this);
     }
 
     void stop()
@@ -191,6 +241,7 @@ public:
         work.reset();
         serviceThread.join();
         running = false;
+        exit_guard::get().remove(this);
         std::lock_guard lock(eventsMutex);
         events.clear();
         deferredPacketBytes = 0;
