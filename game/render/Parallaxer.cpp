@@ -11,8 +11,10 @@ namespace kelvor {
 
 Parallaxer::~Parallaxer()
 {
-    if (resizeListener)
-        getEventDispatcher()->removeEventListener(resizeListener);
+    if (!resizeListener)
+        return;
+    getEventDispatcher()->removeEventListener(resizeListener);
+    resizeListener->release();
 }
 
 bool Parallaxer::init()
@@ -25,8 +27,11 @@ bool Parallaxer::init()
     gradient->setAnchorPoint(ax::Vec2(0.0f, 0.0f));
     addChild(gradient);
     // Registered with the dispatcher directly so that a backdrop outside the running scene follows too.
+    // Held, since a director reset drops the dispatcher's reference before this node goes.
     resizeListener = getEventDispatcher()->addCustomEventListener(GameEvents::windowResized,
                                                                   [this](ax::EventCustom*) { fitWindow(); });
+    if (resizeListener)
+        resizeListener->retain();
     return true;
 }
 

@@ -184,6 +184,18 @@ TEST_F(CavernRendererTest, ResizingTheWindowResizesTheBackdropOutsideTheScene)
     EXPECT_EQ(caverns->getGradient()->getContentSize(), window);
 }
 
+// A director reset drops every listener before the scene's nodes go, and the pool may free the listener
+// before the backdrop that registered it.
+TEST_F(CavernRendererTest, ABackdropOutlivingTheDispatchersListenersIsDestroyedSafely)
+{
+    CavernRenderer* caverns = makeCaverns(zone);
+    ASSERT_NE(caverns, nullptr);
+    caverns->retain();
+    director->getEventDispatcher()->removeAllListeners();
+    drainAutoreleased();
+    caverns->release();
+}
+
 TEST_F(CavernRendererTest, ParallaxSpritesFollowTheirOwnerOrStayPut)
 {
     CavernRenderer* caverns = makeCaverns(zone);
