@@ -1,63 +1,136 @@
 #pragma once
 
-// A thing of the zone the server moves: a creature, another player's avatar or a block entity. Only what
-// the server commands drive exists yet: the stored details, the position target, the animation and the
-// facing; drawing, bodies and sounds come with the entity family.
+// A thing of the zone that the server places besides blocks: creatures, machines, players, block
+// entities. It follows the positions the server sends, carries a body for collisions, shows its name and
+// plays its sounds. The kind's definition picks the concrete class (Entity::create); the entity's own
+// quad never shows a texture, so its horizontal-flip flag only records the facing.
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
-#include "base/Node.h"
+#include "2d/sprites/Sprite.h"
 #include "base/Value.h"
 #include "base/math/Vec2.h"
 
 namespace kelvor {
 
 class EntityConfig;
+class MultiLabel;
+class Physical;
 
-class Entity : public ax::Node {
+class Entity : public ax::Sprite {
 public:
-    // The configuration is that of the current game configuration for the code, or none.
-    static Entity* create(int32_t entityId, int32_t code, const std::string& name, const ax::ValueMap& details);
+    static constexpr const char* kFramedImage = "entities+hd2.png";
+    static constexpr const char* kHumanImage = "characters-animated+hd2.png";
+    // Bounds what the server can make an entity hold.
+    static constexpr size_t kMaxExtraConfigs = 16;
+    static constexpr size_t kMaxDetails = 256;
+    static constexpr size_t kMaxDetailText = 1024;
 
-    int32_t getEntityId() const { return entityId; }
-    int32_t getCode() const { return code; }
-    const std::string& getEntityName() const { return entityName; }
-    EntityConfig* getConfig() const { return config; }
+    // Null for a null definition or a class name that matches none.
+    static Entity* create(EntityConfig* definition, const std::string& name, const ax::ValueMap& details);
+    // The kind of the current game configuration; an unknown code becomes a plain framed entity, with
+    // one warning per code.
+    static Entity* createForCode(int32_t code, const std::string& name, const ax::ValueMap& details);
 
-    // Merges the map into the stored details.
-    void applyDetails(const ax::ValueMap& newDetails);
-    const ax::ValueMap& getDetails() const { return details; }
+    ~Entity() override;
 
-    // Players' avatars are drawn from their own rig, centred on their position.
+    virtual bool initWithConfig(EntityConfig* definition, const std::string& name, const ax::ValueMap& details);
+    virtual void updatePosition(float dt, bool smooth);
+    virtual void setupSprites() {}
+    virtual void layoutSprites() {}
+    virtual void createPhysical();
+    virtual void playEntrySoundEffects();
+    virtual void applyDetails(const ax::ValueMap& newDetails);
+    virtual bool playAnimation(int32_t) { return false; }
+    virtual void spawnSlotEmitters() {}
+    virtual void playDeathEffects();
+    virtual void setFlipped(bool flipped);
+    virtual bool isHuman() const { return false; }
     virtual bool isAvatar() const { return false; }
-    // The configuration's "block" flag.
-    bool isBlock() const;
+    virtual ax::Size getPhysicsSize() const { return getContentSize(); }
+    virtual ax::Vec2 getPhysicsOffset() const { return {}; }
+    virtual void setAlive(bool isAlive) { alive = isAlive; }
 
-    bool playAnimation(int32_t index);
-    int32_t getAnimation() const { return animation; }
-    void setFlipped(bool isFlipped) { flipped = isFlipped; }
-    bool isFlipped() const { return flipped; }
+    void update(float dt) override;
+    void onExit() override;
 
-    // The first call also places the entity; later ones only move its target.
     void spawnAt(const ax::Vec2& point);
+    bool playAnimationNamed(const std::string& animationName);
+    bool isBlock() const;
+    bool isGroundedRecently() const;
+
+    EntityConfig* getConfig() const { return config; }
+    EntityConfig* getEffectiveConfig() const { return effectiveConfig; }
+    // The server's kind code, also when the configuration lacks it.
+    int32_t getCode() const { return code; }
+    const ax::ValueMap& getDetails() const { return details; }
+    const std::string& getEntityName() const { return name; }
+    int32_t getEntityId() const { return entityId; }
+    void setEntityId(int32_t id) { entityId = id; }
+    int32_t getCurrentAnimation() const { return currentAnimation; }
+    bool isUntracked() const { return untracked; }
+    MultiLabel* getNameLabel() const { return nameLabel; }
+    const std::vector<EntityConfig*>& getExtraConfigs() const { return extraConfigs; }
+    const std::unordered_map<std::string, ax::Sprite*>& getFrameSprites() const { return frameSprites; }
+    const ax::Vec2& getTargetPosition() const { return targetPosition; }
+    float getTargetRotation() const { return targetRotation; }
+    void setTargetRotation(float degrees) { targetRotation = degrees; }
+    bool isTinted() const { return tinted; }
+    const ax::Color3B& getTintColor() const { return tintColor; }
     bool hasSpawned() const { return spawned; }
-    const ax::Vec2& getPositionTarget() const { return positionTarget; }
+    bool isAlive() const { return alive; }
+    bool isStealthed() const { return stealthed; }
+    bool isLocalPlayer() const { return localPlayer; }
+    void setLocalPlayer(bool local) { localPlayer = local; }
+    bool isFlipped() const { return isFlippedX(); }
+    void setGrounded(bool onGround) { grounded = onGround; }
+    Physical* getPhysical() const { return physical; }
 
 protected:
-    Entity(int32_t entityId, int32_t code, std::string name);
-    bool initWithDetails(const ax::ValueMap& initialDetails);
+    Entity() = default;
+
+    // The definition of entities whose kind the configuration lacks; lives for the run.
+    static EntityConfig* fallbackConfig();
+
+    // Plays one of the names, chosen by the engine's random engine, at the entity's position.
+    void playOneOf(const std::vector<std::string>& names, float loudness) const;
+    void setFrameSprite(const std::string& key, ax::Sprite* sprite);
+
+    EntityConfig* config = nullptr;
+    int32_t code = -1;
+    EntityConfig* effectiveConfig = nullptr;
+    ax::ValueMap details;
+    std::string name;
+    int32_t entityId = 0;
+    int32_t currentAnimation = -1;
+    bool untracked = false;
+    MultiLabel* nameLabel = nullptr;
+    std::vector<EntityConfig*> extraConfigs;
+    std::unordered_map<std::string, ax::Sprite*> frameSprites;
+    ax::Vec2 targetPosition;
+    float targetRotation = 0.0f;
+    ax::Color3B tintColor;
+    bool tinted = false;
+    bool spawned = false;
+    bool alive = false;
+    bool stealthed = false;
+    bool localPlayer = false;
+    bool grounded = false;
+    double lastGroundedTime = 0.0;
+    float floatingTextStack = 0.0f;
+    Physical* physical = nullptr;
+    double nextSlotEmitTime = 0.0;
 
 private:
-    int32_t entityId;
-    int32_t code;
-    std::string entityName;
-    EntityConfig* config = nullptr;
-    ax::ValueMap details;
-    int32_t animation = 0;
-    bool flipped = false;
-    bool spawned = false;
-    ax::Vec2 positionTarget;
+    bool initSheet();
+    void followTarget(float dt, bool smooth);
+    void readExtraConfigs(const ax::ValueMap& initialDetails);
+    void createNameLabel(const std::string& labelText);
+    void releaseNameLabel();
+    void applyStealth(bool on);
 };
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A skeleton-animated human: the local player's avatar and other players. Only the hurt reaction the
-// health command asks for exists yet; the rig, faces and tints come with the entity family.
+// health command asks for exists yet; the rig, faces and tints come with the animated entities.
 
 #include <cstdint>
 
@@ -11,8 +11,10 @@ namespace kelvor {
 
 class EntityAnimatedHuman : public Entity {
 public:
+    // With the current configuration's kind 0.
     static EntityAnimatedHuman* create(int32_t entityId, const std::string& name, const ax::ValueMap& details);
 
+    bool isHuman() const override { return true; }
     bool isAvatar() const override { return true; }
 
     // Shows the pained or surprised face; 3 is piercing damage.
@@ -21,7 +23,7 @@ public:
     int32_t getLastDamageType() const { return lastDamageType; }
 
 private:
-    EntityAnimatedHuman(int32_t entityId, std::string name) : Entity(entityId, 0, std::move(name)) {}
+    EntityAnimatedHuman() = default;
 
     int32_t flashCount = 0;
     int32_t lastDamageType = 0;

@@ -641,15 +641,19 @@ MetaBlock* WorldZone::getMetaBlockAtIndex(int32_t index) const
 void WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details)
 {
     if (Entity* known = getEntity(id)) {
+        known->setName(name);
         known->applyDetails(details);
         return;
     }
     Entity* entity = code == kPlayerCode ? EntityAnimatedHuman::create(id, name, details)
-                                         : Entity::create(id, code, name, details);
+                                         : Entity::createForCode(code, name, details);
     if (!entity)
         return;
-    entity->retain();
-    entities[id] = entity;
+    entity->setEntityId(id);
+    if (!entity->isUntracked()) {
+        entity->retain();
+        entities[id] = entity;
+    }
     if (code == kPlayerCode)
         getEventDispatcher()->dispatchCustomEvent("playerDidEnter", entity);
 }
@@ -660,13 +664,16 @@ Entity* WorldZone::getEntity(int32_t id) const
     return found == entities.end() ? nullptr : found->second;
 }
 
-void WorldZone::removeEntity(int32_t id, bool)
+void WorldZone::removeEntity(int32_t id, bool exitEffect)
 {
     auto found = entities.find(id);
     if (found == entities.end())
         return;
     Entity* entity = found->second;
     entities.erase(found);
+    if (exitEffect)
+        entity->playDeathEffects();
+    entity->removeFromParent();
     if (entity->getCode() == kPlayerCode)
         getEventDispatcher()->dispatchCustomEvent("playerDidExit", entity);
     entity->release();

@@ -184,14 +184,13 @@ TEST_F(ZoneCommands, EntityPositionsMoveFlipAndAnimateEntities)
     };
     run(6, {position(7, ax::Value(1), ax::Value(2)), position(8, ax::Value(1), ax::Value(2)),
                position(99, ax::Value(1), ax::Value(2))});
-    EXPECT_EQ(crow->getPositionTarget(), ax::Vec2(240.0f, -280.0f));
+    EXPECT_EQ(crow->getTargetPosition(), ax::Vec2(240.0f, -280.0f));
     EXPECT_FALSE(crow->isFlipped());
-    EXPECT_EQ(crow->getAnimation(), 2);
-    EXPECT_EQ(avatar->getPositionTarget(), ax::Vec2(200.0f, -280.0f));
+    EXPECT_EQ(crow->getCurrentAnimation(), -1) << "a framed entity plays no animation";
+    EXPECT_EQ(avatar->getTargetPosition(), ax::Vec2(200.0f, -280.0f));
 
     run(6, {position(7, ax::Value(), ax::Value())});
     EXPECT_TRUE(crow->isFlipped());
-    EXPECT_EQ(crow->getAnimation(), 0);
     run(6, {position(7, ax::Value(257), ax::Value(1))});
     EXPECT_FALSE(crow->isFlipped()) << "the facing is a signed byte";
 }
