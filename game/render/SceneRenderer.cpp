@@ -41,7 +41,7 @@ void SceneRenderer::update(float dt)
 void SceneRenderer::leaveZone()
 {
     if (worldRenderer)
-        worldRenderer->clearRedrawQueue();
+        worldRenderer->leaveZone();
 }
 
 }

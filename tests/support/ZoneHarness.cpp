@@ -82,7 +82,10 @@ void ZoneHarness::TearDown()
 void ZoneHarness::lookAtBlock(int32_t x, int32_t y)
 {
     const ax::Vec2 centre = WorldZone::blockToPoint(x, y);
-    zone->getWorldRenderer()->setPosition(ax::Vec2(kWindowWidth / 2, kWindowHeight / 2) - centre);
+    // The camera looks 64 points above the player: it jumps there with the player below, who then stands
+    // on the block.
+    player->setPosition(centre - ax::Vec2(0.0f, 64.0f));
+    zone->getWorldRenderer()->updateCamera(1.0f);
     player->setPosition(centre);
 }
 

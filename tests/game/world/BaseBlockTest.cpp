@@ -49,7 +49,21 @@ protected:
         drawQueued();
     }
 
-    void drawQueued() { zone->getWorldRenderer()->update(0.0f); }
+    // The renderer redraws only the blocks in view; these tests read masks all over chunk 0, so every
+    // block there is refreshed as a redraw does.
+    void drawQueued()
+    {
+        kelvor::WorldRenderer* renderer = zone->getWorldRenderer();
+        for (int frames = 0; frames < 1000 && !renderer->getRedrawQueue().empty(); ++frames)
+            renderer->update(0.0f);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (BaseBlock* cell = block(x, y)) {
+                    cell->setRendering(true);
+                    cell->refresh();
+                    cell->setRendering(false);
+                }
+    }
 
     BaseBlock* block(int x, int y) { return zone->getBlock(x, y, false); }
 };
