@@ -15,13 +15,11 @@
 #include "2d/sprites/SpriteBatchNode.h"
 #include "base/Director.h"
 #include "base/Scene.h"
-#include "platform/FileUtils.h"
-#include "platform/RenderViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
-#include "FrameMeasurement.h"
+#include "PeerProgram.h"
 
 namespace {
 
@@ -137,21 +135,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The peers' window: colour only. The game's depth and stencil buffers cost llvmpipe a clear of
-    // their own every frame, about as much again as the colour's.
-    ax::GraphicsContextAttributes attributes;
-    attributes.vsync = false;
-    attributes.depthBits = 0;
-    attributes.stencilBits = 0;
-    ax::RenderView::setGraphicsContextAttributes(attributes);
+    ax::bench::openPeerWindow("bunnymark", kWidth, kHeight);
     ax::Director* director = ax::Director::getInstance();
-    // The peers clear to (32, 32, 48), once a frame.
-    director->setClearColor(ax::Color4F(32 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1));
-    ax::RenderView* view =
-        ax::RenderViewImpl::createWithRect("bunnymark", ax::Rect(0, 0, float(kWidth), float(kHeight)), 1.0f, false);
-    director->setRenderView(view);
-    view->setDesignResolutionSize(float(kWidth), float(kHeight), ax::ResolutionPolicy::NO_BORDER);
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders", false);
 
     ax::Texture2D* texture = director->getTextureCache()->addImage(png);
     if (!texture) {
@@ -169,20 +154,5 @@ int main(int argc, char** argv)
     field->scheduleUpdate();
     director->runWithScene(scene);
 
-    ax::bench::FrameMeasurement measurement(warmup, measure);
-    view->retain();
-    int result = 1;
-    while (!view->windowShouldClose()) {
-        director->mainLoop();
-        view->pollEvents();
-        if (measurement.frame("kelvor", variant, n)) {
-            result = 0;
-            break;
-        }
-        if (measurement.pastHardStop())
-            break;
-    }
-    view->release();
-    // Leaving without tearing the scene down: the measurement is done and the process ends.
-    std::_Exit(result);
+    ax::bench::runUntilMeasured(warmup, measure, variant, n);
 }

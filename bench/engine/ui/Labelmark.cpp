@@ -14,12 +14,10 @@
 
 #include "base/Director.h"
 #include "base/Scene.h"
-#include "platform/FileUtils.h"
-#include "platform/RenderViewImpl.h"
 #include "ui/Label.h"
 #include "ui/fonts/FreeTypeConfig.h"
 
-#include "FrameMeasurement.h"
+#include "PeerProgram.h"
 
 namespace {
 
@@ -97,20 +95,8 @@ int main(int argc, char** argv)
     }
     const std::string variant = font + "-" + mode;
 
-    // The peers' window: colour only. The game's depth and stencil buffers cost llvmpipe a clear of
-    // their own every frame, about as much again as the colour's.
-    ax::GraphicsContextAttributes attributes;
-    attributes.vsync = false;
-    attributes.depthBits = 0;
-    attributes.stencilBits = 0;
-    ax::RenderView::setGraphicsContextAttributes(attributes);
+    ax::bench::openPeerWindow("labelmark", kWidth, kHeight);
     ax::Director* director = ax::Director::getInstance();
-    director->setClearColor(ax::Color4F(32 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1));
-    ax::RenderView* view =
-        ax::RenderViewImpl::createWithRect("labelmark", ax::Rect(0, 0, float(kWidth), float(kHeight)), 1.0f, false);
-    director->setRenderView(view);
-    view->setDesignResolutionSize(float(kWidth), float(kHeight), ax::ResolutionPolicy::NO_BORDER);
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders", false);
 
     ax::Scene* scene = ax::Scene::create();
     std::vector<ax::Label*> labels;
@@ -131,20 +117,5 @@ int main(int argc, char** argv)
     }
     director->runWithScene(scene);
 
-    ax::bench::FrameMeasurement measurement(warmup, measure);
-    view->retain();
-    int result = 1;
-    while (!view->windowShouldClose()) {
-        director->mainLoop();
-        view->pollEvents();
-        if (measurement.frame("kelvor", variant, n)) {
-            result = 0;
-            break;
-        }
-        if (measurement.pastHardStop())
-            break;
-    }
-    view->release();
-    // Leaving without tearing the scene down: the measurement is done and the process ends.
-    std::_Exit(result);
+    ax::bench::runUntilMeasured(warmup, measure, variant, n);
 }
