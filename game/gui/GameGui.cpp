@@ -1,5 +1,8 @@
 #include "gui/GameGui.h"
 
+#include "shell/AudioManager.h"
+#include "world/Player.h"
+
 namespace kelvor {
 
 namespace {
@@ -34,6 +37,21 @@ void GameGui::showZoneSearchResults(const std::string& query, std::vector<ZoneSe
     searchQuery = query;
     searchResults = std::move(results);
     searchNotice = searchResults.empty() ? kNoWorldsFound : "";
+}
+
+bool GameGui::isPointOverHud(const ax::Vec2&) const
+{
+    return false;
+}
+
+void GameGui::toggleRangeView()
+{
+    Player* player = Player::getCurrent();
+    if (!player || !player->canUseRangeView())
+        return;
+    rangeViewEnabled = !rangeViewEnabled;
+    if (AudioManager* audio = AudioManager::getInstance())
+        audio->playClick();
 }
 
 }

@@ -11,6 +11,8 @@
 
 namespace kelvor {
 
+class GameGuiWindow;
+
 // One zone of a search answer, as the teleport panel shows it.
 struct ZoneSearchResult {
     std::string zoneId;
@@ -40,6 +42,19 @@ public:
 
     ~GameGui() override;
 
+    // What the input manager asks and drives; the display's elements answer once they exist.
+    bool isPointOverHud(const ax::Vec2& point) const;
+    bool isTeleportPanelVisible() const { return false; }
+    // False when nothing was open.
+    bool closeTopWindow() { return false; }
+    void toggleGameMenu() {}
+    void toggleMap() {}
+    void toggleRangeView();
+    bool isRangeViewEnabled() const { return rangeViewEnabled; }
+    GameGuiWindow* getWindow() const { return nullptr; }
+    void updateTooltip(const ax::Vec2&) {}
+    void updateHotbarSelection() {}
+
     void showZoneSearchResults(const std::string& query, std::vector<ZoneSearchResult> results);
     const std::string& getSearchQuery() const { return searchQuery; }
     const std::vector<ZoneSearchResult>& getSearchResults() const { return searchResults; }
@@ -52,6 +67,7 @@ private:
     std::string searchQuery;
     std::vector<ZoneSearchResult> searchResults;
     std::string searchNotice;
+    bool rangeViewEnabled = false;
 };
 
 }

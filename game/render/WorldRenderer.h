@@ -45,6 +45,10 @@ public:
     // Null for a name the layer table does not hold or whose atlas could not be loaded.
     WorldLayerRenderer* getLayer(const std::string& name) const;
     ax::Node* getWorldNode() const { return worldNode; }
+    // Item pickup icons and the placement preview; null until the layer exists.
+    ax::Node* getPickupLayer() const { return pickupLayer; }
+    // Hidden unless toggled; null until the layer exists.
+    ax::Node* getPhysicsDebugNode() const { return physicsDebugNode; }
 
     void enterZone();
     void leaveZone();
@@ -105,6 +109,8 @@ private:
     WorldZone* zone;
     std::string biome;
     ax::Node* worldNode = nullptr;
+    ax::Node* pickupLayer = nullptr;
+    ax::Node* physicsDebugNode = nullptr;
     std::vector<std::pair<std::string, WorldLayerRenderer*>> layers;
     ax::RetainedVector<BaseBlock> redrawQueue;
     ax::Rect viewRect;

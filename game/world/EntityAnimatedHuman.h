@@ -21,12 +21,15 @@ public:
     void flashDamage(int32_t damageType);
     int32_t getFlashCount() const { return flashCount; }
     int32_t getLastDamageType() const { return lastDamageType; }
+    // Wall-clock seconds when the last tool swing began; 0 before any.
+    double getSwingStartTime() const { return swingStartTime; }
 
 private:
     EntityAnimatedHuman() = default;
 
     int32_t flashCount = 0;
     int32_t lastDamageType = 0;
+    double swingStartTime = 0.0;
 };
 
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/Director.h"
+#include "base/Utils.h"
 #include "base/events/EventDispatcher.h"
+#include "gui/GameGui.h"
 #include "shell/AudioManager.h"
 #include "shell/ValueHelpers.h"
 #include "world/EntityAnimatedHuman.h"
@@ -92,6 +94,7 @@ void Player::reset()
     releaseInventory();
     achievements.clear();
     baseSkills.clear();
+    hotbarSlot = 0;
 }
 
 // The avatar that shows the text and its timing come with the world; the latest text is what it shows.
@@ -230,6 +233,73 @@ void Player::releaseInventory()
     for (const auto& [code, item] : inventory)
         item->release();
     inventory.clear();
+    activeItem = nullptr;
+}
+
+// Input entry points.
+
+void Player::setFacing(int8_t direction)
+{
+    if (direction == facing)
+        return;
+    facing = direction;
+    if (avatar)
+        avatar->setFlipped(facing < 0);
+}
+
+void Player::respawn()
+{
+    respawnRequestedAt = ax::utils::getTimeInSeconds();
+}
+
+BaseBlock* Player::interactAt(const ax::Vec2&)
+{
+    return nullptr;
+}
+
+void Player::useItem(Item*, const ax::Vec2&) {}
+
+bool Player::canReachPoint(const ax::Vec2&) const
+{
+    return true;
+}
+
+bool Player::canPlace(Item*, BaseBlock*) const
+{
+    return true;
+}
+
+float Player::getZoomOutFactor() const
+{
+    return (float(getBaseSkill("perception")) - 4.0f) / 11.0f;
+}
+
+bool Player::canUseRangeView() const
+{
+    return getBaseSkill("perception") > 2;
+}
+
+ax::Vec2 Player::getBlockPosition() const
+{
+    return {position.x / 80.0f, -position.y / 80.0f};
+}
+
+void Player::selectHotbarSlot(int64_t slot)
+{
+    hotbarSlot = slot < 0 ? 9 : (slot < 10 ? slot : 0);
+    activeItem = nullptr;
+    for (const auto& [code, entry] : inventory)
+        if (entry->getContainer() == uint8_t(InventoryContainer::Hotbar) && entry->getSlot() == hotbarSlot)
+            activeItem = entry;
+    Item* held = activeItem ? activeItem->getItem() : nullptr;
+    ax::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("activeItemDidChange", held);
+    if (GameGui* gui = GameGui::getCurrent())
+        gui->updateHotbarSelection();
+}
+
+int32_t Player::getAccessorySlotCount() const
+{
+    return 5 + std::clamp(getBaseSkill("stamina"), 1, 10);
 }
 
 }

@@ -18,6 +18,7 @@
 
 namespace kelvor {
 
+class BaseBlock;
 class ChipmunkShape;
 class EntityAnimatedHuman;
 class GameManager;
@@ -111,6 +112,38 @@ public:
     void updateAccessories(bool deferred);
     bool isAccessoryUpdatePending() const { return accessoryUpdatePending; }
 
+    // Entry points of the input manager. Movement, item use, respawn and the hotbar's inventory side fill
+    // them in; until then they keep what the input manager writes.
+    const ax::Vec2& getMoveTarget() const { return moveTarget; }
+    void setMoveTarget(const ax::Vec2& point) { moveTarget = point; }
+    bool isWalking() const { return walking; }
+    void setWalking(bool flag) { walking = flag; }
+    // -1 left, 1 right, 0 before the first turn.
+    int8_t getFacing() const { return facing; }
+    void setFacing(int8_t direction);
+    // Off: free movement without the body's physics.
+    bool isPhysicsEnabled() const { return physicsEnabled; }
+    void setPhysicsEnabled(bool enabled) { physicsEnabled = enabled; }
+    // The world point used this frame; (0, 0) when none.
+    const ax::Vec2& getAimPoint() const { return aimPoint; }
+    void setAimPoint(const ax::Vec2& point) { aimPoint = point; }
+    void respawn();
+    BaseBlock* interactAt(const ax::Vec2& point);
+    void useItem(Item* item, const ax::Vec2& point);
+    bool canReachPoint(const ax::Vec2& point) const;
+    bool canPlace(Item* item, BaseBlock* block) const;
+    // Below 0 under perception 4, 1 at perception 15.
+    float getZoomOutFactor() const;
+    bool canUseRangeView() const;
+    // Block units, not floored: (x / 80, -y / 80).
+    ax::Vec2 getBlockPosition() const;
+    int64_t getHotbarSlot() const { return hotbarSlot; }
+    // Below 0 wraps to 9, above 9 to 0.
+    void selectHotbarSlot(int64_t slot);
+    InventoryItem* getActiveItem() const { return activeItem; }
+    int32_t getAccessorySlotCount() const;
+    void applyPendingInventoryChanges() {}
+
 private:
     Player() = default;
     void releaseInventory();
@@ -137,6 +170,15 @@ private:
     // Retained.
     tsl::robin_map<uint16_t, InventoryItem*> inventory;
     bool accessoryUpdatePending = false;
+
+    ax::Vec2 moveTarget;
+    ax::Vec2 aimPoint;
+    int8_t facing = 0;
+    bool walking = false;
+    bool physicsEnabled = true;
+    int64_t hotbarSlot = 0;
+    // Not retained: an entry of the inventory.
+    InventoryItem* activeItem = nullptr;
 };
 
 }

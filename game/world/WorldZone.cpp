@@ -13,6 +13,7 @@
 #include "base/Utils.h"
 #include "base/events/EventDispatcher.h"
 #include "base/math/MathUtil.h"
+#include "gui/DefaultInputManager.h"
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
@@ -832,6 +833,8 @@ void WorldZone::update(float dt)
         sceneRenderer->hideLoadingIndicator();
     if (manager)
         manager->hideOverlay();
+    if (manager && manager->getInputManager())
+        manager->getInputManager()->handleInput(dt);
     if (sceneRenderer)
         sceneRenderer->update(dt);
     stepPhysics(dt);
