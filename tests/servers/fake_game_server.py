@@ -1,10 +1,21 @@
 #!/usr/bin/python3
-"""A fake game server on 127.0.0.1 built on python3-msgpack, so it shares no code with the client's codec.
-Prints "port N" once it listens. For every client it waits for the first message (1: version, name, token,
-options), answers with a configuration command holding the fixture game section of tests/fixtures/game
-and a small zone section, then plays the scripted commands of the scenario file, and answers every chunk
-request (16: [[chunk index, ...]]) with the blocks of those chunks. Every frame received is appended to the --log file (mode 0600) as one JSON line {"id", "payload"}, the first
-message's session token as "<token>".
+"""A fake game server on 127.0.0.1 built on python3-msgpack, so it shares no code with the client's codec: a
+small authoritative server over the generated zones of game_world.py. Prints "port N" once it listens.
+
+For every client it waits for the first message (1: version, name, token, options) and answers with a
+configuration command holding the fixture game section of tests/fixtures/game and the zone the player is in
+("Fake Meadow" at first, "Fake Tundra" is the other). Without a scenario it then sends the player's
+inventory, skills, position, health, the zone's light, status, meta blocks and other entities, and the
+enter-zone notification; with one it plays the scenario's commands instead. From then on it answers what
+the client sends: chunks (16), mining (11), placing (12), block use (21), item use (10), inventory moves
+(14), crafting (19), zone search (23), teleport (24: the connection closes and the next sign-in of that
+player joins the other zone), respawn (26) and position (5, passed on to the zone's other players). A
+refused action gets the block and the item counts as the server has them. Scripted players and creatures
+walk about, the day passes and the weather turns. Each zone keeps its changed blocks for the run.
+
+Every frame received and sent is appended to the --log file (mode 0600) as one JSON line, {"id", "payload"}
+for a received frame and {"sent", "payload"} for a sent one; the first message's session token reads
+"<token>". A malformed frame is logged to standard error and dropped.
 
 Frames: a message id byte, the payload length as four little-endian bytes, a msgpack array payload
 (zlib for the configuration, block and dialog commands).
@@ -17,7 +28,9 @@ sends every server command once.
 Usage: fake_game_server.py [--port N] [--scenario FILE] [--log FILE] [--until-stdin-closes]"""
 import argparse
 import json
+import math
 import os
+import queue
 import socket
 import struct
 import sys
@@ -27,21 +40,22 @@ import zlib
 
 import msgpack
 
+import game_world as world
 import private_log
 
-HELLO, CONFIGURE, BLOCKS, REQUEST_CHUNKS, NOTIFICATION, DIALOG = 1, 2, 3, 16, 33, 45
+HELLO, CONFIGURE, BLOCKS, POSITION, USE_ITEM, MINE, PLACE = 1, 2, 3, 5, 10, 11, 12
+MOVE_ITEM, REQUEST_CHUNKS, CRAFT, USE_BLOCK, SEARCH, TELEPORT = 14, 16, 19, 21, 23, 24
+RELEASE_CHUNKS, RESPAWN, DIALOG, BOOKMARK = 25, 26, 45, 62
 COMPRESSED = {CONFIGURE, BLOCKS, DIALOG}
-ENTER_ZONE = 333
-CHUNK = 20
-CHUNKS_ACROSS = 2
-ZONE = {"id": "fake-meadow", "name": "Fake Meadow", "biome": "temperate", "size": [2 * CHUNK, 2 * CHUNK],
-        "chunk_size": [CHUNK, CHUNK], "seed": 7, "surface": [CHUNK // 2] * (2 * CHUNK)}
-# The fixture game section the client's tests load as well.
-GAME_FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "game", "game.json")
-with open(GAME_FIXTURE) as fixture:
-    GAME = json.load(fixture)
-BASE_EARTH, FRONT_EARTH = 2, 3
-DEFAULT_SCENARIO = [{"id": NOTIFICATION, "payload": [ZONE["name"], ENTER_ZONE]}]
+# A frame longer than this is no client's: the connection is dropped before reading it.
+MAX_PAYLOAD = 1 << 20
+MAX_CHUNKS_PER_REQUEST = 256
+MAX_QUEUED_FRAMES = 20000
+CLOSE = object()
+TICK = 0.25
+# A full day in seconds; the first zone status is mid-morning, so the sky is light.
+DAY_LENGTH = 1200.0
+FIRST_TIME_OF_DAY = 0.35
 
 
 def frame(message_id, values, compressed=False):
@@ -61,36 +75,138 @@ def printable(value):
     return value
 
 
-def chunk_blocks(index):
-    """One Blocks element for a chunk index: three numbers per block (base, back, front), the fixture's
-    earth below the surface and air above; None for an index outside the zone."""
-    if not isinstance(index, int) or index < 0 or index // CHUNKS_ACROSS >= ZONE["size"][1] // CHUNK:
+class Actor:
+    """A scripted other player or creature that walks to and fro along the surface (or flies above it)."""
+
+    def __init__(self, entity_id, kind, name, zone, left, right, height, speed, details=None):
+        self.id, self.kind, self.name, self.zone = entity_id, kind, name, zone
+        self.left, self.right, self.height, self.speed = left, right, height, speed
+        self.x, self.facing = float(left), 1
+        self.details = details or {}
+
+    def status(self):
+        return [self.id, self.kind, self.name, 1, self.details]
+
+    def step(self, seconds):
+        self.x += self.facing * self.speed * seconds
+        if self.x >= self.right or self.x <= self.left:
+            self.x = min(max(self.x, self.left), self.right)
+            self.facing = -self.facing
+        column = min(max(int(self.x), 0), self.zone.width - 1)
+        y = self.zone.surface[column] - self.height
+        return [self.id, int(self.x * 100), int(y * 100), int(self.facing * self.speed * 100), 0, self.facing,
+                None, None, 1]
+
+
+class World:
+    """The zones, the players kept by name and the sessions in each zone; one lock guards all of it."""
+
+    def __init__(self):
+        self.lock = threading.RLock()
+        self.zones = [world.Zone("fake-meadow", "Fake Meadow", "temperate", 120, 80, 7),
+                      world.Zone("fake-tundra", "Fake Tundra", "arctic", 100, 60, 11)]
+        self.players = {}
+        self.sessions = []
+        self.started = time.monotonic()
+        self.actors = []
+        for zone, base in zip(self.zones, (41, 61)):
+            x = zone.spawn[0]
+            self.actors += [
+                Actor(base, 0, "Rowan" if base == 41 else "Birch", zone, x - 14, x - 6, 2, 1.5, {"!": "a"}),
+                Actor(base + 1, 0, "Maple" if base == 41 else "Aspen", zone, x + 2, x + 12, 2, 1.0, {"!": "a"}),
+                Actor(base + 2, 10, None, zone, x - 20, x - 10, 1, 0.8),
+                Actor(base + 3, 30, None, zone, x - 25, x + 25, 6, 3.0),
+            ]
+
+    def zone_named(self, text):
+        if not isinstance(text, str):
+            return None
+        for zone in self.zones:
+            if text in (zone.id, zone.name):
+                return zone
         return None
-    chunk_x, chunk_y = index % CHUNKS_ACROSS, index // CHUNKS_ACROSS
-    data = []
-    for y in range(CHUNK):
-        for _ in range(CHUNK):
-            ground = chunk_y * CHUNK + y >= CHUNK // 2
-            data += [BASE_EARTH if ground else 0, 0, FRONT_EARTH if ground else 0]
-    return [chunk_x * CHUNK, chunk_y * CHUNK, CHUNK, CHUNK, data]
+
+    def player(self, name):
+        if name not in self.players:
+            self.players[name] = world.PlayerState(self.zones[0])
+        player = self.players[name]
+        if player.destination:
+            player.zone, player.destination = player.destination, None
+            player.position = [player.zone.spawn[0] + 0.5, player.zone.spawn[1] + 0.5]
+        return player
+
+    def in_zone(self, zone, but=None):
+        return [s for s in self.sessions if s.player and s.player.zone is zone and s is not but]
+
+    def weather(self):
+        """The zone status "w": time of day, then values 1 and 2 unused, greying, precipitation, acidity (× 10000)."""
+        seconds = time.monotonic() - self.started
+        time_of_day = (FIRST_TIME_OF_DAY + seconds / DAY_LENGTH) % 1.0
+        rain = max(0.0, math.sin(seconds / 90.0)) * 0.8
+        return [int(time_of_day * 10000), 0, 0, int(rain * 3000), int(rain * 10000), 500]
+
+    def zone_status(self, zone):
+        return (world.ZONE_STATUS, [{"w": self.weather(), "machines": {k: list(v) for k, v in zone.machines.items()}}])
 
 
 class Session(threading.Thread):
-    def __init__(self, connection, server):
+    def __init__(self, connection, server, entity_id):
         super().__init__(daemon=True)
         self.connection = connection
         self.server = server
-        # The scenario and the chunk answers write from two threads; a frame goes out whole.
-        self.send_lock = threading.Lock()
+        self.world = server.world
+        self.entity_id = entity_id
+        self.name = ""
+        self.player = None
+        self.scripted = server.scenario is not None
+        # The reader, the ticker and the scenario send from several threads; one writer keeps frames whole.
+        self.outgoing = queue.Queue()
 
-    def send(self, data):
-        with self.send_lock:
-            self.connection.sendall(data)
+    def send(self, message_id, values, compressed=None):
+        """Queues one frame for the writer; a client that stops reading is dropped rather than stalling the zone."""
+        if compressed is None:
+            compressed = message_id in COMPRESSED
+        if self.outgoing.qsize() > MAX_QUEUED_FRAMES:
+            raise OSError("the client reads nothing")
+        self.server.record_sent(message_id, values)
+        self.outgoing.put(frame(message_id, values, compressed))
+
+    def send_all(self, messages):
+        for message_id, values in messages:
+            self.send(message_id, values)
+
+    def try_send(self, message_id, values):
+        try:
+            self.send(message_id, values)
+        except OSError:
+            self.close()
+
+    def write(self):
+        """Sends the queued frames in order; CLOSE ends the connection once the frames before it are out."""
+        try:
+            while True:
+                data = self.outgoing.get()
+                if data is None:
+                    break
+                if data is CLOSE:
+                    self.close()
+                    break
+                self.connection.sendall(data)
+        except OSError:
+            pass
+        finally:
+            self.connection.close()
+
+    def close(self):
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def receive_exact(self, count):
         data = b""
         while len(data) < count:
-            part = self.connection.recv(count - len(data))
+            part = self.connection.recv(min(count - len(data), 65536))
             if not part:
                 raise EOFError
             data += part
@@ -99,56 +215,149 @@ class Session(threading.Thread):
     def receive(self):
         header = self.receive_exact(5)
         length = struct.unpack("<I", header[1:])[0]
+        if length > MAX_PAYLOAD:
+            raise ValueError("payload of %d bytes" % length)
         payload = self.receive_exact(length)
-        values = msgpack.unpackb(payload, raw=False, strict_map_key=False)
+        try:
+            values = msgpack.unpackb(payload, raw=False, strict_map_key=False)
+        except (ValueError, msgpack.UnpackException, TypeError) as error:
+            print("fake_game_server: dropped message %d: %s" % (header[0], error), file=sys.stderr, flush=True)
+            return header[0], None
         self.server.record(header[0], values)
         return header[0], values
 
     def run(self):
+        threading.Thread(target=self.write, daemon=True).start()
         try:
             while True:
                 message_id, values = self.receive()
-                if message_id == HELLO:
-                    self.greet(values)
-                    threading.Thread(target=self.drain, daemon=True).start()
-                    self.play()
-                    return
-        except (EOFError, OSError, ValueError):
-            pass
+                if message_id == HELLO and isinstance(values, list):
+                    self.join(values)
+                    break
+            while True:
+                message_id, values = self.receive()
+                if values is not None:
+                    self.handle(message_id, values)
+        except (EOFError, OSError, ValueError) as error:
+            if isinstance(error, ValueError):
+                print("fake_game_server: dropped the connection: %s" % error, file=sys.stderr, flush=True)
         finally:
-            self.connection.close()
+            self.leave()
 
-    def drain(self):
-        """Reads what the client sends from now on and answers its chunk requests with their blocks."""
-        try:
-            while True:
-                message_id, values = self.receive()
-                if message_id == REQUEST_CHUNKS and values and isinstance(values[0], list):
-                    self.send_chunks(values[0])
-        except (EOFError, OSError, ValueError):
-            pass
+    def join(self, hello):
+        self.name = hello[1] if len(hello) > 1 and isinstance(hello[1], str) else ""
+        with self.world.lock:
+            self.player = self.world.player(self.name)
+            zone = self.player.zone
+            settings = {"id": str(self.entity_id), "name": self.name, "admin": False}
+            self.send(CONFIGURE, [self.entity_id, settings, world.GAME, zone.section()])
+            if not self.scripted:
+                self.send_all(self.arrival(zone))
+            self.world.sessions.append(self)
+            for other in self.world.in_zone(zone, but=self):
+                other.try_send(world.ENTITY_STATUS, [[self.entity_id, 0, self.name, 1, {"!": "a"}]])
+        if self.scripted:
+            threading.Thread(target=self.play, daemon=True).start()
 
-    def send_chunks(self, indexes):
-        chunks = [chunk for chunk in (chunk_blocks(index) for index in indexes) if chunk is not None]
-        if chunks:
-            self.send(frame(BLOCKS, chunks, compressed=True))
-
-    def greet(self, hello):
-        entity_id = 1000 + self.server.sessions
-        settings = {"id": entity_id, "name": hello[1] if len(hello) > 1 else "", "admin": False}
-        self.send(frame(CONFIGURE, [entity_id, settings, GAME, ZONE], compressed=True))
+    def arrival(self, zone):
+        player = self.player
+        others = [[s.entity_id, 0, s.name, 1, {"!": "a"}] for s in self.world.in_zone(zone, but=self)]
+        actors = [actor.status() for actor in self.world.actors if actor.zone is zone]
+        return [player.full_inventory(), (world.SKILL, [list(s) for s in world.SKILLS]),
+                (world.PLAYER_POSITION, [int(player.position[0]), int(player.position[1])]),
+                (world.HEALTH, [player.health]), (world.LIGHT, zone.light_entries()),
+                self.world.zone_status(zone), (world.BLOCK_META, zone.meta_entries()),
+                (world.ENTITY_STATUS, actors + others),
+                (world.NOTIFICATION, [zone.name, world.ENTER_ZONE]),
+                (world.NOTIFICATION, ["Welcome to %s, %s!" % (zone.name, self.name), 4])]
 
     def play(self):
-        for step in self.server.scenario:
-            time.sleep(float(step.get("delay", 0)))
-            if step.get("close"):
-                self.connection.shutdown(socket.SHUT_RDWR)
-                return
-            message_id = int(step["id"])
-            self.send(frame(message_id, step["payload"], bool(step.get("compressed", message_id in COMPRESSED))))
-        # Stay connected until the client leaves.
-        while self.connection.fileno() >= 0:
-            time.sleep(0.2)
+        try:
+            for step in self.server.scenario:
+                time.sleep(float(step.get("delay", 0)))
+                if step.get("close"):
+                    self.outgoing.put(CLOSE)
+                    return
+                message_id = int(step["id"])
+                self.send(message_id, step["payload"], bool(step.get("compressed", message_id in COMPRESSED)))
+        except OSError:
+            pass
+
+    def handle(self, message_id, values):
+        try:
+            self.dispatch(message_id, values)
+        except (TypeError, ValueError, IndexError, KeyError, AttributeError, OverflowError) as error:
+            print("fake_game_server: dropped message %d: %r" % (message_id, error), file=sys.stderr, flush=True)
+
+    def dispatch(self, message_id, values):
+        if not isinstance(values, list):
+            raise ValueError("the payload is not an array")
+        rules = {MINE: lambda: world.mine(self.player, self.entity_id, values),
+                 PLACE: lambda: world.place(self.player, self.entity_id, values),
+                 USE_BLOCK: lambda: world.use_block(self.player, self.entity_id, values),
+                 USE_ITEM: lambda: world.use_item(self.player, values),
+                 MOVE_ITEM: lambda: world.move_item(self.player, values),
+                 CRAFT: lambda: world.craft(self.player, values),
+                 RESPAWN: lambda: world.respawn(self.player)}
+        with self.world.lock:
+            zone = self.player.zone
+            if message_id == REQUEST_CHUNKS:
+                self.send_chunks(values[0] if values and isinstance(values[0], list) else [])
+            elif message_id in rules:
+                replies, everyone = rules[message_id]()
+                self.send_all(replies)
+                for session in self.world.in_zone(zone):
+                    for reply in everyone:
+                        session.try_send(*reply)
+            elif message_id == POSITION:
+                self.pass_position(zone, world.moved(self.player, values))
+            elif message_id == SEARCH:
+                self.send(SEARCH, self.search(values[0] if values else ""))
+            elif message_id == TELEPORT:
+                self.teleport(values[0] if values else None)
+
+    def send_chunks(self, indexes):
+        zone = self.player.zone
+        chunks = [chunk for chunk in (zone.chunk(i) for i in indexes[:MAX_CHUNKS_PER_REQUEST]) if chunk]
+        if chunks:
+            self.send(BLOCKS, chunks)
+
+    def pass_position(self, zone, values):
+        if values is None:
+            return
+        entry = [self.entity_id, int(values[0]), int(values[1] + 50), int(values[2]), int(values[3]),
+                 1 if values[4] > 0 else -1, None, None, int(values[7]) if int(values[7]) >= 0 else 0]
+        for other in self.world.in_zone(zone, but=self):
+            other.try_send(world.ENTITY_POSITION, [entry])
+
+    def search(self, text):
+        text = text if isinstance(text, str) else ""
+        zones = [z for z in self.world.zones if text == "Popular" or text.lower() in z.name.lower()]
+        entries = [z.search_entry(len(self.world.in_zone(z))) for z in zones]
+        return [text, 0, 0, entries, 0]
+
+    def teleport(self, target):
+        destination = self.world.zone_named(target)
+        if destination is None:
+            # The client waits for the move whatever the answer: it rejoins the zone it left.
+            destination = self.player.zone
+        self.player.destination = destination
+        self.outgoing.put(CLOSE)
+
+    def leave(self):
+        with self.world.lock:
+            if self in self.world.sessions:
+                self.world.sessions.remove(self)
+                for other in self.world.in_zone(self.player.zone):
+                    other.try_send(world.ENTITY_STATUS, [[self.entity_id, None, None, 0, None]])
+        self.outgoing.put(None)
+
+    def tick(self, positions, status, chat):
+        self.try_send(world.ENTITY_POSITION, positions)
+        if status:
+            self.try_send(*status)
+        if chat:
+            self.try_send(world.EFFECT, chat)
 
 
 class Server:
@@ -159,8 +368,9 @@ class Server:
         self.listener.listen(4)
         self.scenario = scenario
         self.log_path = log_path
-        self.lock = threading.Lock()
-        self.sessions = 0
+        self.log_lock = threading.Lock()
+        self.world = World()
+        self.connections = 0
 
     def record(self, message_id, values):
         if not self.log_path:
@@ -168,14 +378,45 @@ class Server:
         values = printable(values)
         if message_id == HELLO and isinstance(values, list) and len(values) > 2:
             values[2] = private_log.TOKEN
-        with self.lock:
-            private_log.append_line(self.log_path, json.dumps({"id": message_id, "payload": values}))
+        self.write_log({"id": message_id, "payload": values})
+
+    def record_sent(self, message_id, values):
+        if self.log_path:
+            self.write_log({"sent": message_id, "payload": printable(values)})
+
+    def write_log(self, entry):
+        with self.log_lock:
+            private_log.append_line(self.log_path, json.dumps(entry))
+
+    def tick(self, seconds):
+        """Moves the scripted actors and, now and then, sends the zone status and a word from an actor."""
+        with self.world.lock:
+            ticks = int(seconds / TICK)
+            for zone in self.world.zones:
+                actors = [actor for actor in self.world.actors if actor.zone is zone]
+                positions = [actor.step(TICK) for actor in actors]
+                status = self.world.zone_status(zone) if ticks % 8 == 0 else None
+                chat = None
+                if ticks % 60 == 30:
+                    speaker = actors[ticks // 60 % 2]
+                    chat = [int(speaker.x * 100), (zone.surface[int(speaker.x)] - 3) * 100, "emote",
+                            ("Nice day for digging!", "Anyone seen the teleporter?")[ticks // 60 % 2]]
+                for session in self.world.in_zone(zone):
+                    if not session.scripted:
+                        session.tick(positions, status, chat)
+
+    def run_ticker(self):
+        started = time.monotonic()
+        while True:
+            time.sleep(TICK)
+            self.tick(time.monotonic() - started)
 
     def serve(self):
+        threading.Thread(target=self.run_ticker, daemon=True).start()
         while True:
             connection, _ = self.listener.accept()
-            self.sessions += 1
-            Session(connection, self).start()
+            self.connections += 1
+            Session(connection, self, 1000 + self.connections).start()
 
 
 def exit_when_stdin_closes():
@@ -190,7 +431,7 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--until-stdin-closes", action="store_true")
     arguments = parser.parse_args()
-    scenario = DEFAULT_SCENARIO
+    scenario = None
     if arguments.scenario:
         with open(arguments.scenario) as source:
             scenario = json.load(source)

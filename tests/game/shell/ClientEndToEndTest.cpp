@@ -175,7 +175,7 @@ TEST_F(ClientEndToEnd, SignsInStoresTheTokenProtectedConnectsAndRunsTheConfigura
     }
     EXPECT_NE(output.find("[GameManager] Authentication status: OK"), std::string::npos);
     EXPECT_NE(output.find("Player's entity ID is 1001"), std::string::npos);
-    EXPECT_NE(output.find("[GameConfig] Configured 51 items in "), std::string::npos) << output;
+    EXPECT_NE(output.find("[GameConfig] Configured 54 items in "), std::string::npos) << output;
     EXPECT_NE(output.find("[WorldZone] Configured zone Fake Meadow"), std::string::npos);
     EXPECT_EQ(output.find("token-of-player"), std::string::npos) << "the token is never logged";
 

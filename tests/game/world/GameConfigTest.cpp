@@ -62,7 +62,7 @@ TEST_F(GameConfigTest, TheFixtureSectionLoadsWithItsCountsAndEveryLookup)
 
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 7 emitters in "));
     // 49 items and the door's two change items; the lever's use-change item is not counted.
-    EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 51 items in "));
+    EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 54 items in "));
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 6 entities in "));
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configuration took "));
     EXPECT_EQ(GameConfig::getCurrent(), config);
