@@ -6,14 +6,18 @@
 #include "2d/sprites/SpriteFrame.h"
 #include "base/Director.h"
 #include "base/Log.h"
+#include "base/Random.h"
 #include "base/math/MathUtil.h"
+#include "render/Debris.h"
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
 #include "render/WorldLayerRenderer.h"
 #include "renderer/TextureCache.h"
+#include "shell/AudioManager.h"
 #include "world/BaseBlock.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
+#include "world/definitions/Emitter.h"
 
 namespace kelvor {
 
@@ -22,6 +26,7 @@ namespace {
 WorldRenderer* current = nullptr;
 
 constexpr const char* kMaskAtlas = "masks+hd2.png";
+constexpr const char* kEffectAtlas = "effects+hd2.png";
 
 struct LayerEntry {
     const char* name;
@@ -108,6 +113,8 @@ WorldRenderer::~WorldRenderer()
 {
     if (current == this)
         current = nullptr;
+    for (Debris* debris : debrisPool)
+        debris->release();
 }
 
 bool WorldRenderer::initWithZone()
@@ -142,6 +149,7 @@ void WorldRenderer::buildLayers()
     }
     if (WorldLayerRenderer* front = getLayer("front-0a"))
         front->setZeroZRouting(true);
+    buildDebrisLayer();
 }
 
 WorldLayerRenderer* WorldRenderer::addLayer(const std::string& name, BlockLayer layer, const std::string& textureFile,
@@ -213,6 +221,8 @@ void WorldRenderer::enterZone()
 {
     forceRefresh = true;
     updateCamera(0.0f);
+    if (debrisPool.empty())
+        fillDebrisPool();
 }
 
 void WorldRenderer::leaveZone()
@@ -220,6 +230,7 @@ void WorldRenderer::leaveZone()
     redrawQueue.clear();
     for (const auto& entry : layers)
         entry.second->clear();
+    returnActiveDebris();
 }
 
 void WorldRenderer::queueBlockRender(BaseBlock* block)
@@ -390,6 +401,108 @@ void WorldRenderer::update(float dt)
     updateCamera(dt);
     updateVisibleBlocks();
     drainRedrawQueue();
+}
+
+// ---- Debris pool ----
+
+void WorldRenderer::buildDebrisLayer()
+{
+    ax::TextureCache* cache = ax::Director::getInstance()->getTextureCache();
+    debrisLayer = MaskedSpriteBatchNode::create(cache->addImage(kEffectAtlas), cache->addImage(kMaskAtlas),
+        kDebrisPoolSize);
+    if (!debrisLayer) {
+        ax::logError("{}[WorldRenderer] The debris layer could not be made from {}\n", kEffectAtlas);
+        return;
+    }
+    worldNode->addChildWithZOrder(debrisLayer, int32_t(worldNode->getChildrenCount() + getChildrenCount()));
+}
+
+void WorldRenderer::fillDebrisPool()
+{
+    debrisPool.reserve(size_t(kDebrisPoolSize));
+    for (int64_t i = 0; i < kDebrisPoolSize; ++i) {
+        Debris* debris = Debris::create(zone);
+        if (!debris)
+            break;
+        debris->retain();
+        debris->setPoolIndex(int64_t(debrisPool.size()));
+        debrisPool.push_back(debris);
+    }
+}
+
+Debris* WorldRenderer::takeDebris()
+{
+    if (activeDebris >= int64_t(debrisPool.size()))
+        return nullptr;
+    return debrisPool[size_t(activeDebris++)];
+}
+
+void WorldRenderer::returnDebris(Debris* debris)
+{
+    const int64_t slot = debris->getPoolIndex();
+    // Only a debris in flight comes back, and only once.
+    if (activeDebris <= 0 || slot < 0 || slot >= activeDebris || debrisPool[size_t(slot)] != debris)
+        return;
+    const int64_t last = --activeDebris;
+    if (slot == last)
+        return;
+    Debris* moved = debrisPool[size_t(last)];
+    debrisPool[size_t(slot)] = moved;
+    moved->setPoolIndex(slot);
+    debrisPool[size_t(last)] = debris;
+    debris->setPoolIndex(last);
+}
+
+void WorldRenderer::returnActiveDebris()
+{
+    while (activeDebris > 0) {
+        Debris* debris = debrisPool[size_t(activeDebris - 1)];
+        const int64_t before = activeDebris;
+        if (debris->getParent())
+            debris->removeFromParent();
+        debris->deactivate();
+        // A debris taken but never launched has no flight to end.
+        if (activeDebris == before)
+            returnDebris(debris);
+    }
+}
+
+Debris* WorldRenderer::spawnDebrisWithChance(Emitter* emitter, const ax::Vec2& point, float chance)
+{
+    if (!emitter || chance <= float(ax::rand()) / float(ax::randMax))
+        return nullptr;
+    Debris* debris = takeDebris();
+    if (debris) {
+        const float a = float(ax::rand()) / float(ax::randMax);
+        const float b = float(ax::rand()) / float(ax::randMax);
+        const ax::Vec2 offset((2 * a - 1) * 0.5f * kBlockSize * emitter->positionRange.x,
+            (2 * b - 1) * 0.5f * kBlockSize * emitter->positionRange.y);
+        debris->launch(emitter, point + offset);
+    }
+    AudioManager* audio = AudioManager::getInstance();
+    if (audio && !emitter->sound.empty()) {
+        if (emitter->localizeSound)
+            audio->playSoundAt(emitter->sound, point, 1.0f, 1.0f);
+        else
+            audio->playSound(emitter->sound, 1.0f, 0.0f, 1.0f);
+    }
+    return debris;
+}
+
+Debris* WorldRenderer::spawnDebris(Emitter* emitter, const ax::Vec2& point)
+{
+    return emitter ? spawnDebrisWithChance(emitter, point, emitter->frequency) : nullptr;
+}
+
+Debris* WorldRenderer::spawnDebrisAtBlock(Emitter* emitter, const BaseBlock* block)
+{
+    if (!emitter || !block)
+        return nullptr;
+    const float u = float(ax::rand()) / float(ax::randMax);
+    const float v = float(ax::rand()) / float(ax::randMax);
+    const ax::Vec2 point = WorldZone::blockToPoint(block->getX(), block->getY()) +
+        ax::Vec2((u - 0.5f) * kBlockSize, (v - 0.5f) * kBlockSize);
+    return spawnDebrisWithChance(emitter, point, emitter->frequency);
 }
 
 }

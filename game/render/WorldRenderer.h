@@ -19,6 +19,9 @@
 namespace kelvor {
 
 class BaseBlock;
+class Debris;
+class Emitter;
+class MaskedSpriteBatchNode;
 class WorldLayerRenderer;
 class WorldZone;
 
@@ -97,6 +100,23 @@ public:
     // The player's point the camera last aimed at.
     const ax::Vec2& getCameraTarget() const { return cameraTarget; }
 
+    // Debris pool: made on the first zone entry; the first getActiveDebrisCount() entries are in flight.
+    static constexpr int64_t kDebrisPoolSize = 2000;
+    // One pooled debris launched from the emitter near the point when the chance roll wins and the pool
+    // has room; the emitter's sound plays on a won roll even when the pool is exhausted.
+    Debris* spawnDebrisWithChance(Emitter* emitter, const ax::Vec2& point, float chance);
+    Debris* spawnDebris(Emitter* emitter, const ax::Vec2& point);
+    Debris* spawnDebrisAtBlock(Emitter* emitter, const BaseBlock* block);
+    // The next idle debris, counted active; null when every one is.
+    Debris* takeDebris();
+    // Called once the debris's body has left the space: it moves behind the active ones.
+    void returnDebris(Debris* debris);
+    const std::vector<Debris*>& getDebrisPool() const { return debrisPool; }
+    int64_t getActiveDebrisCount() const { return activeDebris; }
+    // Emitter debris draw from this masked batch of the effects atlas, beside the effect batch: a masked
+    // sprite cannot join an engine sprite batch.
+    MaskedSpriteBatchNode* getDebrisLayer() const { return debrisLayer; }
+
 private:
     explicit WorldRenderer(WorldZone* zone);
     bool initWithZone();
@@ -105,6 +125,9 @@ private:
     void drainRedrawQueue();
     void redrawBlock(BaseBlock* block);
     void queueRect(const ax::Rect& rect, const ax::Rect* skip);
+    void buildDebrisLayer();
+    void fillDebrisPool();
+    void returnActiveDebris();
 
     WorldZone* zone;
     std::string biome;
@@ -126,6 +149,12 @@ private:
     int32_t effectCount = 0;
     int32_t floatingTextCount = 0;
     ax::Vec2 cameraTarget;
+
+    // Retained; slots 0 to activeDebris - 1 are in flight.
+    std::vector<Debris*> debrisPool;
+    int64_t activeDebris = 0;
+    // A child of the world node.
+    MaskedSpriteBatchNode* debrisLayer = nullptr;
 };
 
 }

@@ -14,6 +14,7 @@
 #include "base/events/EventDispatcher.h"
 #include "base/math/MathUtil.h"
 #include "gui/DefaultInputManager.h"
+#include "render/Debris.h"
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
@@ -32,6 +33,7 @@
 #include "world/definitions/MutableEmitter.h"
 #include "world/physics/ChipmunkShape.h"
 #include "world/physics/ChipmunkSpace.h"
+#include "world/physics/Physical.h"
 
 namespace kelvor {
 
@@ -374,6 +376,21 @@ void WorldZone::createSpace()
         [this](cpArbiter* arbiter, ChipmunkSpace* s) { return playerContactBegin(arbiter, s); }, nullptr,
         [](cpArbiter*, ChipmunkSpace*) {},
         [this](cpArbiter* arbiter, ChipmunkSpace* s) { playerContactSeparate(arbiter, s); });
+    space->addCollisionHandler(kDebrisCollisionType, 0, nullptr, nullptr,
+        [this](cpArbiter* arbiter, ChipmunkSpace* s) { debrisContact(arbiter, s); }, nullptr);
+}
+
+void WorldZone::debrisContact(cpArbiter* arbiter, ChipmunkSpace*)
+{
+    cpShape* mine = nullptr;
+    cpShape* other = nullptr;
+    cpArbiterGetShapes(arbiter, &mine, &other);
+    const ChipmunkShape* shape = ChipmunkShape::fromShape(mine);
+    auto* debris = shape ? dynamic_cast<Debris*>(shape->getOwner()) : nullptr;
+    if (!debris || cpArbiterGetCount(arbiter) < 1)
+        return;
+    const cpVect point = cpArbiterGetPointB(arbiter, 0);
+    debris->collide(ax::Vec2(float(point.x), float(point.y)));
 }
 
 void WorldZone::enter()
@@ -839,6 +856,7 @@ void WorldZone::update(float dt)
         sceneRenderer->update(dt);
     stepPhysics(dt);
     updateWeather(dt);
+    spawnPrecipitation(view);
     updateAmbience();
     playAmbientSound();
 }
@@ -988,6 +1006,55 @@ void WorldZone::updateWeather(float dt)
     smoothTowards(acidity, weather[5].asFloat() / 10000.0f, dt, speed);
     smoothTowards(weatherValue3, weather[3].asFloat() / 10000.0f, dt, speed);
     weatherInitialised = true;
+}
+
+ax::Vec2 WorldZone::playerVelocity() const
+{
+    const Player* player = Player::getCurrent();
+    const Entity* avatar = player ? player->getAvatar() : nullptr;
+    const Physical* body = avatar ? avatar->getPhysical() : nullptr;
+    const cpVect velocity = body ? body->getVelocity() : cpvzero;
+    return ax::Vec2(float(velocity.x), float(velocity.y));
+}
+
+void WorldZone::spawnPrecipitation(const ax::Rect& view)
+{
+    if (!precipitationEmitter || precipitation <= 0.05f || now() < nextPrecipitationTime || !worldRenderer)
+        return;
+    MutableEmitter& emitter = *precipitationEmitter;
+    emitter.frequency = ax_util::lerpClamped(0.05f, rain ? 10.0f : 5.0f, precipitation);
+    if (rain) {
+        emitter.velocityBase = ax_util::lerpClamped(600.0f, 1100.0f, precipitation);
+        const float green = ax_util::lerpClamped(30.0f, 120.0f, acidity);
+        const float blue = ax_util::lerpClamped(120.0f, 30.0f, acidity);
+        const ax::Color4B tint(20, uint8_t(green), uint8_t(blue), 220);
+        emitter.colorBase = tint;
+        if (Emitter* splash = emitter.getCollisionEmitter())
+            splash->colorBase = tint;
+    }
+    const float zoom = worldRenderer->getZoom();
+    const float count = ax_util::lerpClamped(1.0f, rain ? 4.0f : 1.0f, precipitation) / zoom;
+    const ax::Vec2 velocity = playerVelocity() / kBlockSize;
+    const float left = view.getMinX();
+    const float right = view.getMaxX();
+    const float top = view.getMinY();
+    for (int32_t i = 0; count > float(i); ++i) {
+        const float column = left + velocity.x + random01() * (right - left);
+        const float start = top + std::clamp(velocity.y, -15.0f, 0.0f);
+        const float row = std::clamp(start + random01() * (top - start) - 1.0f, 0.0f, float(height - 1));
+        BaseBlock* block = getBlock(int32_t(column), int32_t(row), false);
+        if (!block || block->getY() >= getLightHeight(block->getX()))
+            continue;
+        Debris* drop = worldRenderer->spawnDebrisAtBlock(&emitter, block);
+        if (!drop)
+            continue;
+        // A slow drop would take the whole lifetime; only falling ones are timed to the screen.
+        const float vy = float(drop->getPhysical()->getVelocity().y);
+        if (vy < -1.0f)
+            drop->setLifetime(std::clamp(960.0f / -vy / zoom, Debris::kMinimumLife, Debris::kMaximumLife));
+        drop->setDrop(true);
+    }
+    nextPrecipitationTime = now() + 1.0 / 60.0;
 }
 
 void WorldZone::updateAmbience()

@@ -113,6 +113,8 @@ public:
     // Collisions of the player's shapes (type 2) with blocks, bounds and untyped entities (type 0).
     bool playerContactBegin(cpArbiter* arbiter, ChipmunkSpace* space);
     void playerContactSeparate(cpArbiter* arbiter, ChipmunkSpace* space);
+    // Post-solve of debris (type 3) against blocks and bounds: the debris takes the contact point.
+    void debrisContact(cpArbiter* arbiter, ChipmunkSpace* space);
 
     // Status from the server.
     void updateStatus(const ax::ValueMap& status);
@@ -206,6 +208,8 @@ private:
     void findNearestDamagingField();
     void stepPhysics(float dt);
     void updateWeather(float dt);
+    void spawnPrecipitation(const ax::Rect& view);
+    ax::Vec2 playerVelocity() const;
     void updateAmbience();
     void playAmbientSound();
     float random01() const;
