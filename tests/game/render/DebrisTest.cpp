@@ -68,6 +68,23 @@ protected:
         return made;
     }
 
+    // A copy of the fixture's rain, whose own copy of the collision emitter "splash" always launches.
+    MutableEmitter* rainWithSplash()
+    {
+        MutableEmitter* copy = MutableEmitter::create(config->getEmitter("rain"));
+        EXPECT_NE(copy, nullptr);
+        copy->retain();
+        emitters.push_back(copy);
+        copy->life = 5.0f;
+        copy->scaleBase = 1.0f;
+        copy->velocityBase = 0.0f;
+        Emitter* splash = copy->getCollisionEmitter();
+        EXPECT_NE(splash, nullptr);
+        splash->frequency = 1.0f;
+        splash->life = 1.0f;
+        return copy;
+    }
+
     Debris* launch(Emitter* source, const ax::Vec2& point = ax::Vec2(4000.0f, -4000.0f))
     {
         Debris* debris = renderer()->takeDebris();
@@ -212,13 +229,8 @@ TEST_F(DebrisTest, LaunchSetsScaleColourVelocityAndBodyFromTheEmitter)
 
 TEST_F(DebrisTest, ACollisionEmitterEndsTheFlightAndStartsOneParticleAtTheContact)
 {
-    Emitter* splash = emitter(R"({"frequency": 1, "life": 1})");
-    Emitter* source = emitter(R"({"life": 3})");
-    // The collision emitter is linked by name through the configuration; tests set it directly.
-    struct Linked : Emitter {
-        static void link(Emitter* from, Emitter* to) { static_cast<Linked*>(from)->collisionEmitter = to; }
-    };
-    Linked::link(source, splash);
+    MutableEmitter* source = rainWithSplash();
+    Emitter* splash = source->getCollisionEmitter();
     Debris* debris = launch(source);
     debris->collide(ax::Vec2(1234.0f, -567.0f));
     // Back in the pool at once, so the splash is launched on the same debris.
@@ -228,10 +240,9 @@ TEST_F(DebrisTest, ACollisionEmitterEndsTheFlightAndStartsOneParticleAtTheContac
     EXPECT_EQ(next->getEmitter(), splash);
     EXPECT_FLOAT_EQ(next->getLife(), 1.0f);
     const cpVect at = next->getPhysical()->getPosition();
-    // Within the emitter's position spread (none here).
+    // The splash has no position spread.
     EXPECT_NEAR(at.x, 1234.0, 1e-3);
     EXPECT_NEAR(at.y, -567.0, 1e-3);
-    Linked::link(source, nullptr);
 }
 
 TEST_F(DebrisTest, ADropThatTouchesSomethingFadesWithinHalfASecond)
@@ -373,17 +384,13 @@ TEST_F(PrecipitationTest, NoRainSpawnsAtWeakPrecipitationOrBelowTheLightHeight)
 
 TEST_F(PrecipitationTest, ADebrisTouchingABlockReachesItsContactHandlerDuringTheStep)
 {
-    // A solid floor of earth under an open row: the debris falls onto it.
+    // A solid floor of crates under an open row: the drop falls onto it.
     const ax::Vec2 above = WorldZone::blockToPoint(128, 60);
     feedBlocks(120, 61, 16, 2, [](int32_t) { return front(kCrate); });
     for (int i = 0; i < 10; ++i)
         frame();
-    Emitter* splash = emitter(R"({"frequency": 1, "life": 1})");
-    Emitter* falling = emitter(R"({"collides": true, "gravity": true, "life": 5, "scale base": 1})");
-    struct Linked : Emitter {
-        static void link(Emitter* from, Emitter* to) { static_cast<Linked*>(from)->collisionEmitter = to; }
-    };
-    Linked::link(falling, splash);
+    MutableEmitter* falling = rainWithSplash();
+    Emitter* splash = falling->getCollisionEmitter();
     Debris* debris = launch(falling, above);
     for (int i = 0; i < 120 && debris->getEmitter() == falling; ++i)
         frame();
@@ -393,7 +400,6 @@ TEST_F(PrecipitationTest, ADebrisTouchingABlockReachesItsContactHandlerDuringThe
     Debris* next = renderer()->getDebrisPool()[0];
     EXPECT_EQ(next->getEmitter(), splash);
     EXPECT_NEAR(next->getPhysical()->getPosition().y, -61 * 80.0, 20.0);
-    Linked::link(falling, nullptr);
 }
 
 }
