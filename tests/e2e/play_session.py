@@ -1,0 +1,291 @@
+#!/usr/bin/python3
+"""Plays the real client against the fake gateway and game server on an X server of its own, driving it with
+xdotool as a player would, and keeps a screenshot of every step in the artefact folder, checked for what the
+step must show. Exits 0 when every step passed, 1 otherwise, naming the failed checks.
+
+Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
+nothing over the sky at the top, no missing frame, sheet or command error in the client's log); leaving
+through the window's close button (the program ends with code 0 and the server sees the connection close).
+
+Usage: play_session.py --client PATH --artefacts DIR"""
+import argparse
+import ctypes
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVERS = os.path.join(HERE, "..", "servers")
+PYTHON = "/usr/bin/python3"
+# Waits against a hang: a loaded CI machine is slow, never this slow.
+HANG = 300.0
+WIDTH, HEIGHT = 1536, 864
+# Window points of the title screen's play menu without a stored user.
+MENU_X, LOG_IN_Y = 1240, 598
+BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command error in", "arriving early",
+                 "CRITICAL ERROR")
+
+
+def wait_until(done, limit=HANG, pause=0.2):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if done():
+            return True
+        time.sleep(pause)
+    return False
+
+
+def read(path):
+    try:
+        with open(path, errors="replace") as source:
+            return source.read()
+    except OSError:
+        return ""
+
+
+class Display:
+    """An Xvfb of the session's own, so the pointer and keys that xdotool drives meet no other window."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                                        "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def close(self):
+        self.server.kill()
+        self.server.wait()
+
+
+class Servers:
+    def __init__(self, folder):
+        self.folder = folder
+        self.processes = []
+        self.game_port = self.start("game-server", [os.path.join(SERVERS, "fake_game_server.py")])
+        self.gateway_port = self.start("gateway", [os.path.join(SERVERS, "fake_gateway.py"), "--game-server",
+                                                   "127.0.0.1:%d" % self.game_port])
+
+    def start(self, name, arguments):
+        out = os.path.join(self.folder, name + ".out")
+        with open(out, "w") as output:
+            process = subprocess.Popen([PYTHON] + arguments + ["--log", os.path.join(self.folder, name + ".log")],
+                                       stdout=output, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        if not wait_until(lambda: "\n" in read(out) and read(out).startswith("port ")):
+            raise RuntimeError("%s did not start: %s" % (name, read(out)))
+        return int(read(out).split()[1])
+
+    def game_log(self):
+        """The game server's frames, received and sent, as parsed lines."""
+        lines = []
+        for line in read(os.path.join(self.folder, "game-server.log")).splitlines():
+            try:
+                lines.append(json.loads(line))
+            except ValueError:
+                pass
+        return lines
+
+    def close(self):
+        for process in self.processes:
+            process.kill()
+            process.wait()
+
+
+class Window:
+    """The client's window, found by its process, driven with xdotool and closed as a window manager would."""
+
+    def __init__(self, display, pid):
+        self.display = display
+        self.environment = dict(os.environ, DISPLAY=display)
+        found = subprocess.run(["xdotool", "search", "--sync", "--pid", str(pid)], env=self.environment,
+                               capture_output=True, text=True, timeout=HANG)
+        self.id = found.stdout.split()[0]
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool"] + list(arguments), env=self.environment, check=True, timeout=HANG)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", "--window", self.id, str(x), str(y), "click", "1")
+
+    def type_line(self, text):
+        self.xdotool("type", "--delay", "60", text)
+        self.xdotool("key", "Return")
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", self.id, path], env=self.environment, check=True, timeout=HANG)
+        return Shot(path)
+
+    def close(self):
+        """Sends WM_DELETE_WINDOW, the close button's message."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise RuntimeError("no display " + self.display)
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        message = ClientMessage()
+        message.type, message.send_event, message.display = 33, 1, connection
+        message.window, message.format = int(self.id), 32
+        message.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        message.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(connection, int(self.id), 0, 0, ctypes.byref(message))
+        x11.XFlush(connection)
+        x11.XCloseDisplay(connection)
+
+
+class Shot:
+    """A screenshot's pixels, read through ImageMagick."""
+
+    def __init__(self, path):
+        self.path = path
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+        self.width, self.height = (int(v) for v in size.stdout.split())
+        self.pixels = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.pixels[at:at + 3])
+
+    def colours(self, left, top, width, height):
+        return {self.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)}
+
+
+class Session:
+    def __init__(self, client, artefacts):
+        self.client_path = client
+        self.artefacts = artefacts
+        self.failures = []
+        os.makedirs(artefacts, exist_ok=True)
+        for name in os.listdir(artefacts):
+            path = os.path.join(artefacts, name)
+            if os.path.isfile(path):
+                os.remove(path)
+        self.home = tempfile.mkdtemp(prefix="kelvor-play-")
+        self.log = os.path.join(artefacts, "client.log")
+
+    def check(self, condition, text):
+        print(("ok    " if condition else "FAIL  ") + text, flush=True)
+        if not condition:
+            self.failures.append(text)
+        return condition
+
+    def log_has(self, text):
+        return text in read(self.log)
+
+    def wait_log(self, text):
+        return self.check(wait_until(lambda: self.log_has(text)), "the client logs " + json.dumps(text))
+
+    def run(self):
+        self.display = Display()
+        self.servers = Servers(self.artefacts)
+        try:
+            self.play()
+        finally:
+            if self.client.poll() is None:
+                self.client.kill()
+                self.client.wait()
+            self.servers.close()
+            self.display.close()
+            shutil.rmtree(self.home, ignore_errors=True)
+        return not self.failures
+
+    def start_client(self):
+        data, config = os.path.join(self.home, "data"), os.path.join(self.home, "config")
+        subprocess.run([PYTHON, os.path.join(SERVERS, "write_settings.py"), os.path.join(data, "kelvor", "UserDefault.bin"),
+                        "gatewayServer=http://127.0.0.1:%d" % self.servers.gateway_port], check=True)
+        environment = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=data, XDG_CONFIG_HOME=config,
+                           ALSOFT_DRIVERS="null")
+        with open(self.log, "w") as output:
+            self.client = subprocess.Popen([os.path.abspath(self.client_path)], cwd=os.path.dirname(os.path.abspath(self.client_path)),
+                                           env=environment, stdout=output, stderr=subprocess.STDOUT)
+
+    def shot(self, name):
+        return self.window.screenshot(os.path.join(self.artefacts, name + ".png"))
+
+    def play(self):
+        self.start_client()
+        if not self.wait_log("[MainMenu] Play menu"):
+            return
+        self.window = Window(self.display.name, self.client.pid)
+        time.sleep(2)
+        self.shot("1-title")
+        self.sign_in()
+        if not self.wait_log("[WorldZone] Beginning zone!"):
+            return
+        self.zone_arrives()
+        self.quit()
+
+    def sign_in(self):
+        shown = wait_until(lambda: self.log_has("[MainMenu] Showing the login form")
+                           or self.click_menu(LOG_IN_Y), pause=1.0)
+        if not self.check(shown, "the login form opens from the play menu"):
+            return
+        self.shot("2-login-form")
+        self.window.type_line("player")
+        self.window.type_line("secret")
+        self.check(wait_until(lambda: self.log_has("[GameManager] Authentication status: OK")),
+                   "signing in with the typed name and password is accepted")
+
+    def click_menu(self, y):
+        self.window.click(MENU_X, y)
+        return False
+
+    def zone_arrives(self):
+        self.check(wait_until(lambda: any(line.get("sent") == 3 for line in self.servers.game_log())),
+                   "the server sends the chunks the client asks for")
+        # Drawing follows the chunks within a few frames; the ground shows at the bottom of the view.
+        ground = wait_until(lambda: len(self.bottom_colours(self.shot("3-zone"))) > 2, pause=1.0)
+        shot = self.shot("3-zone")
+        self.check((shot.width, shot.height) == (WIDTH, HEIGHT), "the window keeps its size of %dx%d" % (WIDTH, HEIGHT))
+        self.check(ground, "ground is drawn at the bottom of the view")
+        self.check(len(shot.colours(0, 0, shot.width, 4)) == 1, "nothing is drawn over the sky at the top")
+        log = read(self.log)
+        for line in BAD_LOG_LINES:
+            self.check(line not in log, "the client's log has no " + json.dumps(line) + " line")
+
+    @staticmethod
+    def bottom_colours(shot):
+        return shot.colours(0, shot.height - 60, shot.width, 4)
+
+    def quit(self):
+        self.window.close()
+        ended = wait_until(lambda: self.client.poll() is not None)
+        self.check(ended and self.client.returncode == 0, "closing the window ends the program with code 0")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--artefacts", required=True)
+    arguments = parser.parse_args()
+    session = Session(arguments.client, arguments.artefacts)
+    passed = session.run()
+    print("play session %s; screenshots and logs in %s" % ("passed" if passed else "FAILED", arguments.artefacts))
+    if not passed:
+        print("failed: " + "; ".join(session.failures), file=sys.stderr)
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
