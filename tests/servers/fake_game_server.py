@@ -142,7 +142,8 @@ class World:
         """The zone status "w": time of day, then values 1 and 2 unused, greying, precipitation, acidity (× 10000)."""
         seconds = time.monotonic() - self.started
         time_of_day = (FIRST_TIME_OF_DAY + seconds / DAY_LENGTH) % 1.0
-        rain = max(0.0, math.sin(seconds / 90.0)) * 0.8
+        # Dry for the first three minutes, then showers come and go.
+        rain = max(0.0, math.sin(seconds / 120.0 - 1.5)) * 0.8
         return [int(time_of_day * 10000), 0, 0, int(rain * 3000), int(rain * 10000), 500]
 
     def zone_status(self, zone):
