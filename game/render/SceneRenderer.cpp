@@ -24,7 +24,7 @@ bool SceneRenderer::initWithZone(WorldZone* zone)
     if (!worldRenderer)
         return false;
     addChild(worldRenderer);
-    gameGui = GameGui::create();
+    gameGui = GameGui::create(zone);
     if (!gameGui)
         return false;
     addChild(gameGui);
@@ -36,12 +36,16 @@ void SceneRenderer::update(float dt)
     Node::update(dt);
     if (worldRenderer)
         worldRenderer->update(dt);
+    if (gameGui)
+        gameGui->update(dt);
 }
 
 void SceneRenderer::leaveZone()
 {
     if (worldRenderer)
         worldRenderer->leaveZone();
+    if (gameGui)
+        gameGui->leaveZone();
 }
 
 }
