@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/WorldRenderer.h"
+#include "ui/fonts/FontAtlasCache.h"
 #include "shell/AudioManager.h"
 #include "support/GameFixture.h"
 #include "world/BlockPayload.h"
@@ -77,6 +78,8 @@ void ZoneHarness::TearDown()
     // The audio manager's fades run on this test's director.
     AudioManager::destroyInstance();
     SceneGraphFixture::TearDown();
+    // The display's labels load their fonts into the process-wide atlas cache.
+    ax::FontAtlasCache::purgeCachedData();
 }
 
 void ZoneHarness::lookAtBlock(int32_t x, int32_t y)
