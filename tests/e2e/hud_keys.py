@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""Plays the real client against the fake servers on an X server of its own and drives the zone's keys with
+xdotool: free movement ('[') with D held moves the player, so the ground under the camera moves on screen;
+Escape opens the game menu over the world and closes it again. Screenshots of each step stay in the
+artefact folder. Exits 0 when every check passed, 1 otherwise.
+
+Usage: hud_keys.py --client PATH --artefacts DIR"""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from play_session import Session, Window, wait_until  # noqa: E402
+
+
+class KeysSession(Session):
+    def play(self):
+        self.start_client()
+        if not self.wait_log("[MainMenu] Play menu"):
+            return
+        self.window = Window(self.display.name, self.client.pid)
+        time.sleep(2)
+        self.sign_in()
+        if not self.wait_log("[WorldZone] Beginning zone!"):
+            return
+        if not self.check(wait_until(lambda: len(self.bottom_colours(self.shot("keys-1-zone"))) > 2, pause=1.0),
+                          "ground is drawn at the bottom of the view"):
+            return
+        self.walk()
+        self.game_menu()
+        self.quit()
+
+    def keys(self, *arguments):
+        self.window.xdotool("windowfocus", "--sync", self.window.id)
+        self.window.xdotool(*arguments)
+
+    def walk(self):
+        # The pointer rests over the world, away from the display's buttons.
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
+        before = self.shot("keys-2-before-walk")
+        self.keys("key", "bracketleft")
+        self.keys("keydown", "d", "sleep", "1.5", "keyup", "d")
+        time.sleep(1.0)
+        after = self.shot("keys-3-after-walk")
+        band = (0, before.height - 200, before.width, 120)
+        moved = sum(1 for y in range(band[1], band[1] + band[3], 4) for x in range(0, band[2], 4)
+                    if before.pixel(x, y) != after.pixel(x, y))
+        self.check(moved > 100, "holding D in free movement moves the player and the view with it")
+
+    def game_menu(self):
+        closed = self.shot("keys-4-menu-closed")
+        self.keys("key", "Escape")
+        time.sleep(1.0)
+        opened = self.shot("keys-5-menu-open")
+        # The menu's grey veil lightens the black sky at the top of the view.
+        self.check(all(sum(opened.pixel(x, 20)) > sum(closed.pixel(x, 20)) for x in (400, 700, 1000)),
+                   "Escape opens the game menu over the world")
+        self.keys("key", "Escape")
+        time.sleep(1.0)
+        again = self.shot("keys-6-menu-closed-again")
+        self.check(all(again.pixel(x, 20) == closed.pixel(x, 20) for x in (400, 700, 1000)),
+                   "Escape again closes the game menu")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--artefacts", required=True)
+    arguments = parser.parse_args()
+    session = KeysSession(arguments.client, arguments.artefacts)
+    passed = session.run()
+    print("hud keys session %s; screenshots and logs in %s" % ("passed" if passed else "FAILED", arguments.artefacts))
+    if not passed:
+        print("failed: " + "; ".join(session.failures), file=sys.stderr)
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
