@@ -251,6 +251,7 @@ class PlayerState:
         self.health = MAX_HEALTH
         self.inventory = {code(name): [count, container, slot] for name, count, container, slot in START_INVENTORY}
         self.destination = None
+        self.held = 0
 
     def count(self, item_code):
         return self.inventory.get(item_code, [0, "i", 0])[0]
@@ -291,17 +292,18 @@ def integers(values, count):
 
 
 def mine(player, entity_id, payload):
-    """Message 11 [x, y, layer - 1, item code, mod]: (replies to the player, messages for the whole zone)."""
+    """Message 11 [x, y, layer - 1, code of the mined item as the client saw it, mod]: (replies to the player,
+    messages for the whole zone). A shovel held (message 10) digs diggable ground instead of taking it."""
     values = integers(payload, 5)
     if values is None:
         return [], []
-    x, y, wire_layer, item_code, mod = values
+    x, y, wire_layer, seen, mod = values
     zone, layer = player.zone, wire_layer + 1
     if not zone.inside(x, y) or layer not in (BASE, BACK, FRONT):
         return [], []
     current, current_mod = zone.layer(x, y, layer)
-    given = inventory_item(current)
-    codes = [given] if given else []
+    # The counts to correct: what the client expected to pick up and what is really there.
+    codes = list(dict.fromkeys(c for c in (inventory_item(seen), inventory_item(current)) if c))
     if player.distance_to(x, y) > MINING_REACH:
         return refusal(zone, player, x, y, layer, codes, "That block is out of reach.")
     if current == 0 or y == zone.height - 1 or (definition(current) or {}).get("invulnerable"):
@@ -312,8 +314,9 @@ def mine(player, entity_id, payload):
         # A smash steps a decay stage: the client sends the new stage.
         zone.set_layer(x, y, layer, current, mod)
         return [], [block_change(zone, x, y, layer, entity_id)]
-    dug = (definition(item_code) or {}).get("action") == "dig" and (definition(current) or {}).get("diggable")
+    dug = (definition(player.held) or {}).get("action") == "dig" and (definition(current) or {}).get("diggable")
     zone.set_layer(x, y, layer, code("ground/earth-dug") if dug else 0, 0)
+    given = inventory_item(current)
     if given and not dug:
         player.add(given, 1)
     replies = [player.inventory_update(codes)] if codes and not dug else []
@@ -358,11 +361,16 @@ def use_block(player, entity_id, payload):
 
 
 def use_item(player, payload):
-    """Message 10 [0, item code, mode, details?]: mode 1 with details consumes the item."""
+    """Message 10 [0, item code, mode, details?]: mode 0 or 1 names the item held or in use, mode 1 with
+    details consumes it."""
     values = integers(payload, 3)
-    if values is None or values[2] != 1 or len(payload) < 4:
+    if values is None:
         return [], []
     item_code = values[1]
+    if values[2] in (0, 1) and len(payload) < 4:
+        player.held = item_code
+    if values[2] != 1 or len(payload) < 4:
+        return [], []
     item = definition(item_code) or {}
     if item.get("category") != "consumables" or player.count(item_code) < 1:
         return [player.inventory_update([item_code])], []

@@ -25,6 +25,7 @@ class Client:
     def __init__(self, port, name="player", token="token-of-player"):
         self.socket = socket.create_connection(("127.0.0.1", port), timeout=HANG)
         self.buffer = b""
+        self.passed = []
         self.send(1, ["2.11.1", name, token, {"initial": True}])
 
     def send(self, message_id, values):
@@ -50,7 +51,12 @@ class Client:
             self.buffer += data
 
     def wait_for(self, wanted, test=lambda values: True):
-        """The first frame of that id whose values pass the test; fails on a closed connection."""
+        """The first frame of that id whose values pass the test, among those passed over before too; fails on
+        a closed connection."""
+        for i, (message_id, values) in enumerate(self.passed):
+            if message_id == wanted and test(values):
+                del self.passed[i]
+                return values
         deadline = time.monotonic() + HANG
         while time.monotonic() < deadline:
             got = self.receive()
@@ -58,6 +64,7 @@ class Client:
                 raise AssertionError("the connection closed while waiting for %d" % wanted)
             if got[0] == wanted and test(got[1]):
                 return got[1]
+            self.passed.append(got)
         raise AssertionError("no message %d" % wanted)
 
     def wait_closed(self):
@@ -139,14 +146,14 @@ class FakeGameServerTest(unittest.TestCase):
         watcher, _ = self.connect("watcher")
         spawn_x = zone["size"][0] // 2
         ground = zone["surface"][spawn_x]
-        miner.send(11, [spawn_x + 1, ground, 2, 100, 0])
+        miner.send(11, [spawn_x + 1, ground, 2, 3, 0])
         change = watcher.wait_for(9, lambda values: values[0][:2] == [spawn_x + 1, ground])
         self.assertEqual(change, [[spawn_x + 1, ground, 2, 1001, 0, 0]])
-        self.assertEqual(miner.wait_for(4), [{"3": [21, "h", 2]}])
-        miner.send(11, [spawn_x + 30, ground, 2, 100, 0])
+        self.assertEqual(miner.wait_for(4, lambda values: list(values[0]) == ["3"]), [{"3": [21, "h", 2]}])
+        miner.send(11, [spawn_x + 30, ground, 2, 3, 0])
         restored = miner.wait_for(9, lambda values: values[0][0] == spawn_x + 30)
         self.assertEqual(restored, [[spawn_x + 30, ground, 2, None, 3, 0]])
-        self.assertEqual(miner.wait_for(33), ["That block is out of reach.", 3])
+        self.assertEqual(miner.wait_for(33, lambda values: values[1] == 3), ["That block is out of reach.", 3])
         # The mined block stays mined for later visitors.
         late, _ = self.connect("late")
         late.send(16, [[spawn_x // 20 + ground // 20 * 6]])
@@ -170,9 +177,32 @@ class FakeGameServerTest(unittest.TestCase):
         _, configure = self.connect()
         self.assertEqual(configure[3]["id"], "fake-meadow")
 
+    def test_two_players_mining_one_block_at_once_get_it_once(self):
+        first, configure = self.connect("first")
+        second, _ = self.connect("second")
+        zone = configure[3]
+        x, y = zone["size"][0] // 2 - 1, zone["surface"][zone["size"][0] // 2 - 1]
+        for client in (first, second):
+            client.send(11, [x, y, 2, 3, 0])
+        counts = []
+        for client in (first, second):
+            reply = client.wait_for(4, lambda values: list(values[0]) == ["3"])
+            counts.append(reply[0]["3"][0])
+        self.assertEqual(sorted(counts), [20, 21], "one of them picks the earth up, the other keeps its 20")
+        self.assertEqual(second.wait_for(9, lambda values: values[0][:2] == [x, y])[0][4], 0)
+
+    def test_a_client_leaving_with_chunks_in_flight_leaves_the_server_serving(self):
+        client, configure = self.connect("hasty")
+        client.send(16, [list(range(24)) * 8])
+        client.close()
+        other, _ = self.connect("patient")
+        other.send(16, [[5]])
+        self.assertEqual(other.wait_for(3)[0][:2], [100, 0])
+
     def test_malformed_frames_are_dropped_and_the_server_goes_on(self):
         client, _ = self.connect()
         client.send_raw(11, b"\xc1\xc1")
+        client.send_raw(12, b"\xdd\xff\xff\xff\xff")
         client.send(11, ["a", None, {}, [], 5])
         client.send(14, [])
         client.send(19, [[1, 2]])

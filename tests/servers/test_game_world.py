@@ -85,7 +85,8 @@ class RulesTest(unittest.TestCase):
         self.x, self.ground = self.zone.spawn[0] + 1, self.zone.surface[self.zone.spawn[0]]
 
     def mine(self, x, y, layer=FRONT, tool="tools/pickaxe", mod=0):
-        return world.mine(self.player, 1001, [x, y, layer - 1, code(tool), mod])
+        world.use_item(self.player, [0, code(tool), 0])
+        return world.mine(self.player, 1001, [x, y, layer - 1, self.zone.layer(x, y, layer)[0], mod])
 
     def test_mining_in_reach_clears_the_layer_and_gives_its_item(self):
         before = self.player.count(code("ground/earth"))
