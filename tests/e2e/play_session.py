@@ -4,8 +4,9 @@ xdotool as a player would, and keeps a screenshot of every step in the artefact 
 step must show. Exits 0 when every step passed, 1 otherwise, naming the failed checks.
 
 Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
-the sky's one colour across the top, no missing frame, sheet or command error in the client's log); leaving
-through the window's close button (the program ends with code 0, leaking nothing of its own).
+the sky's one colour across the top, no missing frame, sheet or command error in the client's log); the
+inventory window opening and closing with I; leaving through the window's close button (the program ends
+with code 0, leaking nothing of its own).
 
 Usage: play_session.py --client PATH --artefacts DIR"""
 import argparse
@@ -26,6 +27,8 @@ HANG = 300.0
 WIDTH, HEIGHT = 1536, 864
 # Window points of the title screen's play menu without a stored user.
 MENU_X, LOG_IN_Y = 1240, 598
+# Where the inventory window stands at the window's own size: the right of the view.
+WINDOW_AREA = (1000, 80, 400, 560)
 BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command error in", "arriving early",
                  "CRITICAL ERROR")
 
@@ -245,6 +248,7 @@ class Session:
         if not self.wait_log("[WorldZone] Beginning zone!"):
             return
         self.zone_arrives()
+        self.inventory()
         self.quit()
 
     def sign_in(self):
@@ -275,6 +279,23 @@ class Session:
         for line in BAD_LOG_LINES:
             self.check(line not in log, "the client's log has no " + json.dumps(line) + " line")
 
+    def press(self, key):
+        self.window.xdotool("windowfocus", "--sync", self.window.id)
+        self.window.xdotool("key", key)
+
+    def inventory(self):
+        """I opens the inventory window over the right of the view and closes it again."""
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
+        time.sleep(1.0)
+        closed = self.shot("4-inventory-closed")
+        self.press("i")
+        opened = wait_until(lambda: changed_share(closed, self.shot("5-inventory-open"), WINDOW_AREA) > 0.3, pause=1.0)
+        self.check(opened, "I opens the inventory window")
+        self.press("i")
+        again = wait_until(lambda: changed_share(closed, self.shot("6-inventory-closed-again"), WINDOW_AREA) < 0.02,
+                           pause=1.0)
+        self.check(again, "I again closes the inventory window")
+
     @staticmethod
     def bottom_colours(shot):
         return shot.colours(0, shot.height - 60, shot.width, 4)
@@ -284,6 +305,13 @@ class Session:
         ended = wait_until(lambda: self.client.poll() is not None)
         self.check(ended and self.client.returncode == 0, "closing the window ends the program with code 0")
         self.check(not own_leaks(read(self.log)), "the leak checker finds nothing the program itself allocated")
+
+
+def changed_share(before, after, area):
+    """The share of sampled points of an area (left, top, width, height) whose colour differs."""
+    left, top, width, height = area
+    points = [(x, y) for y in range(top, top + height, 8) for x in range(left, left + width, 8)]
+    return sum(1 for x, y in points if before.pixel(x, y) != after.pixel(x, y)) / float(len(points))
 
 
 def own_leaks(log):
