@@ -7,7 +7,7 @@ configuration command holding the fixture game section of tests/fixtures/game an
 ("Fake Meadow" at first, "Fake Tundra" is the other). Without a scenario it then sends the player's
 inventory, skills, position, health, the zone's light, status, meta blocks and other entities, and the
 enter-zone notification; with one it plays the scenario's commands instead. From then on it answers what
-the client sends: chunks (16), mining (11), placing (12), block use (21), item use (10), inventory moves
+the client sends: chunks (16, marked explored for that player), mining (11), placing (12), block use (21), item use (10), inventory moves
 (14), crafting (19), zone search (23), teleport (24: the connection closes and the next sign-in of that
 player joins the other zone), respawn (26) and position (5, passed on to the zone's other players). A
 refused action gets the block and the item counts as the server has them. Scripted players and creatures
@@ -53,9 +53,9 @@ MAX_CHUNKS_PER_REQUEST = 256
 MAX_QUEUED_FRAMES = 20000
 CLOSE = object()
 TICK = 0.25
-# A full day in seconds; the first zone status is mid-morning, so the sky is light.
+# A full day in seconds; the first zone status is late morning, so the sky is light, and noon comes soon.
 DAY_LENGTH = 1200.0
-FIRST_TIME_OF_DAY = 0.35
+FIRST_TIME_OF_DAY = 0.42
 
 
 def frame(message_id, values, compressed=False):
@@ -251,7 +251,8 @@ class Session(threading.Thread):
             self.player = self.world.player(self.name)
             zone = self.player.zone
             settings = {"id": str(self.entity_id), "name": self.name, "admin": False}
-            self.send(CONFIGURE, [self.entity_id, settings, world.GAME, zone.section()])
+            explored = self.player.explored.get(zone.id, set())
+            self.send(CONFIGURE, [self.entity_id, settings, world.GAME, zone.section(explored)])
             if not self.scripted:
                 self.send_all(self.arrival(zone))
             self.world.sessions.append(self)
@@ -319,9 +320,10 @@ class Session(threading.Thread):
 
     def send_chunks(self, indexes):
         zone = self.player.zone
-        chunks = [chunk for chunk in (zone.chunk(i) for i in indexes[:MAX_CHUNKS_PER_REQUEST]) if chunk]
-        if chunks:
-            self.send(BLOCKS, chunks)
+        indexes = [i for i in indexes[:MAX_CHUNKS_PER_REQUEST] if zone.chunk(i)]
+        if indexes:
+            self.send(BLOCKS, [zone.chunk(i) for i in indexes])
+            self.send_all(self.player.explore(indexes))
 
     def pass_position(self, zone, values):
         if values is None:

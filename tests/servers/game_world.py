@@ -217,11 +217,12 @@ class Zone:
     def chunk_count(self):
         return self.chunks_across * (self.height // CHUNK)
 
-    def section(self):
-        """The zone section of the configuration command."""
+    def section(self, explored=frozenset()):
+        """The zone section of the configuration command, with the chunks a player has explored."""
         return {"id": self.id, "name": self.name, "biome": self.biome, "size": [self.width, self.height],
                 "chunk_size": [CHUNK, CHUNK], "seed": self.seed, "surface": list(self.surface),
-                "chunks_explored": [False] * self.chunk_count(), "chunks_explored_count": 0}
+                "chunks_explored": [i in explored for i in range(self.chunk_count())],
+                "chunks_explored_count": len(explored)}
 
     def meta_entries(self):
         return [[x, y, dict(data)] for (x, y), data in sorted(self.meta.items())]
@@ -252,6 +253,14 @@ class PlayerState:
         self.inventory = {code(name): [count, container, slot] for name, count, container, slot in START_INVENTORY}
         self.destination = None
         self.held = 0
+        self.explored = {}
+
+    def explore(self, indexes):
+        """Marks the chunks explored in the player's zone; the newly explored ones, one message each."""
+        explored = self.explored.setdefault(self.zone.id, set())
+        fresh = [i for i in indexes if i not in explored]
+        explored.update(fresh)
+        return [(ZONE_EXPLORED, [[i]]) for i in fresh]
 
     def count(self, item_code):
         return self.inventory.get(item_code, [0, "i", 0])[0]

@@ -176,6 +176,17 @@ class FakeGameServerTest(unittest.TestCase):
         client.wait_closed()
         _, configure = self.connect()
         self.assertEqual(configure[3]["id"], "fake-meadow")
+        self.assertEqual(configure[3]["chunks_explored_count"], 0)
+
+    def test_served_chunks_are_explored_once_and_stay_explored_for_the_player(self):
+        client, _ = self.connect()
+        client.send(16, [[3, 4]])
+        client.send(16, [[4, 5]])
+        self.assertEqual([client.wait_for(53) for _ in range(3)], [[[3]], [[4]], [[5]]])
+        client.close()
+        _, configure = self.connect()
+        self.assertEqual(configure[3]["chunks_explored_count"], 3)
+        self.assertEqual([i for i, flag in enumerate(configure[3]["chunks_explored"]) if flag], [3, 4, 5])
 
     def test_two_players_mining_one_block_at_once_get_it_once(self):
         first, configure = self.connect("first")
