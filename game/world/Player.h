@@ -135,6 +135,9 @@ public:
     // Below 0 under perception 4, 1 at perception 15.
     float getZoomOutFactor() const;
     bool canUseRangeView() const;
+    // Perception above 0 and above 1.
+    bool canSeeTerrainMap() const { return getBaseSkill("perception") > 0; }
+    bool canSeeTeleporters() const { return getBaseSkill("perception") > 1; }
     // Block units, not floored: (x / 80, -y / 80).
     ax::Vec2 getBlockPosition() const;
     int64_t getHotbarSlot() const { return hotbarSlot; }

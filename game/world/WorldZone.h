@@ -98,6 +98,8 @@ public:
     void setMetaBlock(int32_t x, int32_t y, Item* item, const ax::ValueMap& data);
     MetaBlock* getMetaBlock(int32_t x, int32_t y) const;
     MetaBlock* getMetaBlockAtIndex(int32_t index) const;
+    // By cell index.
+    const tsl::robin_map<int32_t, MetaBlock*>& getMetaBlocks() const { return metaBlocks; }
     const std::map<int32_t, MetaBlock*>& getForceFields() const { return forceFields; }
     const std::map<int32_t, MetaBlock*>& getDisplayedMetaBlocks() const { return displayMap; }
 

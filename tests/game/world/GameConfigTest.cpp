@@ -61,8 +61,8 @@ TEST_F(GameConfigTest, TheFixtureSectionLoadsWithItsCountsAndEveryLookup)
     load(kelvor::test::loadGameFixture());
 
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 7 emitters in "));
-    // 52 items and the door's two change items; the lever's use-change item is not counted.
-    EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 54 items in "));
+    // 54 items and the door's two change items; the lever's use-change item is not counted.
+    EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 56 items in "));
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 6 entities in "));
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configuration took "));
     EXPECT_EQ(GameConfig::getCurrent(), config);
@@ -73,7 +73,7 @@ TEST_F(GameConfigTest, TheFixtureSectionLoadsWithItsCountsAndEveryLookup)
     EXPECT_EQ(config->getItem(0), config->getItemByName("air"));
     EXPECT_EQ(config->getItem(4), nullptr);
     EXPECT_EQ(config->getItemByName("no-such-item"), nullptr);
-    EXPECT_EQ(config->getItems().size(), 55u);
+    EXPECT_EQ(config->getItems().size(), 57u);
     EXPECT_EQ(config->getLastItemCode(), 1197);
 
     ASSERT_NE(config->getEmitter("dust"), nullptr);

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "2d/sprites/Sprite.h"
+#include "2d/sprites/SpriteFrameCache.h"
+#include "base/Director.h"
+#include "base/actions/ActionManager.h"
+#include "gui/GameMap.h"
+#include "gui/SpriteButton.h"
+#include "platform/FileUtils.h"
+#include "platform/RenderView.h"
+#include "renderer/Image.h"
+#include "support/RecordingDevice.h"
+#include "support/ZoneHarness.h"
+#include "ui/Label.h"
+#include "world/GameConfig.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+
+namespace kelvor::test {
+
+namespace {
+
+using Texel = std::array<uint8_t, 4>;
+
+class GameMapTest : public ZoneHarness {
+protected:
+    void SetUp() override
+    {
+        device = std::make_unique<ax::test::RecordingDeviceScope>();
+        ZoneHarness::SetUp();
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, true);
+        ax::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("guiv2.plist");
+        player->setSkill("perception", 15);
+        makeMap();
+    }
+
+    void TearDown() override
+    {
+        releaseMap();
+        ax::Image::setCapabilityOverride(nullptr);
+        ax::SpriteFrameCache::destroyInstance();
+        ZoneHarness::TearDown();
+        device.reset();
+    }
+
+    void makeMap()
+    {
+        map = GameMap::create(zone);
+        ASSERT_NE(map, nullptr);
+        map->retain();
+        map->onEnter();
+    }
+    void releaseMap()
+    {
+        map->onExit();
+        map->release();
+    }
+    Texel ground(int32_t x, int32_t y) const
+    {
+        const auto at = size_t((y * map->getPictureWidth() + x) * 4);
+        const auto& pixels = map->getGroundPixels();
+        return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+    }
+    uint8_t fogAlpha(int32_t chunk) const { return map->getFogPixels()[size_t(chunk) * 4 + 3]; }
+    void runActions(double seconds)
+    {
+        for (double left = seconds; left > 1e-9; left -= 0.01)
+            director->getActionManager()->update(0.01f);
+    }
+
+    std::unique_ptr<ax::test::RecordingDeviceScope> device;
+    GameMap* map = nullptr;
+};
+
+TEST_F(GameMapTest, DefaultBandsColourEachColumnFromItsSurfaceDown)
+{
+    map->buildMap();
+    ASSERT_EQ(map->getPictureWidth(), 256);
+    ASSERT_EQ(map->getPictureHeight(), 128);
+    // The harness surface lies at rows 20 to 26; columns at or below the middle row 23 start with band 1.
+    EXPECT_EQ(ground(0, 19), (Texel{255, 255, 255, 85})) << "the sky";
+    EXPECT_EQ(ground(0, 20), (Texel{255, 255, 255, 255})) << "band 0 at a high surface";
+    EXPECT_EQ(ground(3, 23), (Texel{241, 241, 237, 255})) << "band 1's colour at a low surface";
+    EXPECT_EQ(ground(0, 127), (Texel{167, 163, 137, 255})) << "the last band reaches the bottom";
+    EXPECT_EQ(ground(6, 127), (Texel{167, 163, 137, 255}));
+    EXPECT_EQ(map->getTitleLabel()->getString(), "HARNESS ZONE");
+}
+
+TEST_F(GameMapTest, OneBandColoursEveryColumnToTheBottom)
+{
+    ax::ValueMap section = zoneSection(64, 64, 32, 32);
+    section["biome"] = ax::Value("arctic");
+    ASSERT_TRUE(zone->configure(section));
+    map->buildMap();
+    for (int32_t x : {0, 3, 63}) {
+        const int32_t surface = zone->getSurfaceHeight(x);
+        EXPECT_EQ(ground(x, surface - 1)[3], 85);
+        EXPECT_EQ(ground(x, surface), (Texel{0xe0, 0xe8, 0xf0, 255}));
+        EXPECT_EQ(ground(x, 63), (Texel{0xe0, 0xe8, 0xf0, 255}));
+    }
+}
+
+TEST_F(GameMapTest, AZoneLargerThanTheLargestTextureIsDrawnFromEveryNthBlock)
+{
+    struct Case {
+        int32_t width, height, maxTexture, step;
+    };
+    for (const Case& c : {Case{256, 128, 4096, 1}, Case{256, 128, 0, 1}, Case{8000, 2000, 4096, 2},
+             Case{4097, 10, 4096, 2}, Case{100000, 3, 4096, 25}})
+        EXPECT_EQ(GameMap::pictureStep(c.width, c.height, c.maxTexture), c.step) << c.width << "x" << c.height;
+    ax::Image::GpuCapabilities small;
+    small.maxTextureSize = 100;
+    ax::Image::setCapabilityOverride(&small);
+    map->buildMap();
+    EXPECT_EQ(map->getPictureWidth(), 86);
+    EXPECT_EQ(map->getPictureHeight(), 43);
+    EXPECT_EQ(map->getGroundPixels().size(), size_t(86 * 43 * 4));
+    EXPECT_EQ(ground(0, 42), (Texel{167, 163, 137, 255}));
+}
+
+TEST_F(GameMapTest, ExploredChunksClearAtOnceWhileClosedAndFadeInASecondWhileOpen)
+{
+    zone->setChunkExplored(1, true);
+    map->buildMap();
+    ASSERT_EQ(map->getFogPixels().size(), size_t(zone->getChunkCount() * 4));
+    EXPECT_EQ(fogAlpha(0), GameMap::kFogAlpha);
+    EXPECT_EQ(fogAlpha(1), 0);
+    zone->setChunkExplored(2, true);
+    EXPECT_EQ(fogAlpha(2), 0) << "closed: at once";
+    map->show();
+    zone->setChunkExplored(3, true);
+    runActions(0.5);
+    EXPECT_NEAR(fogAlpha(3), 63, 3) << "half way from half shade";
+    runActions(0.6);
+    EXPECT_EQ(fogAlpha(3), 0);
+    int32_t outside = zone->getChunkCount() + 5;
+    map->applyTweenValue(0.5f, std::to_string(outside));
+    map->applyTweenValue(0.5f, "-1");
+    map->applyTweenValue(0.5f, "junk");
+}
+
+TEST_F(GameMapTest, TheMapAreaTakesTheWindowWidthAboveItsMinimum)
+{
+    map->show();
+    EXPECT_EQ(map->getGroundSprite()->getScaleX(), 1.0f) << "nothing to stretch before the first build";
+    map->buildMap();
+    EXPECT_FLOAT_EQ(map->getMapWidth(), 1111.0f);
+    EXPECT_FLOAT_EQ(map->getGroundSprite()->getScaleX() * map->getGroundSprite()->getContentSize().width, 1111.0f);
+    director->getRenderView()->setFrameSize(1024.0f, 600.0f);
+    director->getRenderView()->setDesignResolutionSize(1024.0f, 600.0f, ax::ResolutionPolicy::NO_BORDER);
+    map->updateLayout();
+    EXPECT_FLOAT_EQ(map->getMapWidth(), 800.0f);
+    const SpriteButton* star = map->getStarButton();
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->getPosition(), ax::Vec2(10.0f, 25.0f));
+    EXPECT_FLOAT_EQ(map->getCameraButton()->getPositionY(), star->getBoundingBox().getMaxY() + 2.0f);
+}
+
+TEST_F(GameMapTest, MarkersFollowTheItemCodeAndThePlayersPerception)
+{
+    map->buildMap();
+    map->show();
+    struct Case {
+        uint16_t code;
+        const char* name;
+        int32_t perception;
+        bool marked;
+    };
+    const Case cases[] = {
+        {399, "Home", 15, true},
+        {914, "", 15, false},
+        {890, nullptr, 1, false},
+        {890, nullptr, 2, true},
+        {891, nullptr, 0, true},
+        {2, nullptr, 15, false},
+    };
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        player->setSkill("perception", c.perception);
+        ax::ValueMap data;
+        if (c.name)
+            data["n"] = ax::Value(c.name);
+        zone->setMetaBlock(x, 30, config->getItem(c.code), data);
+        const int32_t index = x + zone->getWidth() * 30;
+        EXPECT_EQ(map->getMarkers()->getChildByTag(index) != nullptr, c.marked) << c.code << " " << c.perception;
+        x += 5;
+    }
+}
+
+TEST_F(GameMapTest, MetaBlocksThatChangeWhileClosedGetTheirMarkersOnOpening)
+{
+    map->buildMap();
+    ax::ValueMap named{{"n", ax::Value("Camp")}};
+    zone->setMetaBlock(40, 20, config->getItem(399), named);
+    zone->setMetaBlock(50, 20, config->getItem(399), named);
+    zone->setMetaBlock(50, 20, nullptr, named);
+    EXPECT_EQ(map->getPendingMarkers().size(), 2u);
+    EXPECT_EQ(map->getMarkers()->getChildrenCount(), 0u);
+    map->show();
+    EXPECT_NE(map->getMarkers()->getChildByTag(40 + 256 * 20), nullptr);
+    EXPECT_EQ(map->getPendingMarkers().size(), 1u) << "a meta block gone meanwhile stays pending";
+}
+
+TEST_F(GameMapTest, PerceptionZeroHidesTheShadeAndTheRangeButton)
+{
+    player->setSkill("perception", 0);
+    map->buildMap();
+    EXPECT_FALSE(map->getFogSprite()->isVisible());
+    EXPECT_FALSE(map->getRangeButton()->isVisible());
+    player->setSkill("perception", 3);
+    EXPECT_TRUE(map->getRangeButton()->isVisible());
+    EXPECT_TRUE(map->getFogSprite()->isVisible());
+}
+
+}
+
+}
