@@ -2,8 +2,9 @@
 
 // Draws the zone's blocks through one layer renderer per atlas and block layer, in a world node that
 // follows the camera. Blocks entering the view are queued and redrawn within a time budget per frame;
-// blocks leaving it hand their sprites back. Effects and floating texts the server asks for are kept as
-// the latest request until their drawing comes.
+// blocks leaving it hand their sprites back. It also owns the world's short-lived effects: pooled debris,
+// named effects, floating texts, pickups, mining cracks, fragments and flashes, and the world's shake.
+// Needs the current player (its position, body and ground contact) and the current configuration.
 
 #include <array>
 #include <cstdint>
@@ -16,12 +17,20 @@
 #include "base/math/Rect.h"
 #include "world/definitions/Item.h"
 
+namespace ax {
+class Animation;
+class FiniteTimeAction;
+class Sprite;
+class SpriteBatchNode;
+}
+
 namespace kelvor {
 
 class BaseBlock;
 class Debris;
 class Emitter;
 class MaskedSpriteBatchNode;
+class MultiLabel;
 class WorldLayerRenderer;
 class WorldZone;
 
@@ -48,8 +57,6 @@ public:
     // Null for a name the layer table does not hold or whose atlas could not be loaded.
     WorldLayerRenderer* getLayer(const std::string& name) const;
     ax::Node* getWorldNode() const { return worldNode; }
-    // Item pickup icons and the placement preview; null until the layer exists.
-    ax::Node* getPickupLayer() const { return pickupLayer; }
     // Hidden unless toggled; null until the layer exists.
     ax::Node* getPhysicsDebugNode() const { return physicsDebugNode; }
 
@@ -77,26 +84,6 @@ public:
     const std::vector<uint16_t>& getInnerCornerAngles(uint8_t mask) const { return innerCorners[mask]; }
     const std::vector<uint16_t>& getOuterCornerAngles(uint8_t mask) const { return outerCorners[mask]; }
 
-    struct EffectRequest {
-        std::string name;
-        int64_t count = 0;
-        ax::Vec2 point;
-    };
-    struct FloatingText {
-        std::string text;
-        ax::Vec2 point;
-        ax::Color3B color;
-        bool shortDisplay = false;
-    };
-
-    // Bursts the named effect count times at the world point.
-    void playEffect(const std::string& name, int64_t count, const ax::Vec2& point);
-    // Shown for 1.5 s when short, else 3 s.
-    void showFloatingText(const std::string& text, const ax::Vec2& point, const ax::Color3B& color, bool shortDisplay);
-    const EffectRequest& getLastEffect() const { return lastEffect; }
-    const FloatingText& getLastFloatingText() const { return lastFloatingText; }
-    int32_t getEffectCount() const { return effectCount; }
-    int32_t getFloatingTextCount() const { return floatingTextCount; }
     // The player's point the camera last aimed at.
     const ax::Vec2& getCameraTarget() const { return cameraTarget; }
 
@@ -117,6 +104,36 @@ public:
     // sprite cannot join an engine sprite batch.
     MaskedSpriteBatchNode* getDebrisLayer() const { return debrisLayer; }
 
+    // Effects.
+    static constexpr double kFragmentInterval = 0.0789;
+
+    void spawnDebrisByName(const std::string& name, const ax::Vec2& point, float chance);
+    // An emitter of the name, "earthquake", "levelup…" or "bomb…", count times at the world point.
+    void playEffect(const std::string& name, int64_t count, const ax::Vec2& point);
+    // Rises and fades out after 1.5 s when short, else 3 s; null when the font is missing.
+    MultiLabel* showFloatingText(const std::string& text, const ax::Vec2& point, const ax::Color3B& color,
+        bool shortDisplay);
+    void showItemPickup(Item* item, const ax::Vec2& point);
+    // Cracks over the block for the duration, then BaseBlock::finishMining; stopping the returned action
+    // interrupts the mining. Null when the block cannot show them.
+    ax::FiniteTimeAction* generateMiningCracks(BaseBlock* block, BlockLayer layer, float duration);
+    // A burst of block fragments at most every kFragmentInterval.
+    void spawnMiningFragments(BaseBlock* block, BlockLayer layer, bool steam);
+    void spawnBlockFragments(BaseBlock* block, BlockLayer layer, bool steam, int32_t count);
+    void showMiningFlash(ax::Sprite* sprite);
+
+    float getEarthquakeTimeLeft() const { return earthquakeTimeLeft; }
+    const ax::Vec2& getEarthquakeOrigin() const { return earthquakeOrigin; }
+    float getShakeTimeLeft() const { return shakeTimeLeft; }
+    // The world node's shake offset of the last frame.
+    const ax::Vec2& getShakeOffset() const { return shakeOffset; }
+    // Null when its atlas could not be loaded.
+    ax::SpriteBatchNode* getEffectBatch() const { return effectBatch; }
+    ax::Node* getLabelLayer() const { return labelLayer; }
+    // Item pickup icons and the placement preview.
+    ax::Node* getPickupLayer() const { return pickupLayer; }
+    ax::Node* getFlashLayer() const { return flashLayer; }
+
 private:
     explicit WorldRenderer(WorldZone* zone);
     bool initWithZone();
@@ -128,11 +145,17 @@ private:
     void buildDebrisLayer();
     void fillDebrisPool();
     void returnActiveDebris();
+    void buildEffectLayers();
+    void playEmitterSound(const Emitter* emitter, const ax::Vec2& point);
+    void playExplosion(const std::string& name, int64_t count, const ax::Vec2& point);
+    void launchExplosionClouds(int64_t count, const ax::Vec2& point, const std::string& cloud, float amount);
+    void showExplosionSprite(const std::string& prefix, int32_t frames, int64_t count, const ax::Vec2& point);
+    void updateShake(float dt);
+    bool isPointVisible(const ax::Vec2& point) const;
 
     WorldZone* zone;
     std::string biome;
     ax::Node* worldNode = nullptr;
-    ax::Node* pickupLayer = nullptr;
     ax::Node* physicsDebugNode = nullptr;
     std::vector<std::pair<std::string, WorldLayerRenderer*>> layers;
     ax::RetainedVector<BaseBlock> redrawQueue;
@@ -144,10 +167,6 @@ private:
     double redrawBudget = kRedrawBudget;
     std::array<std::vector<uint16_t>, 256> innerCorners;
     std::array<std::vector<uint16_t>, 256> outerCorners;
-    EffectRequest lastEffect;
-    FloatingText lastFloatingText;
-    int32_t effectCount = 0;
-    int32_t floatingTextCount = 0;
     ax::Vec2 cameraTarget;
 
     // Retained; slots 0 to activeDebris - 1 are in flight.
@@ -155,6 +174,19 @@ private:
     int64_t activeDebris = 0;
     // A child of the world node.
     MaskedSpriteBatchNode* debrisLayer = nullptr;
+
+    // Children of the world node.
+    ax::SpriteBatchNode* effectBatch = nullptr;
+    ax::Node* labelLayer = nullptr;
+    ax::Node* pickupLayer = nullptr;
+    ax::Node* flashLayer = nullptr;
+    // Retained; "crack-1" to "crack-3", one unit each.
+    ax::Animation* crackAnimation = nullptr;
+    float earthquakeTimeLeft = 0.0f;
+    ax::Vec2 earthquakeOrigin;
+    float shakeTimeLeft = 0.0f;
+    ax::Vec2 shakeOffset;
+    double nextFragmentTime = 0.0;
 };
 
 }

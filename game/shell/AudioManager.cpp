@@ -197,6 +197,12 @@ void AudioManager::stopAmbience()
     ambienceLayers.clear();
 }
 
+double AudioManager::getLastStart(const std::string& name) const
+{
+    const auto found = lastStarts.find(name);
+    return found == lastStarts.end() ? 0.0 : found->second;
+}
+
 int AudioManager::getAmbienceTrackId(const std::string& track) const
 {
     auto found = ambienceTracks.find(track);

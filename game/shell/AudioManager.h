@@ -65,6 +65,8 @@ public:
     int getMusicId() const { return musicId; }
     // -1 for a track that was never started.
     int getAmbienceTrackId(const std::string& track) const;
+    // Wall-clock seconds the named effect last started; 0 when it never did.
+    double getLastStart(const std::string& name) const;
     // The latest position and volume asked for each ambience layer.
     const std::map<std::string, AmbienceLayer>& getAmbienceLayers() const { return ambienceLayers; }
 

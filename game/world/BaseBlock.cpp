@@ -7,10 +7,21 @@
 
 #include "base/Log.h"
 #include "base/Node.h"
+#include "base/actions/CallFunc.h"
+#include "base/actions/Repeat.h"
+#include "base/actions/ScaleBy.h"
+#include "base/actions/ScaleTo.h"
+#include "base/actions/Sequence.h"
+#include "base/events/EventDispatcher.h"
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
+#include "shell/ValueHelpers.h"
+#include "world/EntityAnimatedHuman.h"
 #include "world/GameConfig.h"
+#include "world/GameEvents.h"
+#include "world/InventoryItem.h"
 #include "world/MetaBlock.h"
+#include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
@@ -58,6 +69,7 @@ int64_t BaseBlock::getLiveCount()
 
 BaseBlock::~BaseBlock()
 {
+    dropMiningAction();
     releasePhysical();
     sprites.clear();
     extraNodes.clear();
@@ -635,6 +647,7 @@ void BaseBlock::removeSpritesForLayer(BlockLayer layer)
 
 void BaseBlock::detach()
 {
+    dropMiningAction();
     releasePhysical();
     removeSpritesForLayer(BlockLayer::None);
 }
@@ -645,6 +658,183 @@ std::string BaseBlock::toString() const
     return fmt::format("<Block {}x{}: Base {}:{}, Back {}:{}:{}, Front {}:{}:{}:{}, Liquid {}:{}:{}>", x, y, base,
         nameOf(baseItem), back, nameOf(backItem), backMod, front, nameOf(frontItem), frontMod,
         natural ? "natural" : "user", liquid, nameOf(liquidItem), liquidMod);
+}
+
+// Mining and use.
+
+namespace {
+
+float materialFactor(const Item* item)
+{
+    if (item->material == "metal")
+        return 1.8f;
+    return item->material == "stone" ? 1.4f : 1.0f;
+}
+
+int32_t wireLayer(BlockLayer layer)
+{
+    return int32_t(layer) - 1;
+}
+
+}
+
+bool BaseBlock::isMining() const
+{
+    // An action whose node left the scene (the world renderer emptied its layers) no longer runs.
+    return miningAction && miningTarget && miningTarget->getActionByTag(miningAction->getTag()) == miningAction;
+}
+
+void BaseBlock::startMining(BlockLayer layer, const Item* tool)
+{
+    if (isMining())
+        return;
+    dropMiningAction();
+    Item* item = getLayerItem(layer);
+    WorldRenderer* renderer = zone ? zone->getWorldRenderer() : nullptr;
+    if (!item || !renderer)
+        return;
+    const Player* player = Player::getCurrent();
+    const float power = tool ? tool->power : 1.0f;
+    const float speed = player ? player->getMiningSpeed() : 1.0f;
+    float duration = materialFactor(item) * 0.5f / std::max(speed * power, 1.1920929e-7f);
+    if (tool) {
+        if (tool->action == ItemAction::Dig) {
+            if (item->code == kDugCode)
+                return;
+            duration *= item->diggable ? 0.654f : 2.5f;
+        }
+        if (tool->useMask != 0)
+            duration = std::clamp(duration, 0.4f, 999.0f);
+    }
+    ax::Node* sprite = getSpriteForLayer(layer);
+    if (!sprite)
+        return;
+    ax::FiniteTimeAction* action = nullptr;
+    if (item->opaque || item->whole) {
+        action = renderer->generateMiningCracks(this, layer, duration);
+        if (!action)
+            return;
+        action->setTag(kCrackTag);
+        miningTarget = action->getTarget();
+    } else {
+        const auto times = uint32_t(std::fabs(duration / 0.15f));
+        ax::FiniteTimeAction* wobble = ax::Sequence::create({ax::ScaleBy::create(0.12f, 0.9f), ax::ScaleTo::create(0.03f, 1.0f)});
+        action = ax::Sequence::create(
+            {ax::Repeat::create(wobble, times), ax::CallFunc::create([this, layer] { finishMining(layer); })});
+        action->setTag(kWobbleTag);
+        sprite->runAction(action);
+        miningTarget = sprite;
+    }
+    miningAction = action;
+    miningAction->retain();
+    if (miningTarget)
+        miningTarget->retain();
+}
+
+void BaseBlock::dropMiningAction()
+{
+    ax::FiniteTimeAction* action = miningAction;
+    ax::Node* target = miningTarget;
+    miningAction = nullptr;
+    miningTarget = nullptr;
+    if (target && action) {
+        if (action->getTag() == kCrackTag) {
+            target->removeFromParent();
+        } else {
+            target->stopAction(action);
+            target->setScale(1.0f);
+        }
+    }
+    if (target)
+        target->release();
+    if (action)
+        action->release();
+}
+
+void BaseBlock::cancelMining()
+{
+    dropMiningAction();
+    Player* player = Player::getCurrent();
+    if (!player)
+        return;
+    player->setMiningBlock(nullptr);
+    if (EntityAnimatedHuman* avatar = player->getAvatar())
+        avatar->setMiningItem(nullptr);
+}
+
+void BaseBlock::finishMining(BlockLayer layer)
+{
+    // Clearing the player's mining block may let go of the last reference but this one.
+    retain();
+    cancelMining();
+    const Item* item = getLayerItem(layer);
+    if (item && getLayerCode(layer) != 0) {
+        const uint8_t mod = layer == BlockLayer::Base ? 0 : getLayerMod(layer);
+        const Item* reported = item->baseItem ? item->baseItem : item;
+        if (zone)
+            zone->send(kMinedMessage, ax::ValueVector{ax::Value(int32_t(x)), ax::Value(int32_t(y)),
+                ax::Value(wireLayer(layer)), ax::Value(int32_t(reported->code)), ax::Value(int32_t(mod))});
+        const Player* player = Player::getCurrent();
+        const InventoryItem* active = player ? player->getActiveItem() : nullptr;
+        if (active && active->getItem()->action == ItemAction::Dig && item->diggable) {
+            setItemAndMod(layer, kDugCode, 0);
+        } else {
+            setItemAndMod(layer, 0, 0);
+            predictPickup(item, mod);
+        }
+    }
+    release();
+}
+
+// The server's inventory update corrects the guess later.
+void BaseBlock::predictPickup(const Item* mined, uint8_t mod)
+{
+    Item* picked = mined->mod == ItemMod::Decay && mod != 0 ? mined->decayInventoryItem : mined->inventoryItem;
+    Player* player = Player::getCurrent();
+    if (!picked || !player)
+        return;
+    const int64_t quantity = mined->mod == ItemMod::Stack && mod >= 2 ? mod : 1;
+    player->addToInventory(picked, quantity);
+}
+
+void BaseBlock::sendUse(BlockLayer layer, const ax::Value& value)
+{
+    if (zone)
+        zone->send(kUseMessage,
+            ax::ValueVector{ax::Value(int32_t(x)), ax::Value(int32_t(y)), ax::Value(wireLayer(layer)), value});
+}
+
+void BaseBlock::use(BlockLayer layer)
+{
+    const Item* item = getLayerItem(layer);
+    if (!item || !zone)
+        return;
+    if (item->hasUse(ItemUse::Protected)) {
+        const MetaBlock* meta = zone->getMetaBlock(x, y);
+        if (meta && !meta->isOwnedByPlayer()) {
+            if (item->hasUse(ItemUse::Public))
+                sendUse(layer, ax::Value::Null);
+            return;
+        }
+    }
+    if (item->hasUse(ItemUse::ZoneTeleport)) {
+        zone->getEventDispatcher()->dispatchCustomEvent(GameEvents::playerDidActivateZoneTeleport, this);
+        return;
+    }
+    static constexpr ItemUse kServerUses[] = {ItemUse::Container, ItemUse::Geck, ItemUse::Composter,
+        ItemUse::Expiator, ItemUse::Warmth, ItemUse::Switch, ItemUse::Other};
+    if (std::any_of(std::begin(kServerUses), std::end(kServerUses), [item](ItemUse use) { return item->hasUse(use); }))
+        sendUse(layer, ax::Value::Null);
+    const auto change = item->use.find("change");
+    if (change == item->use.end() || change->second.getType() != ax::Value::Type::MAP)
+        return;
+    const ax::ValueMap& settings = change->second.asValueMap();
+    GameConfig* config = GameConfig::getCurrent();
+    const Item* changed = config ? config->getItemByName(ax_util::getString(settings, "name", "")) : nullptr;
+    if (!changed)
+        return;
+    setItemAndMod(layer, changed->code, uint8_t(std::clamp<int64_t>(ax_util::getInt(settings, "mod value", 0), 0, 255)));
+    sendUse(layer, ax::Value::Null);
 }
 
 }

@@ -16,6 +16,7 @@
 #include "world/definitions/Item.h"
 
 namespace ax {
+class FiniteTimeAction;
 class Node;
 }
 
@@ -86,6 +87,27 @@ public:
 
     std::string toString() const;
 
+    // Mining and use by the local player. A dig tool turns diggable ground into this code.
+    static constexpr uint16_t kDugCode = 519;
+    static constexpr int32_t kCrackTag = 1;
+    static constexpr int32_t kWobbleTag = 2;
+    static constexpr uint8_t kMinedMessage = 11;
+    static constexpr uint8_t kUseMessage = 21;
+
+    // Times the mining of the layer with the tool (null: bare hands). Refused while mining runs, for a layer
+    // that is not drawn and for a dig tool on dug ground.
+    void startMining(BlockLayer layer, const Item* tool);
+    // Stops the mining and clears the player's mining block and the avatar's mining item.
+    void cancelMining();
+    // Reports the mined layer (message 11) and applies the result the server will confirm.
+    void finishMining(BlockLayer layer);
+    // Containers, switches, changes and the other uses of the layer's item; a zone teleport is announced.
+    void use(BlockLayer layer);
+    void sendUse(BlockLayer layer, const ax::Value& value);
+    bool isMining() const;
+    // Null while nothing is mined.
+    ax::FiniteTimeAction* getMiningAction() const { return miningAction; }
+
     WorldZone* getZone() const { return zone; }
     int16_t getX() const { return x; }
     int16_t getY() const { return y; }
@@ -141,6 +163,9 @@ private:
     void trimDiagonalFrontMask();
     void releasePhysical();
     BaseBlock* neighbourAt(int32_t dx, int32_t dy) const;
+    // Stops and forgets the mining action only; the player's state is left alone.
+    void dropMiningAction();
+    void predictPickup(const Item* mined, uint8_t mod);
 
     WorldZone* zone;
     int16_t x;
@@ -169,6 +194,9 @@ private:
     uint8_t frontModMask = 0;
     uint16_t liquidLevels = 0;
     Physical* physical = nullptr;
+    // Both retained: the crack or wobble, and the node it runs on.
+    ax::FiniteTimeAction* miningAction = nullptr;
+    ax::Node* miningTarget = nullptr;
 };
 
 }

@@ -9,6 +9,8 @@
 
 namespace kelvor {
 
+class Item;
+
 class EntityAnimatedHuman : public Entity {
 public:
     // With the current configuration's kind 0.
@@ -24,12 +26,17 @@ public:
     // Wall-clock seconds when the last tool swing began; 0 before any.
     double getSwingStartTime() const { return swingStartTime; }
 
+    // The item of the block being mined; not retained.
+    Item* getMiningItem() const { return miningItem; }
+    void setMiningItem(Item* item) { miningItem = item; }
+
 private:
     EntityAnimatedHuman() = default;
 
     int32_t flashCount = 0;
     int32_t lastDamageType = 0;
     double swingStartTime = 0.0;
+    Item* miningItem = nullptr;
 };
 
 }

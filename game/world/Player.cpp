@@ -8,6 +8,7 @@
 #include "gui/GameGui.h"
 #include "shell/AudioManager.h"
 #include "shell/ValueHelpers.h"
+#include "world/BaseBlock.h"
 #include "world/EntityAnimatedHuman.h"
 #include "world/GameEvents.h"
 #include "world/InventoryItem.h"
@@ -36,6 +37,7 @@ Player* Player::getCurrent()
 
 Player::~Player()
 {
+    setMiningBlock(nullptr);
     setAvatarShapes(nullptr, nullptr);
     releaseInventory();
     setAvatar(nullptr);
@@ -89,6 +91,7 @@ void Player::readAdminFlag(const ax::ValueMap& settings)
 
 void Player::reset()
 {
+    setMiningBlock(nullptr);
     floatingText.clear();
     setAvatar(nullptr);
     releaseInventory();
@@ -300,6 +303,31 @@ void Player::selectHotbarSlot(int64_t slot)
 int32_t Player::getAccessorySlotCount() const
 {
     return 5 + std::clamp(getBaseSkill("stamina"), 1, 10);
+}
+
+
+float Player::getMiningSpeed() const
+{
+    return 1.0f + 0.75f * float(std::clamp(getBaseSkill("mining"), 0, 15)) / 15.0f;
+}
+
+void Player::setMiningBlock(BaseBlock* block)
+{
+    if (block == miningBlock)
+        return;
+    if (block)
+        block->retain();
+    if (miningBlock)
+        miningBlock->release();
+    miningBlock = block;
+}
+
+void Player::addToInventory(Item* item, int64_t delta)
+{
+    const InventoryItem* held = getInventoryItem(item->code);
+    const int64_t count = (held ? held->getCount() : 0) + delta;
+    setInventoryItem(item, int32_t(std::clamp<int64_t>(count, 0, INT32_MAX)), held ? held->getContainer() : 0,
+        held ? held->getSlot() : -1);
 }
 
 }

@@ -24,6 +24,7 @@ class EntityAnimatedHuman;
 class GameManager;
 class InventoryItem;
 class Item;
+class Physical;
 
 class Player : public ax::Object {
 public:
@@ -58,6 +59,9 @@ public:
     int32_t getGroundContacts() const { return groundContacts; }
     void setGroundContacts(int32_t count);
     bool isGrounded() const { return groundContacts > 0; }
+    bool isOnGround() const { return isGrounded(); }
+    // The avatar's physics owner; not retained, null without a body.
+    Physical* getPhysical() const { return physical; }
     int32_t getHeadContacts() const { return headContacts; }
     void setHeadContacts(int32_t count);
 
@@ -99,6 +103,15 @@ public:
     void addAchievement(const std::string& title, int32_t points);
     const std::set<std::string>& getAchievements() const { return achievements; }
 
+    // lerp(1, 1.75, mining / 15).
+    float getMiningSpeed() const;
+    // Retained.
+    BaseBlock* getMiningBlock() const { return miningBlock; }
+    void setMiningBlock(BaseBlock* block);
+    // End of the level-up celebration, wall-clock seconds.
+    void setLevelUpUntil(double seconds) { levelUpUntil = seconds; }
+    double getLevelUpUntil() const { return levelUpUntil; }
+
     // Wall-clock seconds of the pending respawn request; 0 when none.
     double getRespawnRequestedAt() const { return respawnRequestedAt; }
     void setRespawnRequestedAt(double seconds) { respawnRequestedAt = seconds; }
@@ -106,6 +119,7 @@ public:
     // Inventory updates come in batches that clearInventory ends.
     void setInventoryItem(Item* item, int32_t count, uint8_t container, int32_t slot);
     InventoryItem* getInventoryItem(uint16_t code) const;
+    void addToInventory(Item* item, int64_t delta);
     size_t getInventorySize() const { return inventory.size(); }
     void clearInventory();
     // Deferred only marks a recomputation for the end of the batch.
@@ -180,6 +194,9 @@ private:
     bool walking = false;
     bool physicsEnabled = true;
     int64_t hotbarSlot = 0;
+    Physical* physical = nullptr;
+    BaseBlock* miningBlock = nullptr;
+    double levelUpUntil = 0.0;
     // Not retained: an entry of the inventory.
     InventoryItem* activeItem = nullptr;
 };

@@ -128,6 +128,9 @@ public:
     void toggleBookmark();
     void showBlockInfo(BaseBlock* block);
 
+    // Through the game manager's TCP client, or the installed message sink.
+    void send(uint8_t messageId, ax::ValueVector&& arguments) const;
+
     // The time source of every zone timer; null is the monotonic clock.
     void setClock(const ax::Clock* source) { clock = source; }
     double now() const;
@@ -215,7 +218,6 @@ private:
     void updateAmbience();
     void playAmbientSound();
     float random01() const;
-    void send(uint8_t messageId, ax::ValueVector&& arguments) const;
 
     GameManager* manager;
     SceneRenderer* sceneRenderer = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/MultiLabel.h"
 #include "render/WorldRenderer.h"
 #include "support/CommandFixture.h"
 #include "world/EntityAnimatedHuman.h"
@@ -129,25 +130,28 @@ TEST_F(PlayerCommands, InventorySkipsUnknownCodesAndMalformedValues)
 TEST_F(PlayerCommands, EffectsPlayAtTheirPointAndEmotesShowOnlyTexts)
 {
     kelvor::WorldRenderer* renderer = zone->getWorldRenderer();
-    int32_t texts = renderer->getFloatingTextCount();
+    ax::Node* labels = renderer->getLabelLayer();
+    const size_t texts = labels->getChildrenCount();
     run(30, {ax::Value(250), ax::Value(300), ax::Value("emote"), ax::Value(5)});
-    EXPECT_EQ(renderer->getFloatingTextCount(), texts);
+    EXPECT_EQ(labels->getChildrenCount(), texts);
     run(30, {ax::Value(250), ax::Value(300), ax::Value("emote"), ax::Value("hi!")});
-    EXPECT_EQ(renderer->getFloatingTextCount(), texts + 1);
-    EXPECT_EQ(renderer->getLastFloatingText().text, "hi!");
-    EXPECT_EQ(renderer->getLastFloatingText().point, ax::Vec2(200.0f, -240.0f));
-    EXPECT_EQ(renderer->getLastFloatingText().color, ax::Color3B::WHITE);
-    EXPECT_FALSE(renderer->getLastFloatingText().shortDisplay);
+    ASSERT_EQ(labels->getChildrenCount(), texts + 1);
+    auto* label = dynamic_cast<kelvor::MultiLabel*>(labels->getChildren().back());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getSourceText(), "hi!");
+    EXPECT_EQ(label->getPosition(), ax::Vec2(200.0f, -240.0f));
+    EXPECT_EQ(label->getColor(), ax::Color3B::WHITE);
 
+    // A bomb one block from the player shakes the world for 0.2 n × 0.95 s: the count shows in the shake.
+    player->setPosition(ax::Vec2(0.0f, 0.0f));
     struct Case {
         ax::Value count;
         int64_t played;
     } cases[] = {{ax::Value(3), 3}, {ax::Value(int64_t(1) << 40), 100}, {ax::Value(-7), 0}, {ax::Value("x"), 0}};
     for (const auto& c : cases) {
+        renderer->leaveZone();
         run(30, {ax::Value(100), ax::Value(0), ax::Value("bomb"), c.count});
-        EXPECT_EQ(renderer->getLastEffect().name, "bomb");
-        EXPECT_EQ(renderer->getLastEffect().count, c.played) << c.count.getDescription();
-        EXPECT_EQ(renderer->getLastEffect().point, ax::Vec2(80.0f, 0.0f));
+        EXPECT_NEAR(renderer->getShakeTimeLeft(), 0.2f * float(c.played) * 0.95f, 1e-4f) << c.count.getDescription();
     }
 }
 
