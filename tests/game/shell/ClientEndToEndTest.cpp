@@ -12,6 +12,7 @@
 #include "platform/linux/DataProtection.h"
 #include "support/ChildProcess.h"
 #include "support/FakeServers.h"
+#include "support/GameFixture.h"
 #include "support/PrivateXServer.h"
 #include "support/TempDirectory.h"
 #include "support/WaitUntil.h"
@@ -175,7 +176,10 @@ TEST_F(ClientEndToEnd, SignsInStoresTheTokenProtectedConnectsAndRunsTheConfigura
     }
     EXPECT_NE(output.find("[GameManager] Authentication status: OK"), std::string::npos);
     EXPECT_NE(output.find("Player's entity ID is 1001"), std::string::npos);
-    EXPECT_NE(output.find("[GameConfig] Configured 54 items in "), std::string::npos) << output;
+    // The fixture's items and the door's two change items.
+    const size_t items = kelvor::test::loadGameFixture().at("items").asValueMap().size() + 2;
+    EXPECT_NE(output.find("[GameConfig] Configured " + std::to_string(items) + " items in "), std::string::npos)
+        << output;
     EXPECT_NE(output.find("[WorldZone] Configured zone Fake Meadow"), std::string::npos);
     EXPECT_EQ(output.find("token-of-player"), std::string::npos) << "the token is never logged";
 

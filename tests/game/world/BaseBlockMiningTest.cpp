@@ -128,6 +128,25 @@ TEST_F(BaseBlockMiningTest, FinishedCracksReportTheLayerClearItAndPredictThePick
     EXPECT_EQ(player->getInventoryItem(kPlate)->getCount(), 1);
 }
 
+TEST_F(BaseBlockMiningTest, AShovelInHandTurnsDiggableGroundIntoDugGroundWithoutAPickup)
+{
+    player->setInventoryItem(item("tools/shovel"), 1, uint8_t(InventoryContainer::Hotbar), 0);
+    player->selectHotbarSlot(0);
+    ASSERT_NE(player->getActiveItem(), nullptr);
+    BaseBlock* block = place(kEarth);
+    block->finishMining(BlockLayer::Front);
+    ASSERT_EQ(sink.withId(11).size(), 1u);
+    EXPECT_EQ(sink.withId(11)[0].arguments, message(2, kEarth, 0));
+    EXPECT_EQ(block->getFront(), BaseBlock::kDugCode);
+    EXPECT_EQ(player->getInventoryItem(kEarth), nullptr);
+
+    // Ground that is not diggable is cleared and picked up as with any other tool.
+    block = place(kRocks);
+    block->finishMining(BlockLayer::Front);
+    EXPECT_EQ(block->getFront(), 0);
+    ASSERT_NE(player->getInventoryItem(kRocks), nullptr);
+}
+
 TEST_F(BaseBlockMiningTest, StacksAndDecayStagesPredictTheirPickups)
 {
     struct Case {

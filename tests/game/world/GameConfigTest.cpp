@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <set>
 #include <string>
 
@@ -58,11 +60,15 @@ bool hasLineStartingWith(const ax::test::LogCapture& log, const std::string& sta
 TEST_F(GameConfigTest, TheFixtureSectionLoadsWithItsCountsAndEveryLookup)
 {
     ax::test::LogCapture log;
-    load(kelvor::test::loadGameFixture());
+    const ax::ValueMap fixture = kelvor::test::loadGameFixture();
+    load(fixture);
+    // Every task adds its own entries to the shared fixture: the counts follow its sections.
+    const size_t emitters = fixture.at("emitters").asValueMap().size();
+    const size_t items = fixture.at("items").asValueMap().size();
 
-    EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 7 emitters in "));
-    // 54 items and the door's two change items; the lever's use-change item is not counted.
-    EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 56 items in "));
+    EXPECT_TRUE(hasLineStartingWith(log, fmt::format("[GameConfig] Configured {} emitters in ", emitters)));
+    // The fixture's items and the door's two change items; the lever's use-change item is not counted.
+    EXPECT_TRUE(hasLineStartingWith(log, fmt::format("[GameConfig] Configured {} items in ", items + 2)));
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configured 6 entities in "));
     EXPECT_TRUE(hasLineStartingWith(log, "[GameConfig] Configuration took "));
     EXPECT_EQ(GameConfig::getCurrent(), config);
@@ -73,7 +79,7 @@ TEST_F(GameConfigTest, TheFixtureSectionLoadsWithItsCountsAndEveryLookup)
     EXPECT_EQ(config->getItem(0), config->getItemByName("air"));
     EXPECT_EQ(config->getItem(4), nullptr);
     EXPECT_EQ(config->getItemByName("no-such-item"), nullptr);
-    EXPECT_EQ(config->getItems().size(), 57u);
+    EXPECT_EQ(config->getItems().size(), items + 3);
     EXPECT_EQ(config->getLastItemCode(), 1197);
 
     ASSERT_NE(config->getEmitter("dust"), nullptr);
