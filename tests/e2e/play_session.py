@@ -5,8 +5,8 @@ step must show. Exits 0 when every step passed, 1 otherwise, naming the failed c
 
 Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
 the sky's one colour across the top, no missing frame, sheet or command error in the client's log); the
-inventory window opening and closing with I; leaving through the window's close button (the program ends
-with code 0, leaking nothing of its own).
+inventory window opening and closing with I, the map window with M; leaving through the window's close
+button (the program ends with code 0, leaking nothing of its own).
 
 Usage: play_session.py --client PATH --artefacts DIR"""
 import argparse
@@ -29,6 +29,8 @@ WIDTH, HEIGHT = 1536, 864
 MENU_X, LOG_IN_Y = 1240, 598
 # Where the inventory window stands at the window's own size: the right of the view.
 WINDOW_AREA = (1000, 80, 400, 560)
+# Where the map window stands: across the bottom of the view.
+MAP_AREA = (250, 540, 900, 240)
 BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command error in", "arriving early",
                  "CRITICAL ERROR")
 
@@ -249,6 +251,7 @@ class Session:
             return
         self.zone_arrives()
         self.inventory()
+        self.map()
         self.quit()
 
     def sign_in(self):
@@ -287,14 +290,22 @@ class Session:
         """I opens the inventory window over the right of the view and closes it again."""
         self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
         time.sleep(1.0)
-        closed = self.shot("4-inventory-closed")
-        self.press("i")
-        opened = wait_until(lambda: changed_share(closed, self.shot("5-inventory-open"), WINDOW_AREA) > 0.3, pause=1.0)
-        self.check(opened, "I opens the inventory window")
-        self.press("i")
-        again = wait_until(lambda: changed_share(closed, self.shot("6-inventory-closed-again"), WINDOW_AREA) < 0.02,
-                           pause=1.0)
-        self.check(again, "I again closes the inventory window")
+        self.toggle("i", "inventory", WINDOW_AREA, 4)
+
+    def map(self):
+        """M opens the map window over the bottom of the view and closes it again."""
+        self.toggle("m", "map", MAP_AREA, 7)
+
+    def toggle(self, key, name, area, number):
+        closed = self.shot("%d-%s-closed" % (number, name))
+        self.press(key)
+        opened = wait_until(lambda: changed_share(closed, self.shot("%d-%s-open" % (number + 1, name)), area) > 0.3,
+                            pause=1.0)
+        self.check(opened, "%s opens the %s window" % (key.upper(), name))
+        self.press(key)
+        again = wait_until(lambda: changed_share(closed, self.shot("%d-%s-closed-again" % (number + 2, name)), area)
+                           < 0.02, pause=1.0)
+        self.check(again, "%s again closes the %s window" % (key.upper(), name))
 
     @staticmethod
     def bottom_colours(shot):
