@@ -13,6 +13,7 @@ import argparse
 import ctypes
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,6 +34,7 @@ WINDOW_AREA = (1000, 80, 400, 560)
 STATUS_AREA = (24, 8, 110, 50)
 # Where the map window stands: across the bottom of the view.
 MAP_AREA = (250, 540, 900, 240)
+SESSION_FILES = {"client.log", "game-server.log", "game-server.out", "gateway.log", "gateway.out"}
 BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command error in", "arriving early",
                  "CRITICAL ERROR")
 
@@ -192,9 +194,10 @@ class Session:
         self.artefacts = artefacts
         self.failures = []
         os.makedirs(artefacts, exist_ok=True)
+        # Only what an earlier session left goes: the folder may be any folder of the user's (scripts/run --record).
         for name in os.listdir(artefacts):
             path = os.path.join(artefacts, name)
-            if os.path.isfile(path):
+            if (name in SESSION_FILES or re.match(r"(keys-)?\d+-[a-z-]+\.png$", name)) and os.path.isfile(path):
                 os.remove(path)
         self.home = tempfile.mkdtemp(prefix="kelvor-play-")
         self.log = os.path.join(artefacts, "client.log")
