@@ -30,10 +30,12 @@ CHUNK = 20
 MINING_REACH = 4.5
 PLACING_REACH = 13.0
 HELPER_REACH = 6
-MAX_HEALTH = 5.0
 SKILLS = [["mining", 5], ["building", 5], ["agility", 3], ["perception", 3], ["stamina", 2], ["engineering", 2]]
+# The client's maximum health for that stamina: 5 and half a point per level above the first.
+MAX_HEALTH = 5.0 + (dict(SKILLS)["stamina"] - 1) * 0.5
 CONTAINERS = ("i", "h", "a")
-SLOTS = {"h": 10, "a": 6}
+# Slots per container: the hotbar's ten and the most accessory slots a player can have.
+SLOTS = {"h": 10, "a": 20}
 START_INVENTORY = [  # item name, count, container, slot
     ("tools/pickaxe", 1, "h", 0), ("tools/shovel", 1, "h", 1), ("ground/earth", 20, "h", 2),
     ("building/brick", 10, "h", 3), ("consumables/jerky", 3, "h", 4), ("tools/hammer", 1, "h", 5),
