@@ -39,6 +39,8 @@ namespace {
 
 using Key = ax::EventKeyboard::KeyCode;
 
+DefaultInputManager* current = nullptr;
+
 constexpr float kBlockSize = 80.0f;
 constexpr int32_t kLeftButton = 0;
 constexpr uint16_t kDugEarthCode = 519;
@@ -75,11 +77,19 @@ DefaultInputManager* DefaultInputManager::create(GameManager* manager)
         return nullptr;
     }
     input->autorelease();
+    current = input;
     return input;
+}
+
+DefaultInputManager* DefaultInputManager::getCurrent()
+{
+    return current;
 }
 
 DefaultInputManager::~DefaultInputManager()
 {
+    if (current == this)
+        current = nullptr;
     for (ax::Sprite* sprite : {cursorSprite, previewSprite, aimSpike})
         if (sprite)
             sprite->release();

@@ -36,8 +36,10 @@ public:
     static constexpr int32_t kListenerPriority = 11;
     static constexpr float kMaxZoom = 1.2f;
 
-    // Null when the node cannot be made.
+    // Null when the node cannot be made; it becomes the current input manager.
     static DefaultInputManager* create(GameManager* manager);
+    // Null before one is made and after it is destroyed.
+    static DefaultInputManager* getCurrent();
 
     ~DefaultInputManager() override;
 

@@ -170,8 +170,10 @@ bool GameGui::initWithZone(WorldZone* owner)
     map = GameMap::create(zone);
     addChildWithZOrder(map, 6);
     teleportPanel = TeleportPanel::create();
-    teleportPanel->setVisible(false);
-    addChildWithZOrder(teleportPanel, 15);
+    if (teleportPanel) {
+        teleportPanel->setVisible(false);
+        addChildWithZOrder(teleportPanel, 15);
+    }
     buildStatus();
     buttonsNode = ax::Node::create();
     addChildWithZOrder(buttonsNode, 8);
@@ -496,6 +498,8 @@ void GameGui::showZoneSearchResults(const std::string& query, std::vector<ZoneSe
     searchQuery = query;
     searchResults = std::move(results);
     searchNotice = searchResults.empty() ? kNoWorldsFound : "";
+    if (teleportPanel)
+        teleportPanel->showResults(searchQuery, searchResults);
 }
 
 // Game menu, window and map.
@@ -587,7 +591,8 @@ void GameGui::deactivateZoneTeleport()
     for (ax::Node* node : {static_cast<ax::Node*>(statusNode), buttonsNode, static_cast<ax::Node*>(cornerButton)})
         if (node)
             node->setVisible(true);
-    teleportPanel->setVisible(false);
+    if (teleportPanel)
+        teleportPanel->setVisible(false);
     getEventDispatcher()->dispatchCustomEvent(GameEvents::playerDidDeactivateZoneTeleport, nullptr);
 }
 
@@ -599,7 +604,8 @@ void GameGui::activateZoneTeleport(void* teleporter)
     for (ax::Node* node : {static_cast<ax::Node*>(statusNode), buttonsNode, static_cast<ax::Node*>(cornerButton)})
         if (node)
             node->setVisible(false);
-    teleportPanel->open(teleporter);
+    if (teleportPanel)
+        teleportPanel->open(teleporter);
 }
 
 void GameGui::highlightBubbles()

@@ -255,6 +255,8 @@ void Player::respawn()
     respawnRequestedAt = ax::utils::getTimeInSeconds();
 }
 
+void Player::teleport(const std::string&) {}
+
 BaseBlock* Player::interactAt(const ax::Vec2&)
 {
     return nullptr;

@@ -142,6 +142,8 @@ public:
     const ax::Vec2& getAimPoint() const { return aimPoint; }
     void setAimPoint(const ax::Vec2& point) { aimPoint = point; }
     void respawn();
+    // Asks the server to move the player to the zone.
+    void teleport(const std::string& zoneId);
     BaseBlock* interactAt(const ax::Vec2& point);
     void useItem(Item* item, const ax::Vec2& point);
     bool canReachPoint(const ax::Vec2& point) const;
