@@ -28,6 +28,8 @@
 #include "base/events/EventDispatcher.h"
 #include "gui/GameGuiWindow.h"
 #include "gui/GameMap.h"
+#include "gui/InventoryItemSprite.h"
+#include "gui/ItemContainer.h"
 #include "gui/MultiLabel.h"
 #include "gui/Panel.h"
 #include "gui/SpriteButton.h"
@@ -38,8 +40,10 @@
 #include "shell/ValueHelpers.h"
 #include "ui/Label.h"
 #include "world/GameEvents.h"
+#include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
+#include "world/definitions/Item.h"
 
 namespace kelvor {
 
@@ -151,6 +155,7 @@ std::string GameGui::capServerText(std::string_view text)
 
 GameGui::~GameGui()
 {
+    releaseItemWindows();
     if (current == this)
         current = nullptr;
 }
@@ -769,6 +774,69 @@ void GameGui::showAchievementAlert(const std::string& title, int64_t points)
     badge->runAction(ax::Sequence::create({ax::DelayTime::create(delay + 0.5f),
         ax::EaseBounceOut::create(ax::ScaleTo::create(1.0f, 1.0f)), ax::DelayTime::create(3.5f),
         ax::FadeOut::create(1.0f), removeSelf()}));
+}
+
+// Item windows.
+
+void GameGui::registerContainer(int32_t id, ItemContainer* container)
+{
+    container->retain();
+    if (ItemContainer* previous = getItemContainer(id))
+        previous->release();
+    containers[id] = container;
+}
+
+ItemContainer* GameGui::getItemContainer(int32_t id) const
+{
+    auto found = containers.find(id);
+    return found == containers.end() ? nullptr : found->second;
+}
+
+InventoryItemSprite* GameGui::getItemSprite(uint16_t code) const
+{
+    auto found = itemSprites.find(code);
+    return found == itemSprites.end() ? nullptr : found->second;
+}
+
+void GameGui::placeInventoryItem(InventoryItem* item)
+{
+    uint16_t code = item->getItem()->code;
+    InventoryItemSprite* sprite = getItemSprite(code);
+    // A sprite left from an inventory the player has since let go of shows a freed item.
+    if (sprite && sprite->getInventoryItem() != item) {
+        sprite->detachFromContainer();
+        sprite->removeFromParentAndCleanup(true);
+        sprite->release();
+        itemSprites.erase(code);
+        sprite = nullptr;
+    }
+    if (!sprite) {
+        sprite = InventoryItemSprite::create(item);
+        if (!sprite)
+            return;
+        sprite->retain();
+        itemSprites[code] = sprite;
+    }
+    if (ItemContainer* container = getItemContainer(int32_t(item->getContainer())))
+        container->placeItem(sprite, item->getSlot(), item->getTab());
+    else
+        sprite->detachFromContainer();
+    sprite->updateCount();
+}
+
+// Dragging comes with the display's touch handling.
+void GameGui::beginDrag(ItemSprite*) {}
+
+void GameGui::releaseItemWindows()
+{
+    for (const auto& [code, sprite] : itemSprites) {
+        sprite->detachFromContainer();
+        sprite->release();
+    }
+    itemSprites.clear();
+    for (const auto& [id, container] : containers)
+        container->release();
+    containers.clear();
 }
 
 }

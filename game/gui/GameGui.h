@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tsl/robin_map.h>
+
 #include "base/Node.h"
 #include "base/Value.h"
 #include "render/EventListenerContainer.h"
@@ -20,6 +22,10 @@ namespace kelvor {
 
 class GameGuiWindow;
 class GameMap;
+class InventoryItem;
+class InventoryItemSprite;
+class ItemContainer;
+class ItemSprite;
 class MultiLabel;
 class Panel;
 class SpriteButton;
@@ -90,6 +96,16 @@ public:
     void deactivateZoneTeleport();
     // The window's anchor point: left of the hotbar for the right side, else beside the corner bubble.
     ax::Vec2 getWindowPosition(bool rightSide) const;
+
+    // Item windows. Containers by id: 1 crafting, 2 inventory, 3 hotbar, 4 accessories; retained, and an
+    // earlier container of the id is let go.
+    void registerContainer(int32_t id, ItemContainer* container);
+    ItemContainer* getItemContainer(int32_t id) const;
+    // The item's icon goes to its container and slot, or leaves its container when it has none.
+    void placeInventoryItem(InventoryItem* item);
+    InventoryItemSprite* getItemSprite(uint16_t code) const;
+    // Lifts the sprite into the drag layer.
+    void beginDrag(ItemSprite* sprite);
     void updateHotbarSelection() {}
     void updateTooltip(const ax::Vec2&) {}
 
@@ -158,6 +174,7 @@ private:
     // One step of closeTopWindow's order without the window, which the teleporter closes itself.
     bool closeOneForTeleport();
     double now() const;
+    void releaseItemWindows();
 
     WorldZone* zone = nullptr;
     float margin = 10.0f;
@@ -202,6 +219,8 @@ private:
     std::string searchQuery;
     std::vector<ZoneSearchResult> searchResults;
     std::string searchNotice;
+    tsl::robin_map<int32_t, ItemContainer*> containers;
+    tsl::robin_map<uint16_t, InventoryItemSprite*> itemSprites;
 };
 
 }

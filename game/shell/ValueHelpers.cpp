@@ -209,4 +209,11 @@ int lerpByte(int a, int b, float t, bool step)
     return int(d);
 }
 
+std::string upperFirst(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
 }

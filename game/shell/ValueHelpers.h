@@ -46,5 +46,7 @@ ax::Color4B randomColor4B(const ax::Color4B& base, const ax::Color4B& range);
 float lerpClamped(float a, float b, float t);
 // With step set, a call with t > 0 moves at least one unit toward b.
 int lerpByte(int a, int b, float t, bool step);
+// The text with its first letter, when an ASCII lower-case one, upper-cased.
+std::string upperFirst(std::string text);
 
 }

@@ -25,6 +25,9 @@ public:
     int32_t getLastDamageType() const { return lastDamageType; }
     // Wall-clock seconds when the last tool swing began; 0 before any.
     double getSwingStartTime() const { return swingStartTime; }
+    // The tool shown in the hand; null for none. Not retained: definitions outlive avatars.
+    void setHeldItem(Item* item) { heldItem = item; }
+    Item* getHeldItem() const { return heldItem; }
 
     // The item of the block being mined; not retained.
     Item* getMiningItem() const { return miningItem; }
@@ -37,6 +40,7 @@ private:
     int32_t lastDamageType = 0;
     double swingStartTime = 0.0;
     Item* miningItem = nullptr;
+    Item* heldItem = nullptr;
 };
 
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <tsl/robin_map.h>
 
@@ -15,6 +16,7 @@
 #include "base/Object.h"
 #include "base/Value.h"
 #include "base/math/Vec2.h"
+#include "world/InventoryItem.h"
 
 namespace kelvor {
 
@@ -22,9 +24,9 @@ class BaseBlock;
 class ChipmunkShape;
 class EntityAnimatedHuman;
 class GameManager;
-class InventoryItem;
 class Item;
 class Physical;
+class Recipe;
 
 class Player : public ax::Object {
 public:
@@ -99,6 +101,8 @@ public:
     void setSkill(const std::string& skill, int32_t level);
     // 0 for a skill never set.
     int32_t getBaseSkill(const std::string& skill) const;
+    // The level with equipment bonuses, 1 to 15.
+    int32_t getSkill(const std::string& skill) const;
     // A title is recorded once; "playerDidAchieve" is posted while the zone is active.
     void addAchievement(const std::string& title, int32_t points);
     const std::set<std::string>& getAchievements() const { return achievements; }
@@ -116,15 +120,45 @@ public:
     double getRespawnRequestedAt() const { return respawnRequestedAt; }
     void setRespawnRequestedAt(double seconds) { respawnRequestedAt = seconds; }
 
-    // Inventory updates come in batches that clearInventory ends.
-    void setInventoryItem(Item* item, int32_t count, uint8_t container, int32_t slot);
+    // Inventory, hotbar, accessories and crafting. The PlayerInventory command sets one entry per item;
+    // batches end in applyPendingInventoryChanges, which runs the deferred re-sorts and accessory update.
+    static constexpr uint8_t kHeldItemMessage = 10;
+    static constexpr uint8_t kCraftMessage = 19;
+    static constexpr int64_t kHotbarSlots = 10;
+
+    InventoryItem* setInventoryItem(Item* item, int64_t quantity, InventoryContainer container, int64_t slot);
+    // With create, a missing entry is made (quantity 0, not placed) and placed.
+    InventoryItem* getInventoryItem(Item* item, bool create);
     InventoryItem* getInventoryItem(uint16_t code) const;
-    void addToInventory(Item* item, int64_t delta);
     size_t getInventorySize() const { return inventory.size(); }
-    void clearInventory();
+    void addToInventory(Item* item, int64_t delta);
+    // The item's inventory tab is re-sorted now, or at the end of the batch when deferred.
+    void scheduleInventoryResort(Item* item, bool deferred);
+    void resortInventoryTab(int64_t tab, bool deferred);
+    void applyPendingInventoryChanges();
     // Deferred only marks a recomputation for the end of the batch.
     void updateAccessories(bool deferred);
-    bool isAccessoryUpdatePending() const { return accessoryUpdatePending; }
+    bool isAccessoryUpdatePending() const { return accessoriesDirty; }
+    // 5, or 10 with a toolbelt held, plus the base stamina level within 1 to 10.
+    int32_t getAccessorySlotCount() const;
+    // The first free slot of tab 0 of the interface's container; 0 for the inventory, whose slots come from
+    // the tab order; -1 when none is free or the interface has no such container.
+    int64_t findFreeSlot(InventoryContainer container) const;
+    const std::vector<Item*>& getAccessories() const { return accessories; }
+    const std::vector<Item*>& getEquipment() const { return equipment; }
+    Item* getMoverItem() const { return moverItem; }
+    Item* getStompItem() const { return stompItem; }
+    int64_t getHotbarSlot() const { return hotbarSlot; }
+    // Below 0 wraps to 9, above 9 to 0.
+    void selectHotbarSlot(int64_t slot);
+    InventoryItem* getActiveItem() const { return activeItem; }
+    void refreshActiveItem();
+    // True when the skill is met and every ingredient is held in the required count.
+    bool canCraft(const Recipe* recipe) const;
+    // Message 19; the counts change locally unless the recipe needs workshops nearby.
+    bool craft(const Recipe* recipe);
+    // An item naming no crafting skill (level 0) always passes.
+    bool meetsCraftingSkill(const Item* item) const;
 
     // Entry points of the input manager. Movement, item use, respawn and the hotbar's inventory side fill
     // them in; until then they keep what the input manager writes.
@@ -156,16 +190,13 @@ public:
     bool canSeeTeleporters() const { return getBaseSkill("perception") > 1; }
     // Block units, not floored: (x / 80, -y / 80).
     ax::Vec2 getBlockPosition() const;
-    int64_t getHotbarSlot() const { return hotbarSlot; }
-    // Below 0 wraps to 9, above 9 to 0.
-    void selectHotbarSlot(int64_t slot);
-    InventoryItem* getActiveItem() const { return activeItem; }
-    int32_t getAccessorySlotCount() const;
-    void applyPendingInventoryChanges() {}
 
 private:
     Player() = default;
     void releaseInventory();
+    int64_t craftableCount(const Recipe* recipe) const;
+    void collectWorn(InventoryContainer container, size_t slotLimit, std::vector<Item*>& worn) const;
+    void sendMessage(uint8_t messageId, ax::ValueVector&& arguments) const;
 
     std::string name = "Unknown player";
     std::string playerId;
@@ -186,9 +217,17 @@ private:
     double respawnRequestedAt = 0.0;
     std::map<std::string, int32_t> baseSkills;
     std::set<std::string> achievements;
-    // Retained.
+    // Inventory: one retained entry per item code.
     tsl::robin_map<uint16_t, InventoryItem*> inventory;
-    bool accessoryUpdatePending = false;
+    std::vector<Item*> accessories;
+    std::vector<Item*> equipment;
+    Item* moverItem = nullptr;
+    Item* stompItem = nullptr;
+    // Not retained: an entry of the inventory.
+    InventoryItem* activeItem = nullptr;
+    int64_t hotbarSlot = 0;
+    std::set<int64_t> pendingResortTabs;
+    bool accessoriesDirty = false;
 
     ax::Vec2 moveTarget;
     ax::Vec2 aimPoint;

@@ -1,6 +1,8 @@
 #include "shell/commands/GameCommandPlayerInventory.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdint>
 
 #include "base/Log.h"
 #include "base/events/EventDispatcher.h"
@@ -15,20 +17,37 @@ namespace kelvor {
 
 namespace {
 
+// Bounds what the server can make the interface lay out.
+constexpr int64_t kMaxQuantity = INT32_MAX;
+constexpr int64_t kMaxSlot = 9999;
+
 // Only the first letter counts.
-uint8_t containerOf(std::string_view letter)
+InventoryContainer containerOf(std::string_view letter)
 {
     switch (letter.empty() ? '\0' : letter.front()) {
     case 'i':
-        return uint8_t(InventoryContainer::Inventory);
+        return InventoryContainer::Inventory;
     case 'h':
-        return uint8_t(InventoryContainer::Hotbar);
+        return InventoryContainer::Hotbar;
     case 'a':
-        return uint8_t(InventoryContainer::Accessories);
+        return InventoryContainer::Accessories;
     case 'z':
-        return uint8_t(InventoryContainer::Z);
+        return InventoryContainer::Equipment;
     default:
-        return uint8_t(InventoryContainer::None);
+        return InventoryContainer::None;
+    }
+}
+
+bool isInteger(const ax::Value& value)
+{
+    switch (value.getType()) {
+    case ax::Value::Type::INTEGER:
+    case ax::Value::Type::UNSIGNED:
+    case ax::Value::Type::INT64:
+    case ax::Value::Type::UINT64:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -60,7 +79,13 @@ void GameCommandPlayerInventory::execute()
             ax::logWarn("{}[GameCommandPlayerInventory] Item {} is not [count, container, slot]\n", code);
             continue;
         }
-        player->setInventoryItem(item, held[0].asInt(0), containerOf(held[1].asStringView()), held[2].asInt(0));
+        int64_t quantity = isInteger(held[0]) ? held[0].asInt64(-1) : -1;
+        int64_t slot = isInteger(held[2]) ? held[2].asInt64(-2) : -2;
+        if (quantity < 0 || quantity > kMaxQuantity || slot < -1 || slot > kMaxSlot) {
+            ax::logWarn("{}[GameCommandPlayerInventory] Item {} has a quantity or slot out of range\n", code);
+            continue;
+        }
+        player->setInventoryItem(item, quantity, containerOf(held[1].asStringView()), slot);
     }
     WorldZone* zone = WorldZone::getCurrent();
     // While loading nothing else announces the new inventory.
@@ -68,7 +93,7 @@ void GameCommandPlayerInventory::execute()
         player->updateAccessories(false);
         ax::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(GameEvents::inventoryDidChange);
     }
-    player->clearInventory();
+    player->applyPendingInventoryChanges();
 }
 
 }

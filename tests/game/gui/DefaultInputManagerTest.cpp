@@ -86,8 +86,8 @@ protected:
     void holdInHotbar(uint16_t code)
     {
         if (InventoryItem* held = player->getActiveItem())
-            player->setInventoryItem(held->getItem(), 1, 2, 0);
-        player->setInventoryItem(config->getItem(code), 1, 3, 4);
+            player->setInventoryItem(held->getItem(), 1, kelvor::InventoryContainer::Inventory, 0);
+        player->setInventoryItem(config->getItem(code), 1, kelvor::InventoryContainer::Hotbar, 4);
         player->selectHotbarSlot(4);
     }
     WorldRenderer* world() const { return zone->getWorldRenderer(); }

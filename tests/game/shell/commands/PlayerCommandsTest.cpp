@@ -106,20 +106,29 @@ TEST_F(PlayerCommands, InventorySkipsUnknownCodesAndMalformedValues)
     inventory["7"] = array({ax::Value(1), ax::Value("i")});
     inventory["64999"] = array({ax::Value(1), ax::Value("i"), ax::Value(0)});
     inventory["2x"] = array({ax::Value(1), ax::Value("i"), ax::Value(0)});
+    inventory["5"] = array({ax::Value(int64_t(1) << 40), ax::Value("i"), ax::Value(0)});
+    inventory["15"] = array({ax::Value(1), ax::Value("h"), ax::Value(int64_t(1) << 40)});
+    inventory["3"] = array({ax::Value(-2), ax::Value("i"), ax::Value(0)});
+    inventory["8"] = array({ax::Value("9"), ax::Value("i"), ax::Value(0)});
     run(4, {map(inventory)});
+    using kelvor::InventoryContainer;
     ASSERT_NE(player->getInventoryItem(2), nullptr);
-    EXPECT_EQ(player->getInventoryItem(2)->getCount(), 14);
-    EXPECT_EQ(player->getInventoryItem(2)->getContainer(), 3);
+    EXPECT_EQ(player->getInventoryItem(2)->getQuantity(), 14);
+    EXPECT_EQ(player->getInventoryItem(2)->getContainer(), InventoryContainer::Hotbar);
     EXPECT_EQ(player->getInventoryItem(2)->getSlot(), 3);
     ASSERT_NE(player->getInventoryItem(10), nullptr);
-    EXPECT_EQ(player->getInventoryItem(10)->getContainer(), 2) << "only the first letter counts";
-    EXPECT_EQ(player->getInventoryItem(122)->getContainer(), 0);
+    EXPECT_EQ(player->getInventoryItem(10)->getContainer(), InventoryContainer::Inventory) << "the first letter";
+    EXPECT_EQ(player->getInventoryItem(122)->getContainer(), InventoryContainer::Inventory)
+        << "an unknown container places the item while loading";
     EXPECT_EQ(player->getInventoryItem(6), nullptr);
     EXPECT_EQ(player->getInventoryItem(7), nullptr);
+    for (uint16_t refused : {5, 15, 3, 8})
+        EXPECT_EQ(player->getInventoryItem(refused), nullptr) << refused << ": out of range or not an integer";
     EXPECT_EQ(player->getInventorySize(), 3u);
     EXPECT_EQ(events.size(), 1u) << "once after the batch while loading";
     EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 64999"));
     EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 2x"));
+    EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Item 15 has a quantity or slot out of range"));
 
     enterZone();
     events.clear();
