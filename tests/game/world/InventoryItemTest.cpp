@@ -194,4 +194,17 @@ TEST_F(InventoryItemTest, AnEmptiedItemLeavesItsContainer)
     EXPECT_EQ(player->getInventoryItem(101), shovel) << "the entry stays";
 }
 
+TEST_F(InventoryItemTest, AnInventoryHeldAgainAfterAResetGetsFreshIcons)
+{
+    hold("tools/shovel", 3, kHotbar, 4);
+    player->reset();
+    drainAutoreleased();
+    InventoryItem* again = hold("tools/shovel", 5, kHotbar, 4);
+    kelvor::InventoryItemSprite* sprite = gui->getItemSprite(101);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getInventoryItem(), again);
+    EXPECT_EQ(hotbar->itemAtSlot(4, 0), sprite);
+    EXPECT_EQ(hotbar->getItemsNode()->getChildrenCount(), 1u);
+}
+
 }
