@@ -8,6 +8,7 @@
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/RetainedVector.h"
+#include "renderer/Renderer.h"
 #include "gui/InventoryItemSprite.h"
 #include "gui/ItemContainer.h"
 #include "support/InventoryHarness.h"
@@ -37,9 +38,12 @@ protected:
         return sprite;
     }
 
-    void visit(ItemContainer* container)
+    // One visit whose commands are drawn, so none outlives the nodes that queued it.
+    static void visit(ItemContainer* container)
     {
-        container->visit(ax::Director::getInstance()->getRenderer(), ax::Mat4::IDENTITY, 0);
+        ax::Renderer* renderer = ax::Director::getInstance()->getRenderer();
+        container->visit(renderer, ax::Mat4::IDENTITY, 0);
+        renderer->render();
     }
 
     ax::RetainedVector<InventoryItem> held;

@@ -11,6 +11,7 @@
 #include "gui/InventoryPanel.h"
 #include "gui/ItemContainer.h"
 #include "gui/MultiLabel.h"
+#include "renderer/Renderer.h"
 #include "support/InventoryHarness.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -88,7 +89,9 @@ TEST_F(ItemPanelsTest, TheAccessoriesRowAlwaysHasTwentySlotsOnFourPages)
     kelvor::ItemContainer* row = panel->getAccessories();
     EXPECT_EQ(gui->getItemContainer(4), row);
     EXPECT_EQ(row->getCapacity(), 20);
-    row->visit(ax::Director::getInstance()->getRenderer(), ax::Mat4::IDENTITY, 0);
+    ax::Renderer* renderer = ax::Director::getInstance()->getRenderer();
+    row->visit(renderer, ax::Mat4::IDENTITY, 0);
+    renderer->render();
     ASSERT_NE(row->getPagesBar(), nullptr);
     EXPECT_TRUE(row->getPagesBar()->isVisible());
     EXPECT_EQ(row->getPagesBar()->getTabs().size(), 4u);
