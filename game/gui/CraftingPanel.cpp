@@ -50,7 +50,8 @@ CraftingPanel* CraftingPanel::create()
 void CraftingPanel::onEnter()
 {
     Node::onEnter();
-    if (!built)
+    // Built for the display that shows it.
+    if (!built && GameGui::getCurrent())
         build(GameGui::getCurrent());
 }
 
@@ -64,8 +65,8 @@ void CraftingPanel::build(GameGui* gui)
         icons.push_back(ax_util::getString(groupOf(entry), "icon", ""));
         titles.push_back(ax_util::upperFirst(ax_util::getString(groupOf(entry), "name", "unknown")));
     }
-    const float pad = GameGui::kWindowPadding;
-    container = CraftingContainer::create(gui, GameGui::kCraftingColumns, GameGui::kCraftingRows);
+    const float pad = gui->getWindowPadding();
+    container = CraftingContainer::create(gui, gui->getCraftingColumns(), gui->getCraftingRows());
     container->setShowsSlotFrames(false);
     container->setPosition(ax::Vec2(pad + 17.0f, pad + 26.0f));
     container->setAnchorPoint(ax::Vec2(0.0f, 0.0f));
@@ -77,8 +78,7 @@ void CraftingPanel::build(GameGui* gui)
     };
     container->updateLayout();
     addChildWithZOrder(container, 1);
-    if (gui)
-        gui->registerContainer(1, container);
+    gui->registerContainer(1, container);
 
     const ax::Size& grid = container->getContentSize();
     float top = pad;

@@ -12,7 +12,9 @@
 #include "base/actions/Sequence.h"
 #include "base/actions/Spawn.h"
 #include "base/events/EventDispatcher.h"
+#include "gui/CraftingPanel.h"
 #include "gui/GameGui.h"
+#include "gui/InventoryPanel.h"
 #include "world/GameEvents.h"
 
 namespace kelvor {
@@ -38,8 +40,8 @@ bool GameGuiWindow::initWithGui(GameGui* owner, const ax::Size& size)
     setOpacityInheritedByChildren(true);
     setOpacity(0);
     setVisible(false);
-    inventoryPanel = ax::Node::create();
-    craftingPanel = ax::Node::create();
+    inventoryPanel = InventoryPanel::create();
+    craftingPanel = CraftingPanel::create();
     addPanel(inventoryPanel);
     addPanel(craftingPanel);
     if (Panel* inner = Panel::create("v2-transparent/brass")) {

@@ -48,7 +48,8 @@ InventoryPanel* InventoryPanel::create()
 void InventoryPanel::onEnter()
 {
     Node::onEnter();
-    if (!built)
+    // Built for the display that shows it.
+    if (!built && GameGui::getCurrent())
         build(GameGui::getCurrent());
 }
 
@@ -69,8 +70,8 @@ void InventoryPanel::build(GameGui* gui)
         icons.push_back(ax_util::getString(category, "icon", ""));
         titles.push_back(ax_util::upperFirst(ax_util::getString(category, "name", "unknown")));
     }
-    const float pad = GameGui::kWindowPadding;
-    inventory = ItemContainer::create(gui, GameGui::kInventoryColumns, GameGui::kInventoryRows);
+    const float pad = gui->getWindowPadding();
+    inventory = ItemContainer::create(gui, gui->getInventoryColumns(), gui->getInventoryRows());
     inventory->setShowsSlotFrames(false);
     inventory->setPosition(ax::Vec2(pad + 17.0f, pad + 26.0f));
     inventory->setAnchorPoint(ax::Vec2(0.0f, 0.0f));
@@ -82,8 +83,7 @@ void InventoryPanel::build(GameGui* gui)
     };
     inventory->updateLayout();
     addChildWithName(inventory, 1, "inventory");
-    if (gui)
-        gui->registerContainer(2, inventory);
+    gui->registerContainer(2, inventory);
 
     const ax::Size& grid = inventory->getContentSize();
     float top = pad;
@@ -95,16 +95,16 @@ void InventoryPanel::build(GameGui* gui)
         addChildWithZOrder(sheet, 0);
         top = pad + sheet->getContentSize().height;
     }
-    addAccessories(gui, addHeading(top));
+    addAccessories(gui, addHeading(top, pad));
     built = true;
 }
 
-float InventoryPanel::addHeading(float top)
+float InventoryPanel::addHeading(float top, float pad)
 {
     MultiLabel* title = heading("Inventory:");
     if (!title)
         return top;
-    title->setPosition(ax::Vec2(GameGui::kWindowPadding + 14.0f, top + 3.0f));
+    title->setPosition(ax::Vec2(pad + 14.0f, top + 3.0f));
     addChild(title);
     groupTitle = MultiLabel::create(kFont, "Resources");
     if (groupTitle) {
@@ -126,8 +126,7 @@ void InventoryPanel::addAccessories(GameGui* gui, float headingTop)
     accessories->setPosition(ax::Vec2(width * 0.5f, headingTop + 20.0f));
     accessories->updateLayout();
     addChildWithName(accessories, 1, "accessories");
-    if (gui)
-        gui->registerContainer(4, accessories);
+    gui->registerContainer(4, accessories);
 
     const ax::Size& row = accessories->getContentSize();
     float left = accessories->getPositionX() - row.width * 0.5f;
@@ -145,7 +144,7 @@ void InventoryPanel::addAccessories(GameGui* gui, float headingTop)
     band->setPosition(accessories->getPosition());
     const ax::Size& size = band->getContentSize();
     float bandHeight = scaledHeight(title) + row.height * accessories->getScaleY() + 4.0f;
-    band->setScaleX(size.width > 0.0f ? (width - GameGui::kWindowPadding) / size.width : 1.0f);
+    band->setScaleX(size.width > 0.0f ? (width - gui->getWindowPadding()) / size.width : 1.0f);
     band->setScaleY(size.height > 0.0f ? bandHeight / size.height : 1.0f);
     addChildWithZOrder(band, 0);
 }

@@ -33,7 +33,7 @@ private:
     InventoryPanel() = default;
     void build(GameGui* gui);
     // Returns the top edge of the heading.
-    float addHeading(float top);
+    float addHeading(float top, float pad);
     void addAccessories(GameGui* gui, float headingTop);
 
     // Children.
