@@ -234,12 +234,9 @@ private:
     int8_t facing = 0;
     bool walking = false;
     bool physicsEnabled = true;
-    int64_t hotbarSlot = 0;
     Physical* physical = nullptr;
     BaseBlock* miningBlock = nullptr;
     double levelUpUntil = 0.0;
-    // Not retained: an entry of the inventory.
-    InventoryItem* activeItem = nullptr;
 };
 
 }

@@ -134,8 +134,6 @@ public:
     // The time source of every zone timer; null is the monotonic clock.
     void setClock(const ax::Clock* source) { clock = source; }
     double now() const;
-    // Through the game manager's link, or the test sink.
-    void send(uint8_t messageId, ax::ValueVector&& arguments) const;
 
     State getState() const { return state; }
     const std::string& getZoneId() const { return zoneId; }

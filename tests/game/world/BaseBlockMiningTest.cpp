@@ -125,12 +125,12 @@ TEST_F(BaseBlockMiningTest, FinishedCracksReportTheLayerClearItAndPredictThePick
     EXPECT_EQ(player->getMiningBlock(), nullptr);
     EXPECT_EQ(renderer()->getEffectBatch()->getChildrenCount(), 0u) << "the crack is gone";
     ASSERT_NE(player->getInventoryItem(kPlate), nullptr);
-    EXPECT_EQ(player->getInventoryItem(kPlate)->getCount(), 1);
+    EXPECT_EQ(player->getInventoryItem(kPlate)->getQuantity(), 1);
 }
 
 TEST_F(BaseBlockMiningTest, AShovelInHandTurnsDiggableGroundIntoDugGroundWithoutAPickup)
 {
-    player->setInventoryItem(item("tools/shovel"), 1, uint8_t(InventoryContainer::Hotbar), 0);
+    player->setInventoryItem(item("tools/shovel"), 1, InventoryContainer::Hotbar, 0);
     player->selectHotbarSlot(0);
     ASSERT_NE(player->getActiveItem(), nullptr);
     BaseBlock* block = place(kEarth);
@@ -169,7 +169,7 @@ TEST_F(BaseBlockMiningTest, StacksAndDecayStagesPredictTheirPickups)
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].arguments, message(2, c.code, c.mod));
         ASSERT_NE(player->getInventoryItem(c.picked), nullptr);
-        EXPECT_EQ(player->getInventoryItem(c.picked)->getCount(), c.count);
+        EXPECT_EQ(player->getInventoryItem(c.picked)->getQuantity(), c.count);
     }
 }
 
