@@ -44,6 +44,7 @@ public:
 
     ~ItemContainer() override;
 
+    using ax::Node::init;
     bool init(GameGui* owner, int32_t columnCount, int32_t rowCount);
     void setShowsSlotFrames(bool shows);
     void setAutoPageCount(bool automatic);
