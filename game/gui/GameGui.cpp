@@ -26,10 +26,15 @@
 #include "base/actions/Spawn.h"
 #include "base/events/EventCustom.h"
 #include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerTouchOneByOne.h"
+#include "base/events/Touch.h"
+#include "base/RetainedVector.h"
 #include "gui/GameGuiWindow.h"
 #include "gui/GameMap.h"
+#include "gui/IconBar.h"
 #include "gui/InventoryItemSprite.h"
 #include "gui/ItemContainer.h"
+#include "gui/ItemSprite.h"
 #include "gui/MultiLabel.h"
 #include "gui/Panel.h"
 #include "gui/SpriteButton.h"
@@ -155,6 +160,8 @@ std::string GameGui::capServerText(std::string_view text)
 
 GameGui::~GameGui()
 {
+    endDrag();
+    showTooltip(nullptr);
     releaseItemWindows();
     if (current == this)
         current = nullptr;
@@ -187,6 +194,11 @@ bool GameGui::initWithZone(WorldZone* owner)
     window = GameGuiWindow::create(this, ax::Size(width, height));
     addTo(this, window, 7);
     buildButtons();
+    hotbar = ItemContainer::create(this, 1, 10);
+    hotbar->setAnchorPoint(ax::Vec2(1.0f, 1.0f));
+    hotbar->updateLayout();
+    addChildWithName(hotbar, 4, "hotbar");
+    registerContainer(int32_t(InventoryContainer::Hotbar), hotbar);
     dragLayer = ax::Node::create();
     addChildWithZOrder(dragLayer, 10);
     tooltip = Panel::create("small/white");
@@ -207,6 +219,13 @@ void GameGui::buildStatus()
     nameLabel = makeLabel(kShadowFont, "Player Name");
     zoneLabel = makeLabel(kShadowFont, "Mystery Zone");
     depthLabel = makeLabel(kShadowFont, "0 central :up: 0");
+    healthBar = IconBar::create("hud/heart", 5.0f);
+    if (healthBar) {
+        healthBar->setIconColor(ax::Color3B(255, 74, 52));
+        healthBar->setSpacing(1.0f);
+        healthBar->setAnchorPoint(ax::Vec2(0.0f, 1.0f));
+        healthBar->setScale(0.4f);
+    }
     gaugeLabel = makeLabel(kShadowFont, ":gauge:");
     deathLabel = makeLabel(kConsoleFont, "You have died.");
     if (nameLabel) {
@@ -233,7 +252,8 @@ void GameGui::buildStatus()
         deathLabel->setOpacity(kStatusOpacity);
         deathLabel->setVisible(false);
     }
-    for (MultiLabel* label : {nameLabel, zoneLabel, depthLabel, gaugeLabel, deathLabel})
+    for (ax::Node* label : std::initializer_list<ax::Node*>{nameLabel, zoneLabel, depthLabel, healthBar, gaugeLabel,
+             deathLabel})
         addTo(statusNode, label);
 }
 
@@ -329,6 +349,12 @@ void GameGui::onEnter()
 {
     ax::Node::onEnter();
     registerListeners();
+    auto* touches = ax::EventListenerTouchOneByOne::create();
+    touches->setConsumingTouches(true);
+    touches->onTouchBegan = [this](ax::Touch* touch, ax::Event*) { return onTouchBegan(touch); };
+    touches->onTouchMoved = [this](ax::Touch* touch, ax::Event*) { onTouchMoved(touch); };
+    touches->onTouchEnded = [this](ax::Touch* touch, ax::Event*) { onTouchEnded(touch); };
+    addEventListenerWithFixedPriority(touches, kDragListenerPriority);
     layoutForVisibleArea();
 }
 
@@ -364,7 +390,13 @@ void GameGui::registerListeners()
     addCustomEventListener(GameEvents::guiWindowChangedPanel, [this](ax::EventCustom*) { highlightBubbles(); });
     addCustomEventListener(GameEvents::healthDidChange, [this](ax::EventCustom* event) {
         const auto* change = static_cast<const float*>(event->getUserData());
-        if (change && deathLabel)
+        if (!change)
+            return;
+        if (healthBar) {
+            healthBar->setMaxValue(change[2]);
+            healthBar->setValue(change[1]);
+        }
+        if (deathLabel)
             deathLabel->setVisible(change[1] <= 0.0f);
     });
     addCustomEventListener(GameEvents::steamDidChange, [this](ax::EventCustom* event) {
@@ -384,6 +416,15 @@ void GameGui::registerListeners()
         const auto* message = static_cast<const std::string*>(event->getUserData());
         if (message && deathLabel)
             deathLabel->setString(capServerText(*message));
+    });
+    addCustomEventListener(GameEvents::playerAccessoriesDidChange, [this](ax::EventCustom* event) {
+        if (const auto* player = static_cast<const Player*>(event->getUserData()); player && healthBar)
+            healthBar->setMaxValue(player->getMaxHealth());
+        updateAccessorySlots();
+    });
+    addCustomEventListener(GameEvents::playerSkillDidChange, [this](ax::EventCustom*) {
+        if (const Player* player = Player::getCurrent(); player && healthBar)
+            healthBar->setMaxValue(player->getMaxHealth());
     });
     addCustomEventListener(GameEvents::playerDidEnter, [this](ax::EventCustom*) { updatePlayerCount(); });
     addCustomEventListener(GameEvents::playerDidExit, [this](ax::EventCustom*) { updatePlayerCount(); });
@@ -415,9 +456,11 @@ void GameGui::layoutForVisibleArea()
         mapButton->setPosition(ax::Vec2(edges.right, edges.bottom));
     if (chatButton)
         chatButton->setPosition(ax::Vec2(edges.left, edges.bottom));
+    hotbar->setPosition(ax::Vec2(edges.right - margin, edges.top - margin));
     if (window)
         window->updatePosition();
     map->updateLayout();
+    placeTooltip(ax::Size());
 }
 
 void GameGui::enterZone()
@@ -428,9 +471,16 @@ void GameGui::enterZone()
 
 void GameGui::leaveZone()
 {
+    for (const auto& [id, container] : containers)
+        if (container->acceptsDrops())
+            container->removeAllItems(true);
+    endDrag();
+    showTooltip(nullptr);
+    for (const auto& [code, sprite] : itemSprites)
+        sprite->release();
+    itemSprites.clear();
     notificationQueue.clear();
     dragLayer->removeAllChildren();
-    dragging = false;
     ax_util::removeChildrenByTag(this, kBannerTag);
     achievementEndTime = 0.0;
 }
@@ -469,9 +519,12 @@ void GameGui::updateStatusTexts()
         depthLabel->setString(
             fmt::format("{} {} {}{}m", std::abs(int32_t(dx)), side, dy > 0 ? ":down:" : ":up:", std::abs(int32_t(dy))));
     }
-    if (nameLabel && gaugeLabel)
-        gaugeLabel->setPosition(ax::Vec2(nameLabel->getPositionX() + ax_util::getScaledWidth(nameLabel) + 10.0f + 15.0f,
-            nameLabel->getPositionY()));
+    if (nameLabel && healthBar)
+        healthBar->setPosition(
+            ax::Vec2(nameLabel->getPositionX() + ax_util::getScaledWidth(nameLabel) + 10.0f, nameLabel->getPositionY()));
+    if (healthBar && gaugeLabel)
+        gaugeLabel->setPosition(
+            ax::Vec2(healthBar->getPositionX() + ax_util::getScaledWidth(healthBar) + 15.0f, healthBar->getPositionY()));
 }
 
 bool GameGui::isPointOverHud(const ax::Vec2& point) const
@@ -479,7 +532,7 @@ bool GameGui::isPointOverHud(const ax::Vec2& point) const
     if (gameMenu || (teleportPanel && teleportPanel->isVisible()) || dragging)
         return true;
     const ax::Node* elements[] = {cornerButton, inventoryButton, craftingButton, socialButton, worldButton,
-        shopButton, chatButton, mapButton, window};
+        shopButton, hotbar, chatButton, mapButton, window};
     return std::any_of(std::begin(elements), std::end(elements),
         [&point](const ax::Node* node) { return containsShown(node, point); });
 }
@@ -628,9 +681,7 @@ ax::Vec2 GameGui::getWindowPosition(bool rightSide) const
 {
     const Edges edges = visibleEdges();
     const ax::Rect corner = cornerButton ? cornerButton->getBoundingBox() : ax::Rect(edges.left, edges.top, 0, 0);
-    // The hotbar's left edge: 70-point slots at the right margin.
-    const float hotbarLeft = edges.right - margin - slotSize;
-    const float x = rightSide ? hotbarLeft : corner.getMinX() + margin;
+    const float x = rightSide ? hotbar->getBoundingBox().getMinX() : corner.getMinX() + margin;
     return {x, corner.getMinY() + 10.0f};
 }
 
@@ -824,8 +875,6 @@ void GameGui::placeInventoryItem(InventoryItem* item)
     sprite->updateCount();
 }
 
-// Dragging comes with the display's touch handling.
-void GameGui::beginDrag(ItemSprite*) {}
 
 void GameGui::releaseItemWindows()
 {
@@ -837,6 +886,245 @@ void GameGui::releaseItemWindows()
     for (const auto& [id, container] : containers)
         container->release();
     containers.clear();
+}
+
+// Hotbar, accessories, dragging and the tooltip.
+
+void GameGui::updateHotbarSelection()
+{
+    const Player* player = Player::getCurrent();
+    const int64_t selected = player ? player->getHotbarSlot() : -1;
+    ax::SpriteFrameCache* frames = ax::SpriteFrameCache::getInstance();
+    ax::SpriteFrame* normal = frames->findFrame("inventory-slot");
+    ax::SpriteFrame* highlighted = frames->findFrame("inventory-slot-highlighted");
+    const std::vector<ax::Sprite*>& slots = hotbar->getSlotSprites();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (ax::SpriteFrame* frame = int64_t(i) == selected ? highlighted : normal)
+            slots[i]->setSpriteFrame(frame);
+}
+
+void GameGui::updateAccessorySlots()
+{
+    ItemContainer* accessories = getItemContainer(int32_t(InventoryContainer::Accessories));
+    const Player* player = Player::getCurrent();
+    if (!accessories || !player)
+        return;
+    const int64_t usable = player->getAccessorySlotCount();
+    for (int64_t slot = 0; slot < accessories->getCapacity(); ++slot) {
+        if (slot >= usable) {
+            accessories->setSlotFrame(slot, "inventory-slot-faded", ax::Color3B::WHITE);
+            continue;
+        }
+        ItemSprite* held = accessories->itemAtSlot(slot, 0);
+        ax::Color3B tint = ax::Color3B::WHITE;
+        if (held && held->getItem())
+            tint = held->getItem()->isEquippableAccessory() ? ax::Color3B(120, 255, 120) : ax::Color3B(255, 0, 0);
+        accessories->setSlotFrame(slot, "inventory-slot", tint);
+    }
+    accessories->updateSlotFrames();
+}
+
+ItemContainer* GameGui::containerAtPoint(const ax::Vec2& point) const
+{
+    for (const auto& [id, container] : containers)
+        if (containsShown(container, point))
+            return container;
+    return nullptr;
+}
+
+bool GameGui::onTouchBegan(ax::Touch* touch)
+{
+    const ax::Vec2 point = touch->getLocation();
+    ItemContainer* container = containerAtPoint(point);
+    if (!container)
+        return false;
+    ItemSprite* sprite = container->itemAtPoint(point);
+    if (!sprite)
+        return true;
+    sprite->retain();
+    sprite->activate();
+    if (container == hotbar) {
+        sprite->setScale(sprite->getBaseScale() * 1.05f);
+        playClick();
+    }
+    sprite->release();
+    return true;
+}
+
+void GameGui::beginDrag(ItemSprite* sprite)
+{
+    if (!sprite || sprite == draggedSprite)
+        return;
+    endDrag();
+    sprite->retain();
+    if (ax::Node* parent = sprite->getParent()) {
+        const ax::Vec2 world = parent->convertToWorldSpace(sprite->getPosition());
+        sprite->removeFromParentAndCleanup(false);
+        sprite->setPosition(dragLayer->convertToNodeSpace(world));
+    }
+    dragLayer->addChild(sprite);
+    draggedSprite = sprite;
+}
+
+// The dragged sprite goes back to its item's place.
+void GameGui::endDrag()
+{
+    if (!draggedSprite)
+        return;
+    ItemSprite* sprite = draggedSprite;
+    draggedSprite = nullptr;
+    if (sprite->getParent() == dragLayer)
+        sprite->removeFromParentAndCleanup(false);
+    if (auto* held = dynamic_cast<InventoryItemSprite*>(sprite); held && held->getInventoryItem())
+        held->getInventoryItem()->updatePlacement();
+    sprite->release();
+}
+
+void GameGui::onTouchMoved(ax::Touch* touch)
+{
+    if (!draggedSprite)
+        return;
+    draggedSprite->setPosition(dragLayer->convertToNodeSpace(touch->getLocation()));
+    dragging = true;
+}
+
+void GameGui::onTouchEnded(ax::Touch* touch)
+{
+    if (!draggedSprite)
+        return;
+    auto* held = dynamic_cast<InventoryItemSprite*>(draggedSprite);
+    InventoryItem* item = held ? held->getInventoryItem() : nullptr;
+    if (dragging) {
+        dragging = false;
+        if (item && item->getContainer() != InventoryContainer::None && item->getContainer() != InventoryContainer::Equipment)
+            dropDraggedItem(touch->getLocation());
+    } else if (item && item->getContainer() == InventoryContainer::Hotbar) {
+        if (Player* player = Player::getCurrent())
+            player->selectHotbarSlot(item->getSlot());
+    }
+    endDrag();
+}
+
+void GameGui::dropDraggedItem(const ax::Vec2& point)
+{
+    auto* held = static_cast<InventoryItemSprite*>(draggedSprite);
+    InventoryItem* item = held->getInventoryItem();
+    ItemContainer* target = containerAtPoint(point);
+    if (!target || !target->acceptsDrops())
+        return;
+    int32_t id = -1;
+    for (const auto& [key, container] : containers)
+        if (container == target)
+            id = key;
+    if (id < 0 || (id == int32_t(InventoryContainer::Inventory) && item->getContainer() == InventoryContainer::Inventory))
+        return;
+    const int64_t slot = target->slotAtPoint(point);
+    if (slot == -1)
+        return;
+    const InventoryContainer from = item->getContainer();
+    const int64_t fromSlot = item->getSlot();
+    if (auto* occupant = dynamic_cast<InventoryItemSprite*>(target->itemAtSlot(slot, -1));
+        occupant && occupant != held && occupant->getInventoryItem())
+        occupant->getInventoryItem()->setContainer(from, fromSlot, 0);
+    item->setContainer(InventoryContainer(id), slot, 0);
+    if (Player* player = Player::getCurrent())
+        player->applyPendingInventoryChanges();
+}
+
+void GameGui::updateTooltip(const ax::Vec2& point)
+{
+    if (!dragging)
+        if (ItemContainer* container = containerAtPoint(point))
+            if (ItemSprite* sprite = container->itemAtPoint(point)) {
+                showTooltip(sprite);
+                return;
+            }
+    if (tooltipTarget)
+        showTooltip(nullptr);
+}
+
+void GameGui::showTooltip(ItemSprite* sprite)
+{
+    if (!sprite) {
+        if (tooltipTarget)
+            tooltipTarget->release();
+        tooltipTarget = nullptr;
+        if (tooltip)
+            tooltip->setVisible(false);
+        return;
+    }
+    if (!tooltip)
+        return;
+    if (sprite == tooltipTarget) {
+        if (sprite->getParent() && sprite->getParent()->convertToWorldSpace(sprite->getPosition()) != tooltipAnchor)
+            placeTooltip(ax::Size());
+        return;
+    }
+    sprite->retain();
+    if (tooltipTarget)
+        tooltipTarget->release();
+    tooltipTarget = sprite;
+    ax::RetainedVector<ax::Node> lines;
+    sprite->appendTooltipLines(lines);
+    std::vector<ax::Node*> stack(lines.begin(), lines.end());
+    std::reverse(stack.begin(), stack.end());
+    const std::string title = sprite->getItem() ? GameGui::capServerText(sprite->getItem()->title) : std::string();
+    MultiLabel* titleLabel = MultiLabel::create(kConsoleFont, title);
+    if (titleLabel) {
+        titleLabel->setScale(0.75f);
+        titleLabel->setColor(ax::Color3B::BLACK);
+        stack.push_back(titleLabel);
+    }
+    auto* content = ax::Node::create();
+    content->setOpacityInheritedByChildren(true);
+    float y = 0.0f;
+    float width = 0.0f;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        ax::Node* line = stack[i];
+        line->setAnchorPoint(ax::Vec2(0.5f, 0.0f));
+        line->setPosition(ax::Vec2(0.0f, y));
+        content->addChild(line);
+        width = std::max(width, ax_util::getScaledWidth(line));
+        y += ax_util::getScaledHeight(line) + (i + 1 < stack.size() ? 10.0f : 0.0f);
+    }
+    if (ax::Node* previous = tooltip->getChildByName("content"))
+        previous->removeFromParent();
+    tooltip->addChildWithName(content, 1, "content");
+    tooltip->layout();
+    placeTooltip(ax::Size(width + 20.0f, y + 20.0f));
+    content->setPosition(ax::Vec2(tooltip->getContentSize().width / 2.0f, 10.0f));
+    tooltip->setVisible(true);
+}
+
+void GameGui::placeTooltip(const ax::Size& requested)
+{
+    if (!tooltipTarget || !tooltip || !tooltipTarget->getParent())
+        return;
+    const ax::Size size = requested.width > 0.0f || requested.height > 0.0f ? requested : tooltip->getContentSize();
+    const ax::Vec2 p = tooltipTarget->getParent()->convertToWorldSpace(tooltipTarget->getPosition());
+    tooltipAnchor = p;
+    const float c = 0.5f * slotSize + 5.0f;
+    const Edges edges = visibleEdges();
+    const float w = size.width;
+    const float h = size.height;
+    float tip = w > 80.0f ? std::max(0.5f, (w / 2.0f + p.x - (edges.right - 5.0f)) / (w - 80.0f) + 0.5f) : 0.5f;
+    int32_t side = 0;
+    ax::Vec2 position;
+    if (p.y - c - h >= edges.bottom + 5.0f) {
+        side = 1;
+        position = ax::Vec2(p.x, p.y - c);
+    } else if (p.y + c + h < edges.top - 5.0f) {
+        side = 3;
+        position = ax::Vec2(p.x, p.y + c);
+    } else {
+        side = 2;
+        position = ax::Vec2(p.x - c, p.y);
+        tip = 0.5f;
+    }
+    tooltip->setTip(side, tip);
+    tooltip->setPosition(position);
+    tooltip->setPanelSize(w, h, false);
+    tooltip->anchorToTip();
 }
 
 }

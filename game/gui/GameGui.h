@@ -18,10 +18,15 @@
 #include "base/Value.h"
 #include "render/EventListenerContainer.h"
 
+namespace ax {
+class Touch;
+}
+
 namespace kelvor {
 
 class GameGuiWindow;
 class GameMap;
+class IconBar;
 class InventoryItem;
 class InventoryItemSprite;
 class ItemContainer;
@@ -57,6 +62,8 @@ public:
     static constexpr const char* kNotReady = "Sorry, this feature isn't quite ready yet.";
     static constexpr int32_t kBigAlertTag = 930;
     static constexpr int32_t kBannerTag = 391;
+    // Before the input manager's listeners (11), so a touch on an item never reaches the world.
+    static constexpr int32_t kDragListenerPriority = 2;
     static constexpr double kNotificationInterval = 1.5;
     // Waiting notifications beyond this are dropped.
     static constexpr size_t kNotificationQueueLimit = 20;
@@ -106,8 +113,25 @@ public:
     InventoryItemSprite* getItemSprite(uint16_t code) const;
     // Lifts the sprite into the drag layer.
     void beginDrag(ItemSprite* sprite);
-    void updateHotbarSelection() {}
-    void updateTooltip(const ax::Vec2&) {}
+    // Slot frames follow the player's selected hotbar slot.
+    void updateHotbarSelection();
+    // Usable accessory slots are tinted by what they hold; the others are faded.
+    void updateAccessorySlots();
+    // The first shown registered container whose rectangle holds the point (world points, edges included).
+    ItemContainer* containerAtPoint(const ax::Vec2& point) const;
+    // The tooltip follows the item under the pointer.
+    void updateTooltip(const ax::Vec2& point);
+    void showTooltip(ItemSprite* sprite);
+    // A zero size keeps the tooltip's size.
+    void placeTooltip(const ax::Size& size);
+    bool onTouchBegan(ax::Touch* touch);
+    void onTouchMoved(ax::Touch* touch);
+    void onTouchEnded(ax::Touch* touch);
+    ItemContainer* getHotbar() const { return hotbar; }
+    IconBar* getHealthBar() const { return healthBar; }
+    ItemSprite* getDraggedSprite() const { return draggedSprite; }
+    ItemSprite* getTooltipTarget() const { return tooltipTarget; }
+    bool isDragging() const { return dragging; }
 
     // Alerts.
     void showNotification(const std::string& text);
@@ -175,6 +199,8 @@ private:
     bool closeOneForTeleport();
     double now() const;
     void releaseItemWindows();
+    void endDrag();
+    void dropDraggedItem(const ax::Vec2& point);
 
     WorldZone* zone = nullptr;
     float margin = 10.0f;
@@ -190,6 +216,7 @@ private:
     ax::Node* gameMenu = nullptr;
     ax::Node* statusNode = nullptr;
     ax::Node* buttonsNode = nullptr;
+    IconBar* healthBar = nullptr;
     MultiLabel* gaugeLabel = nullptr;
     MultiLabel* nameLabel = nullptr;
     MultiLabel* zoneLabel = nullptr;
@@ -206,8 +233,12 @@ private:
     MultiLabel* shopCountLabel = nullptr;
     SpriteButton* mapButton = nullptr;
     SpriteButton* chatButton = nullptr;
+    ItemContainer* hotbar = nullptr;
     ax::Node* dragLayer = nullptr;
+    // Retained while dragged.
+    ItemSprite* draggedSprite = nullptr;
     Panel* tooltip = nullptr;
+    ItemSprite* tooltipTarget = nullptr;
     TeleportPanel* teleportPanel = nullptr;
     double lastNotificationTime = 0.0;
     double achievementEndTime = 0.0;
@@ -215,6 +246,7 @@ private:
     std::vector<std::string> notificationQueue;
     bool rangeViewEnabled = false;
     bool dragging = false;
+    ax::Vec2 tooltipAnchor;
 
     std::string searchQuery;
     std::vector<ZoneSearchResult> searchResults;
