@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Plays the real client against the fake servers on an X server of its own and drives the zone's keys with
-xdotool: free movement ('[') with D held moves the player, so the ground under the camera moves on screen;
-Escape opens the game menu over the world and closes it again. Screenshots of each step stay in the
+xdotool: the digit keys move the hotbar's highlighted slot; free movement ('[') with D held moves the player,
+so the ground under the camera moves on screen; Escape opens the game menu over the world and closes it again. Screenshots of each step stay in the
 artefact folder. Exits 0 when every check passed, 1 otherwise.
 
 Usage: hud_keys.py --client PATH --artefacts DIR"""
@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_session import Session, Window, wait_until  # noqa: E402
+from play_session import HEIGHT, WIDTH, Session, Window, wait_until  # noqa: E402
 
 
 class KeysSession(Session):
@@ -27,6 +27,7 @@ class KeysSession(Session):
         if not self.check(wait_until(lambda: len(self.bottom_colours(self.shot("keys-1-zone"))) > 2, pause=1.0),
                           "ground is drawn at the bottom of the view"):
             return
+        self.hotbar()
         self.walk()
         self.game_menu()
         self.quit()
@@ -34,6 +35,25 @@ class KeysSession(Session):
     def keys(self, *arguments):
         self.window.xdotool("windowfocus", "--sync", self.window.id)
         self.window.xdotool(*arguments)
+
+    @staticmethod
+    def slot_pixels(shot, slot):
+        """The pixels round the centre of a hotbar slot: 70-point slots 2 apart from 10 below the top right."""
+        x, y = WIDTH - 10 - 35, 10 + 35 + 72 * slot
+        return [shot.pixel(x + dx, y + dy) for dx in (-12, 0, 12) for dy in (-12, 0, 12)]
+
+    def hotbar(self):
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
+        self.keys("key", "1")
+        time.sleep(1.0)
+        first = self.shot("keys-2-hotbar-1")
+        self.keys("key", "3")
+        time.sleep(1.0)
+        third = self.shot("keys-2-hotbar-3")
+        self.check(self.slot_pixels(first, 0) != self.slot_pixels(third, 0)
+                   and self.slot_pixels(first, 2) != self.slot_pixels(third, 2)
+                   and self.slot_pixels(first, 5) == self.slot_pixels(third, 5),
+                   "the digit keys move the hotbar's highlighted slot")
 
     def walk(self):
         # The pointer rests over the world, away from the display's buttons.
