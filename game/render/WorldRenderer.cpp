@@ -513,7 +513,7 @@ Debris* WorldRenderer::spawnDebris(Emitter* emitter, const ax::Vec2& point)
     return emitter ? spawnDebrisWithChance(emitter, point, emitter->frequency) : nullptr;
 }
 
-Debris* WorldRenderer::spawnDebrisAtBlock(Emitter* emitter, const BaseBlock* block)
+Debris* WorldRenderer::spawnDebrisAtBlock(Emitter* emitter, BaseBlock* block)
 {
     if (!emitter || !block)
         return nullptr;

@@ -93,7 +93,7 @@ public:
     // has room; the emitter's sound plays on a won roll even when the pool is exhausted.
     Debris* spawnDebrisWithChance(Emitter* emitter, const ax::Vec2& point, float chance);
     Debris* spawnDebris(Emitter* emitter, const ax::Vec2& point);
-    Debris* spawnDebrisAtBlock(Emitter* emitter, const BaseBlock* block);
+    Debris* spawnDebrisAtBlock(Emitter* emitter, BaseBlock* block);
     // The next idle debris, counted active; null when every one is.
     Debris* takeDebris();
     // Called once the debris's body has left the space: it moves behind the active ones.

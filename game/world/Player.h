@@ -190,6 +190,8 @@ public:
     bool canSeeTeleporters() const { return getBaseSkill("perception") > 1; }
     // Block units, not floored: (x / 80, -y / 80).
     ax::Vec2 getBlockPosition() const;
+    // A teleport to another zone is under way; the light map then leaves the teleporter's tint off.
+    bool isTeleporting() const { return teleporting; }
 
 private:
     Player() = default;
@@ -237,6 +239,7 @@ private:
     Physical* physical = nullptr;
     BaseBlock* miningBlock = nullptr;
     double levelUpUntil = 0.0;
+    bool teleporting = false;
 };
 
 }

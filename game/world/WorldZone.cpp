@@ -1011,8 +1011,7 @@ void WorldZone::updateWeather(float dt)
 ax::Vec2 WorldZone::playerVelocity() const
 {
     const Player* player = Player::getCurrent();
-    const Entity* avatar = player ? player->getAvatar() : nullptr;
-    const Physical* body = avatar ? avatar->getPhysical() : nullptr;
+    const Physical* body = player ? player->getPhysical() : nullptr;
     const cpVect velocity = body ? body->getVelocity() : cpvzero;
     return ax::Vec2(float(velocity.x), float(velocity.y));
 }

@@ -312,7 +312,29 @@ TEST_F(DebrisTest, AFragmentCutsTheMaskSizedMiddleOfItsSourceSprite)
     EXPECT_TRUE(fragment->isActive());
 }
 
-// Precipitation and contacts on the running zone: the view's chunks are there and the columns' light
+TEST_F(DebrisTest, ADebrisTouchingABlockReachesItsContactHandlerDuringTheStep)
+{
+    // A solid floor of crates under an open row: the drop falls onto it.
+    lookAtBlock(128, 64);
+    fillVisibleChunks();
+    const ax::Vec2 above = WorldZone::blockToPoint(128, 60);
+    feedBlocks(120, 61, 16, 2, [](int32_t) { return front(kCrate); });
+    for (int i = 0; i < 10; ++i)
+        frame();
+    MutableEmitter* falling = rainWithSplash();
+    Emitter* splash = falling->getCollisionEmitter();
+    Debris* debris = launch(falling, above);
+    for (int i = 0; i < 120 && debris->getEmitter() == falling; ++i)
+        frame();
+    EXPECT_NE(debris->getEmitter(), falling);
+    // The splash took over at the contact, on the floor's top edge.
+    ASSERT_EQ(renderer()->getActiveDebrisCount(), 1);
+    Debris* next = renderer()->getDebrisPool()[0];
+    EXPECT_EQ(next->getEmitter(), splash);
+    EXPECT_NEAR(next->getPhysical()->getPosition().y, -61 * 80.0, 20.0);
+}
+
+// Precipitation on the running zone: the view's chunks are there and the columns' light
 // heights are below the view's top rows.
 class PrecipitationTest : public DebrisTest {
 protected:
@@ -382,25 +404,6 @@ TEST_F(PrecipitationTest, NoRainSpawnsAtWeakPrecipitationOrBelowTheLightHeight)
     EXPECT_EQ(renderer()->getActiveDebrisCount(), 0);
 }
 
-TEST_F(PrecipitationTest, ADebrisTouchingABlockReachesItsContactHandlerDuringTheStep)
-{
-    // A solid floor of crates under an open row: the drop falls onto it.
-    const ax::Vec2 above = WorldZone::blockToPoint(128, 60);
-    feedBlocks(120, 61, 16, 2, [](int32_t) { return front(kCrate); });
-    for (int i = 0; i < 10; ++i)
-        frame();
-    MutableEmitter* falling = rainWithSplash();
-    Emitter* splash = falling->getCollisionEmitter();
-    Debris* debris = launch(falling, above);
-    for (int i = 0; i < 120 && debris->getEmitter() == falling; ++i)
-        frame();
-    EXPECT_NE(debris->getEmitter(), falling);
-    // The splash took over at the contact, on the floor's top edge.
-    ASSERT_GE(renderer()->getActiveDebrisCount(), 1);
-    Debris* next = renderer()->getDebrisPool()[0];
-    EXPECT_EQ(next->getEmitter(), splash);
-    EXPECT_NEAR(next->getPhysical()->getPosition().y, -61 * 80.0, 20.0);
-}
 
 }
 }

@@ -76,6 +76,10 @@ void registerMaskFrames(ax::Texture2D* masks)
 
 void MaskedDrawFixture::SetUp()
 {
+    // Tests on a recording device before this one leave programs built on it in the caches.
+    ax::ProgramManager::destroyInstance();
+    ax::ProgramStateRegistry::destroyInstance();
+    ax::backend::ShaderCache::destroyInstance();
     ASSERT_TRUE(context.valid());
     ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
     ax::backend::GLStateCache::reset();

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/FileUtils.h"
+#include "render/Lightmapper.h"
+#include "support/RecordingDevice.h"
+#include "support/ZoneHarness.h"
+#include "world/GameConfig.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+#include "world/definitions/Item.h"
+
+namespace kelvor::test {
+namespace {
+
+constexpr uint16_t kEarth = 3;
+constexpr uint16_t kBrickBack = 10;
+constexpr uint16_t kLamp = 700;
+constexpr uint16_t kWall = 701;
+
+using Texel = std::array<uint8_t, 4>;
+
+// The light pass over the harness zone at block (128, 64), every chunk in view loaded with earth over
+// earth base, deep below any light height: no sky light reaches it.
+class LightmapperTest : public ZoneHarness {
+protected:
+    void SetUp() override
+    {
+        device = std::make_unique<ax::test::RecordingDeviceScope>();
+        ZoneHarness::SetUp();
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR, false);
+        lookAtBlock(128, 64);
+        fillWithEarth();
+        lightmapper = Lightmapper::create(zone);
+        lightmapper->retain();
+        lamp = config->getItem(kLamp);
+        ASSERT_NE(lamp, nullptr);
+    }
+
+    void TearDown() override
+    {
+        lightmapper->release();
+        lamp->light = 8.0f;
+        ZoneHarness::TearDown();
+        device.reset();
+    }
+
+    void fillWithEarth()
+    {
+        for (int32_t index = 0; index < zone->getChunkCount(); ++index)
+            fillChunk(index, [](int32_t) { return front(kEarth); });
+    }
+
+    void place(int32_t x, int32_t y, BlockWords words) { feedBlocks(x, y, 1, 1, [&](int32_t) { return words; }); }
+    void pass(float dt = 0.0f) { lightmapper->computeLight(dt); }
+    Texel at(int32_t x, int32_t y) const { return lightmapper->getTexel(x, y); }
+
+    std::unique_ptr<ax::test::RecordingDeviceScope> device;
+    Lightmapper* lightmapper = nullptr;
+    Item* lamp = nullptr;
+};
+
+TEST_F(LightmapperTest, TheGridCoversTheViewWithAnEightBlockMarginAndUnlitBlocksAreDark)
+{
+    pass();
+    // 1536 × 864 at zoom 1: 20 × 11 blocks, and 8 more on every side.
+    EXPECT_EQ(lightmapper->getGridWidth(), 36);
+    EXPECT_EQ(lightmapper->getGridHeight(), 27);
+    EXPECT_EQ(lightmapper->getGrid().size(), size_t(36 * 27 * 4));
+    const ax::Rect& rect = lightmapper->getLightRect();
+    const ax::Vec2 topLeft = zone->getTopLeftVisibleBlock();
+    EXPECT_FLOAT_EQ(rect.origin.x, topLeft.x - 8);
+    EXPECT_FLOAT_EQ(rect.origin.y, topLeft.y - 8);
+    EXPECT_EQ(at(128, 64), (Texel{0, 0, 0, 200}));
+    EXPECT_FALSE(lightmapper->isSkyVisible());
+    EXPECT_FALSE(lightmapper->isCavernVisible());
+    EXPECT_FLOAT_EQ(zone->getSkyExposure(), 0.0f);
+
+    // The darkness stays at 200 from pass to pass: the decaying flash does not lift it.
+    lightmapper->setFlash(1.0f);
+    for (int i = 0; i < 100; ++i)
+        pass(1.0f / 60);
+    EXPECT_FLOAT_EQ(lightmapper->getFlash(), 0.0f);
+    EXPECT_EQ(at(128, 64)[3], 200);
+
+    lightmapper->setFullDarkness(true);
+    pass();
+    EXPECT_EQ(at(128, 64)[3], 255);
+}
+
+TEST_F(LightmapperTest, TheHellBiomeIsThirtyLighter)
+{
+    zone->leave();
+    ax::ValueMap section = zoneSection(256, 128, 32, 32);
+    section["biome"] = ax::Value("hell");
+    ASSERT_TRUE(zone->configure(section));
+    zone->enter();
+    lookAtBlock(128, 64);
+    fillWithEarth();
+    pass();
+    EXPECT_EQ(at(128, 64)[3], 170);
+}
+
+TEST_F(LightmapperTest, ALightSourceSpreadsItsRingsAndNeverTakesLightItself)
+{
+    struct Case {
+        float light;
+        int32_t litRadius;
+    };
+    // 0.5 still spreads one ring; 3.7 three; 20 caps at eight.
+    const Case cases[] = {{0.5f, 1}, {3.7f, 3}, {20.0f, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.light);
+        lamp->light = c.light;
+        place(128, 64, front(kLamp));
+        pass();
+        // The outermost ring gains 200 / r⁴ × F × 20, F the light clamped to [1, 8].
+        const float strength = std::clamp(c.light, 1.0f, 8.0f);
+        const float r4 = float(c.litRadius * c.litRadius * c.litRadius * c.litRadius);
+        const auto outer = uint8_t(std::max(0.0f, 200.0f - 200.0f / r4 * strength * 20.0f));
+        EXPECT_EQ(at(128 + c.litRadius, 64)[3], outer);
+        EXPECT_EQ(at(128, 64 - c.litRadius)[3], outer);
+        EXPECT_EQ(at(128 + c.litRadius + 1, 64)[3], 200);
+        // The source keeps its own level: 200 minus the full light.
+        EXPECT_EQ(at(128, 64)[3], uint8_t(std::max(0.0f, 200.0f - c.light)));
+        place(128, 64, front(kEarth));
+    }
+
+    // Ring colour: 0.15 of the lamp's colour (c8 64 28) at distance 1, over 4 squared diagonally.
+    lamp->light = 8.0f;
+    place(128, 64, front(kLamp));
+    pass();
+    EXPECT_EQ(at(129, 64), (Texel{30, 15, 6, 0}));
+    EXPECT_EQ(at(129, 65), (Texel{7, 3, 1, 0}));
+
+    // Two sources side by side: neither takes the other's light, whichever comes first in the list.
+    lamp->light = 20.0f;
+    place(129, 64, front(kLamp));
+    place(127, 64, front(kLamp));
+    pass();
+    EXPECT_EQ(at(127, 64)[3], 180);
+    EXPECT_EQ(at(128, 64)[3], 180);
+    EXPECT_EQ(at(129, 64)[3], 180);
+}
+
+TEST_F(LightmapperTest, ALightSourceInLiquidShinesAtNineTenths)
+{
+    lamp->light = 20.0f;
+    // Water (190) at level 3 around the lamp.
+    place(128, 64, BlockWords{2 | (190 << 8) | (3 << 16), 0, kLamp});
+    pass();
+    EXPECT_EQ(at(128, 64)[3], 182);
+}
+
+TEST_F(LightmapperTest, OpenSkyReachesBaseZeroBlocksUnlessAWholeBlockCoversThem)
+{
+    ax::ValueMap status;
+    // Noon: full daylight.
+    status["w"] = ax::Value(ax::ValueVector{ax::Value(5000), ax::Value(0), ax::Value(0), ax::Value(0),
+        ax::Value(0), ax::Value(0)});
+    zone->updateStatus(status);
+    lookAtBlock(128, 5);
+    // The first frame takes the time of day, the next its daylight.
+    frame();
+    frame();
+    // Row 0 has nothing above it; row 1 lies under a whole wall; both are open sky with a backdrop.
+    place(128, 0, BlockWords{0, kBrickBack, kWall});
+    place(128, 1, BlockWords{0, kBrickBack, 0});
+    place(130, 1, BlockWords{0, kBrickBack, 0});
+    pass();
+    EXPECT_EQ(at(128, 1)[3], 200);
+    EXPECT_EQ(at(130, 1)[3], 0);
+    EXPECT_TRUE(lightmapper->isSkyVisible());
+    EXPECT_FALSE(lightmapper->isCavernVisible());
+    EXPECT_GT(zone->getSkyExposure(), 0.0f);
+
+    // Once the light height reaches the row, the cover no longer matters.
+    zone->setLightHeight(128, 1);
+    pass();
+    EXPECT_EQ(at(128, 1)[3], 0);
+}
+
+TEST_F(LightmapperTest, ColumnsLightDownToFiveBlocksBelowTheirLightHeight)
+{
+    // Row 10 of a 128-high zone: the fade from a quarter of the height has not begun.
+    lookAtBlock(128, 10);
+    ax::ValueMap status;
+    status["w"] = ax::Value(ax::ValueVector{ax::Value(5000), ax::Value(0), ax::Value(0), ax::Value(0),
+        ax::Value(0), ax::Value(0)});
+    zone->updateStatus(status);
+    frame();
+    frame();
+    for (int32_t column = 120; column <= 136; ++column)
+        zone->setLightHeight(column, 10);
+    pass();
+    // At the light height every column gives its full weight: 250 + 2 × 150 + 2 × 75, clamped to 255.
+    EXPECT_EQ(at(128, 10)[3], 0);
+    // Five rows below, nothing.
+    EXPECT_EQ(at(128, 15)[3], 200);
+    // A cave background (base 1) counts for the cavern backdrop.
+    place(128, 20, BlockWords{1, 0, 0});
+    pass();
+    EXPECT_TRUE(lightmapper->isCavernVisible());
+}
+
+TEST_F(LightmapperTest, ADeadPlayerTintsEveryTexelTowardsDarkRed)
+{
+    player->setHealth(0.0f);
+    // dt 1/3 closes the whole gap in one pass.
+    pass(1.0f / 3);
+    EXPECT_FLOAT_EQ(lightmapper->getDamageTint(), 1.0f);
+    EXPECT_EQ(at(128, 64), (Texel{30, 5, 5, 160}));
+    EXPECT_EQ(at(140, 60), (Texel{30, 5, 5, 160}));
+
+    // Alive again, the tint fades by three times the frame time of the remaining gap.
+    player->setHealth(5.0f);
+    pass(0.1f);
+    EXPECT_NEAR(lightmapper->getDamageTint(), 0.7f, 1e-5);
+}
+
+TEST_F(LightmapperTest, ANullSourceCellIsReportedOncePerCell)
+{
+    // A lamp whose light sits two blocks up, in a row of the light rectangle no chunk has loaded yet.
+    zone->leave();
+    ASSERT_TRUE(zone->configure(zoneSection(256, 128, 32, 32)));
+    zone->enter();
+    lookAtBlock(128, 64);
+    fillChunk(4 + 2 * zone->getChunksAcross());
+    lamp->lightPosition[1] = -2.0f;
+    place(130, 64, front(kLamp));
+    pass();
+    pass();
+    lamp->lightPosition[1] = 0.0f;
+    EXPECT_TRUE(capture.contains("[Lightmapper] Null block at 130 62"));
+    size_t reports = 0;
+    for (const std::string& text : capture.texts())
+        reports += text.find("[Lightmapper] Null block at") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1u);
+    // It still spreads: the block below its cell is lit.
+    EXPECT_EQ(at(130, 64)[3], 0);
+}
+
+TEST_F(LightmapperTest, TheGridIsMadeAgainWhenAResizeChangesItsSizeAtTheSameZoom)
+{
+    pass();
+    ASSERT_EQ(lightmapper->getGridWidth(), 36);
+    installView(ax::Director::Projection::_2D, 800.0f, 600.0f);
+    lookAtBlock(128, 64);
+    pass();
+    EXPECT_EQ(lightmapper->getGridWidth(), 10 + 16);
+    EXPECT_EQ(lightmapper->getGridHeight(), 8 + 16);
+    const ax::Rect& rect = lightmapper->getLightRect();
+    EXPECT_EQ(at(int32_t(rect.origin.x) + 25, int32_t(rect.origin.y) + 23)[3], 200);
+}
+
+}
+}
