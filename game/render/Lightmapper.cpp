@@ -128,6 +128,10 @@ void Lightmapper::loadProgram()
 
 void Lightmapper::makeRenderTarget()
 {
+    if (renderTarget) {
+        renderTarget->removeFromParent();
+        renderTarget = nullptr;
+    }
     const ax::Size window = ax::Director::getInstance()->getWindowSize();
     renderTarget = ax::RenderTexture::create(std::max(1, int32_t(window.width / 2)), std::max(1, int32_t(window.height / 2)));
     if (!renderTarget) {
@@ -170,6 +174,8 @@ void Lightmapper::onEnter()
         [this](ax::EventCustom*) { zoneTeleportActive = true; });
     addCustomEventListener(GameEvents::playerDidDeactivateZoneTeleport,
         [this](ax::EventCustom*) { zoneTeleportActive = false; });
+    // A target of the old window's size would cover too little or too much of the new one.
+    addCustomEventListener(GameEvents::windowResized, [this](ax::EventCustom*) { makeRenderTarget(); });
 }
 
 void Lightmapper::onExit()

@@ -5,11 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "2d/RenderTexture.h"
+#include "2d/sprites/Sprite.h"
+#include "base/events/EventDispatcher.h"
 #include "platform/FileUtils.h"
 #include "render/Lightmapper.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
 #include "world/GameConfig.h"
+#include "world/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/definitions/Item.h"
@@ -243,6 +247,23 @@ TEST_F(LightmapperTest, ANullSourceCellIsReportedOncePerCell)
     EXPECT_EQ(reports, 1u);
     // It still spreads: the block below its cell is lit.
     EXPECT_EQ(at(130, 64)[3], 0);
+}
+
+TEST_F(LightmapperTest, AWindowResizeMakesTheRenderTargetAgainAtHalfTheNewSize)
+{
+    lightmapper->onEnter();
+    ax::RenderTexture* before = lightmapper->getRenderTarget();
+    ASSERT_NE(before, nullptr);
+    EXPECT_FLOAT_EQ(before->getSprite()->getContentSize().width, kWindowWidth / 2);
+    installView(ax::Director::Projection::_2D, 800.0f, 600.0f);
+    director->getEventDispatcher()->dispatchCustomEvent(GameEvents::windowResized);
+    ax::RenderTexture* after = lightmapper->getRenderTarget();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getParent(), lightmapper);
+    EXPECT_EQ(lightmapper->getChildrenCount(), 1u);
+    EXPECT_FLOAT_EQ(after->getSprite()->getContentSize().width, 400.0f);
+    EXPECT_FLOAT_EQ(after->getSprite()->getContentSize().height, 300.0f);
+    lightmapper->onExit();
 }
 
 TEST_F(LightmapperTest, TheGridIsMadeAgainWhenAResizeChangesItsSizeAtTheSameZoom)
