@@ -174,6 +174,7 @@ void Lightmapper::onEnter()
         [this](ax::EventCustom*) { zoneTeleportActive = true; });
     addCustomEventListener(GameEvents::playerDidDeactivateZoneTeleport,
         [this](ax::EventCustom*) { zoneTeleportActive = false; });
+    addCustomEventListener(GameEvents::playerAccessoriesDidChange, [this](ax::EventCustom*) { readAccessories(); });
     // A target of the old window's size would cover too little or too much of the new one.
     addCustomEventListener(GameEvents::windowResized, [this](ax::EventCustom*) { makeRenderTarget(); });
 }
@@ -182,6 +183,21 @@ void Lightmapper::onExit()
 {
     removeAllEventListeners();
     Node::onExit();
+}
+
+void Lightmapper::readAccessories()
+{
+    baseDarkness = kBaseDarkness;
+    bestLightAccessory = nullptr;
+    const Player* player = Player::getCurrent();
+    if (!player)
+        return;
+    for (const Item* item : player->getEquipment())
+        if (item && item->hasUse(ItemUse::SkillBonus))
+            baseDarkness = std::min(baseDarkness, kBaseDarkness - ax_util::getFloat(item->config, "bonus.light", 0.0f));
+    for (const Item* item : player->getAccessories())
+        if (item && item->isAccessory && (!bestLightAccessory || item->light > bestLightAccessory->light))
+            bestLightAccessory = item;
 }
 
 void Lightmapper::onHealthChanged(const float* change)

@@ -112,6 +112,9 @@ private:
     void finishPass(float dt);
     const Item* playerLightItem() const;
     void onHealthChanged(const float* change);
+    // Equipment with a light bonus lowers the darkness of unlit blocks; the brightest equipped
+    // accessory lights the player.
+    void readAccessories();
 
     WorldZone* zone;
     const SkyRenderer* skyRenderer = nullptr;
