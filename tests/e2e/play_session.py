@@ -4,9 +4,10 @@ xdotool as a player would, and keeps a screenshot of every step in the artefact 
 step must show. Exits 0 when every step passed, 1 otherwise, naming the failed checks.
 
 Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
-the sky's one colour across the top, the status block of the heads-up display, no missing frame, sheet or
-command error in the client's log); the inventory window opening and closing with I, the map window with
-M; leaving through the window's close button (the program ends with code 0, leaking nothing of its own).
+the sky's one colour across the top, the status block and the hotbar of the heads-up display, no missing
+frame, sheet or command error in the client's log); the inventory window opening and closing with I, the map
+window with M; leaving through the window's close button (the program ends with code 0, leaking nothing of
+its own).
 
 Usage: play_session.py --client PATH --artefacts DIR"""
 import argparse
@@ -32,6 +33,8 @@ MENU_X, LOG_IN_Y = 1240, 598
 WINDOW_AREA = (1000, 80, 400, 560)
 # The heads-up display's status block: the player's and the zone's names.
 STATUS_AREA = (24, 8, 110, 50)
+# The hotbar's column of ten slots down the right edge.
+HOTBAR_AREA = (1466, 26, 50, 700)
 # Where the map window stands: across the bottom of the view.
 MAP_AREA = (250, 540, 900, 240)
 SESSION_FILES = {"client.log", "game-server.log", "game-server.out", "gateway.log", "gateway.out"}
@@ -284,6 +287,7 @@ class Session:
         self.check(ground, "ground is drawn at the bottom of the view")
         self.check(shot.dominant_share(0, 0, shot.width, 4) >= 0.9, "the sky's one colour fills the top of the view")
         self.check(len(shot.colours(*STATUS_AREA)) > 2, "the heads-up display's status block shows top left")
+        self.check(len(shot.colours(*HOTBAR_AREA)) > 10, "the heads-up display's hotbar shows down the right")
         log = read(self.log)
         for line in BAD_LOG_LINES:
             self.check(line not in log, "the client's log has no " + json.dumps(line) + " line")
