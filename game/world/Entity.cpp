@@ -1,9 +1,11 @@
 #include "world/Entity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 
+#include "base/Clock.h"
 #include "base/actions/CallFunc.h"
 #include "base/actions/DelayTime.h"
 #include "base/actions/Sequence.h"
@@ -15,6 +17,9 @@
 #include "shell/AudioManager.h"
 #include "shell/NodeHelpers.h"
 #include "shell/ValueHelpers.h"
+#include "world/EntityAnimated.h"
+#include "world/EntityAnimatedAvatar.h"
+#include "world/EntityAnimatedGhost.h"
 #include "world/EntityFramed.h"
 #include "world/GameConfig.h"
 #include "world/WorldZone.h"
@@ -41,11 +46,7 @@ constexpr cpBitmask kCollidingBits = 2102;
 constexpr cpBitmask kPassingBits = 2068;
 constexpr cpBitmask kBlockEntityBits = 350;
 
-// Uniform in [0, 1) from the top 24 bits of one draw of the engine's random engine.
-float unitRandom()
-{
-    return static_cast<float>(ax::getRandomEngine()() >> 8) * (1.0f / 16777216.0f);
-}
+const ax::Clock* entityClock = nullptr;
 
 size_t pickIndex(size_t count)
 {
@@ -81,6 +82,23 @@ bool warnUnknownCodeOnce(int32_t code)
 
 }
 
+void Entity::setClock(const ax::Clock* source)
+{
+    entityClock = source;
+}
+
+double Entity::now()
+{
+    if (!entityClock)
+        return ax::utils::getTimeInSeconds();
+    return double(entityClock->now()) / double(entityClock->frequency());
+}
+
+float Entity::unitRandom()
+{
+    return static_cast<float>(ax::getRandomEngine()() >> 8) * (1.0f / 16777216.0f);
+}
+
 EntityConfig* Entity::fallbackConfig()
 {
     static EntityConfig* const fallback = [] {
@@ -94,13 +112,25 @@ EntityConfig* Entity::fallbackConfig()
 
 namespace {
 
-// The class table: "EntityAnimated", "EntityAnimatedAvatar" and "EntityAnimatedGhost" join it with the
-// skeleton classes; until then a class name finds nothing.
-Entity* makeForClass(const std::string&)
+bool sameLetters(std::string_view a, std::string_view b)
 {
-    return nullptr;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
+}
+
+// The class table. Definitions spell the class in any letter case ("avatar" and "Avatar" alike).
+Entity* Entity::makeForClass(std::string_view className)
+{
+    if (sameLetters(className, "EntityAnimated"))
+        return new EntityAnimated();
+    if (sameLetters(className, "EntityAnimatedAvatar"))
+        return new EntityAnimatedAvatar();
+    if (sameLetters(className, "EntityAnimatedGhost"))
+        return new EntityAnimatedGhost();
+    return nullptr;
 }
 
 Entity* Entity::create(EntityConfig* definition, const std::string& name, const ax::ValueMap& details)
@@ -391,12 +421,12 @@ void Entity::playDeathEffects()
 
 void Entity::update(float dt)
 {
-    const double now = ax::utils::getTimeInSeconds();
+    const double time = now();
     if (isBlock())
         setRotation(lerp(getRotation(), targetRotation, std::min(1.0f, 10.0f * dt)));
-    if (now >= nextSlotEmitTime) {
+    if (time >= nextSlotEmitTime) {
         spawnSlotEmitters();
-        nextSlotEmitTime = now + kSlotEmitInterval;
+        nextSlotEmitTime = time + kSlotEmitInterval;
     }
     if (!config->ambientSounds.empty() && 0.1f * dt > static_cast<float>(ax::rand()) / ax::randMax)
         playOneOf(config->ambientSounds, 0.4f);
@@ -405,7 +435,7 @@ void Entity::update(float dt)
     if (tinted)
         setColor(ax_util::lerpColor3B(getColor(), tintColor, 2.0f * dt, true));
     if (alive && grounded)
-        lastGroundedTime = now;
+        lastGroundedTime = time;
 }
 
 void Entity::onExit()
@@ -435,7 +465,7 @@ bool Entity::isBlock() const
 
 bool Entity::isGroundedRecently() const
 {
-    return lastGroundedTime + kGroundedGrace > ax::utils::getTimeInSeconds();
+    return lastGroundedTime + kGroundedGrace > now();
 }
 
 void Entity::setFrameSprite(const std::string& key, ax::Sprite* sprite)

@@ -7,12 +7,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "2d/sprites/Sprite.h"
 #include "base/Value.h"
 #include "base/math/Vec2.h"
+
+namespace ax {
+class Clock;
+}
 
 namespace kelvor {
 
@@ -34,6 +39,11 @@ public:
     // The kind of the current game configuration; an unknown code becomes a plain framed entity, with
     // one warning per code.
     static Entity* createForCode(int32_t code, const std::string& name, const ax::ValueMap& details);
+
+    // The wall clock of every entity timer; null is the system's. Tests install their own.
+    static void setClock(const ax::Clock* source);
+    // Seconds of the entity clock.
+    static double now();
 
     ~Entity() override;
 
@@ -92,9 +102,13 @@ public:
 protected:
     Entity() = default;
 
+    // A new entity of the named class; null for a name the table lacks.
+    static Entity* makeForClass(std::string_view className);
     // The definition of entities whose kind the configuration lacks; lives for the run.
     static EntityConfig* fallbackConfig();
 
+    // Uniform in [0, 1) from the top 24 bits of one draw of the engine's random engine.
+    static float unitRandom();
     // Plays one of the names, chosen by the engine's random engine, at the entity's position.
     void playOneOf(const std::vector<std::string>& names, float loudness) const;
     void setFrameSprite(const std::string& key, ax::Sprite* sprite);

@@ -201,6 +201,11 @@ int32_t Player::getSkill(const std::string& skill) const
     return std::clamp(getBaseSkill(skill), 1, 15);
 }
 
+bool Player::meetsMiningSkill(const Item* item) const
+{
+    return item && (item->miningSkill.empty() || getSkill(item->miningSkill) >= item->miningSkillLevel);
+}
+
 void Player::addAchievement(const std::string& title, int32_t points)
 {
     if (!achievements.insert(title).second || !zoneIsActive())

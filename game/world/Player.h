@@ -103,6 +103,8 @@ public:
     int32_t getBaseSkill(const std::string& skill) const;
     // The level with equipment bonuses, 1 to 15.
     int32_t getSkill(const std::string& skill) const;
+    // True when the player's skill reaches the item's mining skill level.
+    bool meetsMiningSkill(const Item* item) const;
     // A title is recorded once; "playerDidAchieve" is posted while the zone is active.
     void addAchievement(const std::string& title, int32_t points);
     const std::set<std::string>& getAchievements() const { return achievements; }

@@ -51,6 +51,8 @@ spine::SkeletonData* SpineManager::getSkeletonData(const std::string& name)
 {
     if (auto found = skeletons.find(name); found != skeletons.end())
         return found->second.get();
+    if (failedSkeletons.count(name))
+        return nullptr;
     int length = 0;
     spine::SpineExtension& extension = spine::SpineExtension::getInstance();
     char* text = extension.readFile(name + ".json", &length);
@@ -60,6 +62,8 @@ spine::SkeletonData* SpineManager::getSkeletonData(const std::string& name)
     spine::SkeletonData* data = loadSkeletonData(json, atlasFor(name));
     if (data)
         skeletons[name].reset(data);
+    else
+        failedSkeletons.insert(name);
     return data;
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,8 @@ public:
 
     ~SpineManager() override;
 
-    // Null, logged, when the skeleton or its atlas cannot be read; a failed name is tried again next time.
+    // Null, logged once, when the skeleton or its atlas cannot be read; a failed name stays failed, so a
+    // missing skeleton is not read again for every entity that asks.
     spine::SkeletonData* getSkeletonData(const std::string& name);
     spine::SkeletonData* loadSkeletonData(std::string_view json, const std::string& atlasFile);
 
@@ -37,6 +39,7 @@ private:
     spine::EngineTextureLoader textureLoader;
     std::map<std::string, std::unique_ptr<spine::Atlas>> atlases;
     std::map<std::string, std::unique_ptr<spine::SkeletonData>> skeletons;
+    std::set<std::string> failedSkeletons;
 };
 
 }

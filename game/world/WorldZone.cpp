@@ -663,8 +663,7 @@ void WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, con
         known->applyDetails(details);
         return;
     }
-    Entity* entity = code == kPlayerCode ? EntityAnimatedHuman::create(id, name, details)
-                                         : Entity::createForCode(code, name, details);
+    Entity* entity = Entity::createForCode(code, name, details);
     if (!entity)
         return;
     entity->setEntityId(id);
@@ -674,6 +673,9 @@ void WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, con
     }
     if (code == kPlayerCode)
         getEventDispatcher()->dispatchCustomEvent("playerDidEnter", entity);
+    // Untracked entities collide too; only the world's layers hold them.
+    if (space && entity->getPhysical())
+        space->add(entity->getPhysical());
 }
 
 Entity* WorldZone::getEntity(int32_t id) const
@@ -691,9 +693,11 @@ void WorldZone::removeEntity(int32_t id, bool exitEffect)
     entities.erase(found);
     if (exitEffect)
         entity->playDeathEffects();
-    entity->removeFromParent();
-    if (entity->getCode() == kPlayerCode)
+    if (entity->isAvatar())
         getEventDispatcher()->dispatchCustomEvent("playerDidExit", entity);
+    if (space && entity->getPhysical())
+        space->remove(entity->getPhysical());
+    entity->removeFromParent();
     entity->release();
 }
 

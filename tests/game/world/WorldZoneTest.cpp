@@ -12,11 +12,13 @@
 #include "support/ZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/BlockPayload.h"
+#include "world/Entity.h"
 #include "world/GameConfig.h"
 #include "world/MetaBlock.h"
 #include "world/Player.h"
 #include "world/WorldChunk.h"
 #include "world/WorldZone.h"
+#include "world/physics/ChipmunkBody.h"
 #include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
 
@@ -671,6 +673,35 @@ TEST_F(WorldZoneTest, WhileThePlayerChangesZoneTheUpdateDoesNothing)
     EXPECT_TRUE(sink.withId(kRequestChunks).empty());
     frame();
     EXPECT_EQ(sink.withId(kRequestChunks).size(), 1u);
+}
+
+TEST_F(WorldZoneTest, EntityBodiesJoinAndLeaveTheSpaceWithTheirEntities)
+{
+    EventCounter exits(director->getEventDispatcher(), "playerDidExit");
+    auto inSpace = [this](kelvor::Entity* entity) {
+        kelvor::ChipmunkBody* body = entity->getPhysical()->getBody();
+        return body && cpSpaceContainsBody(zone->getSpace()->getSpace(), body->getBody());
+    };
+    const size_t before = zone->getSpace()->getChildren().size();
+    // Each avatar brings its physical, body and four boxes; the bird, without a size, only its physical.
+    zone->addEntity(7, 0, "other", {});
+    ax::ValueMap untracked;
+    untracked["*"] = ax::Value(true);
+    zone->addEntity(8, 0, "stray", untracked);
+    zone->addEntity(5, 30, "bird", {});
+    kelvor::Entity* other = zone->getEntity(7);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(zone->getEntity(8), nullptr);
+    EXPECT_TRUE(inSpace(other));
+    EXPECT_EQ(zone->getSpace()->getChildren().size(), before + 2 * 6 + 1) << "untracked entities collide too";
+
+    other->retain();
+    zone->removeEntity(7, false);
+    zone->removeEntity(5, false);
+    EXPECT_FALSE(inSpace(other));
+    EXPECT_EQ(zone->getSpace()->getChildren().size(), before + 6);
+    EXPECT_EQ(exits.count, 1) << "only the avatar leaves as a player";
+    other->release();
 }
 
 TEST_F(WorldZoneTest, LeavingReleasesEveryChunkBlockAndTheSpace)

@@ -6,7 +6,8 @@
 #include "gui/MultiLabel.h"
 #include "render/WorldRenderer.h"
 #include "support/CommandFixture.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
+#include "world/GameConfig.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -20,8 +21,7 @@ class PlayerCommands : public kelvor::test::CommandFixture {
 protected:
     void giveAvatar()
     {
-        kelvor::EntityAnimatedHuman* avatar = kelvor::EntityAnimatedHuman::create(player->getEntityId(), "me", {});
-        player->setAvatar(avatar);
+        player->setAvatar(kelvor::EntityAnimatedAvatar::createLocal(config->getEntityConfig(0), {}));
     }
 };
 
@@ -38,18 +38,21 @@ TEST_F(PlayerCommands, HealthDropsFlashTheAvatarOnlyWhileTheZoneRuns)
 {
     giveAvatar();
     kelvor::EntityAnimatedHuman* avatar = player->getAvatar();
+    ASSERT_NE(avatar, nullptr);
     recordEvents({"healthDidChange"});
     player->setHealth(5.0f);
+    const double restingFace = avatar->getFaceUntil();
     run(18, {ax::Value(4.5)});
-    EXPECT_EQ(avatar->getFlashCount(), 0) << "the zone is loading";
+    EXPECT_EQ(avatar->getFaceUntil(), restingFace) << "the zone is loading";
     EXPECT_FLOAT_EQ(player->getHealth(), 4.5f);
 
     enterZone();
     run(18, {ax::Value(3)});
-    EXPECT_EQ(avatar->getFlashCount(), 1);
-    EXPECT_EQ(avatar->getLastDamageType(), 3);
+    const double flinch = avatar->getFaceUntil();
+    EXPECT_GT(flinch, restingFace) << "a drop flinches";
+    EXPECT_EQ(avatar->getHeadTint(), ax::Color3B(20, 80, 255)) << "piercing damage while short of breath";
     run(18, {ax::Value(4)});
-    EXPECT_EQ(avatar->getFlashCount(), 1) << "a rise";
+    EXPECT_EQ(avatar->getFaceUntil(), flinch) << "a rise";
     EXPECT_FLOAT_EQ(player->getHealth(), 4.0f);
     run(18, {ax::Value(true)});
     EXPECT_FLOAT_EQ(player->getHealth(), 1.0f) << "booleans count as numbers";

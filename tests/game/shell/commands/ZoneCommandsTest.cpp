@@ -11,7 +11,8 @@
 #include "support/ZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/Entity.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
+#include "world/GameConfig.h"
 #include "world/MetaBlock.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -222,7 +223,7 @@ TEST_F(ZoneCommands, EntityStatusAddsAndRemovesAndSkipsOnlyTheLocalPlayer)
 TEST_F(ZoneCommands, EntityChangesReachZoneEntitiesAndTheLocalAvatar)
 {
     player->setEntityId(77);
-    player->setAvatar(kelvor::EntityAnimatedHuman::create(77, "me", {}));
+    player->setAvatar(kelvor::EntityAnimatedAvatar::createLocal(config->getEntityConfig(0), {}));
     zone->addEntity(9, 12, "crow", {});
     ax::ValueMap hat;
     hat["hat"] = ax::Value("red");

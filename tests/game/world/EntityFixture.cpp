@@ -1,0 +1,56 @@
+#include "EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/FileUtils.h"
+#include "support/JsonValues.h"
+#include "ui/fonts/FontAtlasCache.h"
+#include "world/Entity.h"
+#include "world/SpineManager.h"
+#include "world/definitions/EntityConfig.h"
+
+namespace kelvor::test {
+
+void EntityFixture::SetUp()
+{
+    device = std::make_unique<ax::test::RecordingDeviceScope>();
+    ZoneHarness::SetUp();
+    ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
+    Entity::setClock(&clock);
+}
+
+void EntityFixture::TearDown()
+{
+    Entity::setClock(nullptr);
+    ZoneHarness::TearDown();
+    // Skeleton atlas pages and name-label fonts were loaded through this test's director and device.
+    SpineManager::destroyInstance();
+    ax::FontAtlasCache::purgeCachedData();
+    device.reset();
+}
+
+ax::ValueMap EntityFixture::detailsOf(const char* json)
+{
+    ax::Value parsed;
+    EXPECT_TRUE(parseJsonValue(json, parsed)) << json;
+    return parsed.getType() == ax::Value::Type::MAP ? parsed.asValueMap() : ax::ValueMap{};
+}
+
+EntityConfig* EntityFixture::definition(const char* json)
+{
+    EntityConfig* made = EntityConfig::create(detailsOf(json), "test");
+    EXPECT_NE(made, nullptr);
+    return made;
+}
+
+Entity* EntityFixture::entityOf(const char* json, const ax::ValueMap& details)
+{
+    return Entity::create(definition(json), "", details);
+}
+
+Entity* EntityFixture::entityOfCode(int32_t code, const ax::ValueMap& details)
+{
+    return Entity::createForCode(code, "", details);
+}
+
+}
