@@ -564,6 +564,15 @@ def world_targets():
     write(target, 'entities', b'{"entities":{"e":{"code":"7","size":[2.5],"spine_offset":[],"animations":'
                               b'[{"name":"idle"},{"name":"idle"},3],"sound":7,"death sound":[[1]]}}}')
 
+    target = 'EntityDetailsFuzz'
+    pack = lambda value: msgpack.packb(value, use_bin_type=False)
+    write(target, 'empty', pack({}))
+    write(target, 'base-keys', pack({'n': 'Ann', 'e*': 'ff8000', 'xs': True, '*': False, 'C': [2, 'x', 99, 1]}))
+    write(target, 'appearance', pack({'h*': '402010', 'h': 1, 't': 2, 'c*': 'd0a080', 'b': 3, 'to': 4,
+                                      'to*': '00ffff', 'lo': 0, 'fg': 70000, 'u': -1}))
+    write(target, 'slot-switches', pack({'sl': {'0': 0, '1': 1, '2': 0, '-1': 0, 'x': 1, '99999999999999999999': 0}}))
+    write(target, 'wrong-kinds', pack({'n': [1], 'e*': 5, 'xs': 'yes', 'C': 'x', 'sl': [1], 'h': 'x', 't': None}))
+
 
 def blocks_element(x, y, w, h, words):
     return [x, y, w, h, words]

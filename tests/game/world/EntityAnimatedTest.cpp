@@ -4,7 +4,6 @@
 
 #include "EntityFixture.h"
 #include "base/Director.h"
-#include "renderer/Renderer.h"
 #include "spine/SkeletonAnimation.h"
 #include "spine/runtime/Animation.h"
 #include "spine/runtime/AnimationState.h"
@@ -14,7 +13,6 @@
 #include "spine/runtime/Skeleton.h"
 #include "spine/runtime/SkeletonData.h"
 #include "spine/runtime/Slot.h"
-#include "spine/runtime/SlotData.h"
 #include "spine/runtime/TrackEntry.h"
 #include "world/EntityAnimated.h"
 #include "world/EntityAnimatedAvatar.h"
@@ -201,27 +199,6 @@ TEST_F(EntityAnimatedTest, FacingMirrorsTheSkeletonOnceAndOnlyForKindsThatFlip)
     fixed->setFlipped(true);
     EXPECT_FALSE(fixed->isFlipped());
     EXPECT_FLOAT_EQ(fixed->getSkeleton()->getScaleX(), scale);
-}
-
-TEST_F(EntityAnimatedTest, GhostlyAndSupernaturalKindsDrawInScreenModeOnSharedData)
-{
-    struct Case {
-        const char* json;
-        spine::BlendMode mode;
-    };
-    const Case cases[] = {
-        {R"({"code": 100, "spine": "player", "ghostly": true})", spine::BlendMode::Screen},
-        {R"({"code": 101, "spine": "player", "group": "supernatural"})", spine::BlendMode::Screen},
-        {R"({"code": 102, "spine": "player", "group": "Supernatural"})", spine::BlendMode::Normal},
-        {R"({"code": 103, "spine": "player"})", spine::BlendMode::Normal},
-    };
-    for (const Case& c : cases) {
-        EntityAnimated* entity = animated(c.json);
-        ASSERT_NE(entity, nullptr);
-        entity->draw(director->getRenderer(), ax::Mat4::IDENTITY, 0);
-        for (const auto& slot : entity->getSkeleton()->getSkeleton()->getSlots())
-            ASSERT_EQ(slot->getData().getBlendMode(), c.mode) << c.json;
-    }
 }
 
 TEST_F(EntityAnimatedTest, SlotEmitterPointsLieOnTheSlotsRegionInTheWorld)

@@ -12,6 +12,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/PoolManager.h"
+#include "base/RetainedVector.h"
 #include "base/Scene.h"
 #include "platform/FileUtils.h"
 #include "renderer/ProgramManager.h"
@@ -24,6 +25,9 @@
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/ShaderCache.h"
 #include "spine/SkeletonAnimation.h"
+#include "spine/runtime/Skeleton.h"
+#include "spine/runtime/Slot.h"
+#include "spine/runtime/SlotData.h"
 #include "support/JsonValues.h"
 #include "support/LogCapture.h"
 #include "support/PngWriter.h"
@@ -76,6 +80,8 @@ protected:
         if (scene)
             scene->release();
         ax::PoolManager::getInstance()->getCurrentPool()->clear();
+        definitions.clear();
+        ax::PoolManager::getInstance()->getCurrentPool()->clear();
         kelvor::SpineManager::destroyInstance();
         ax::Director::destroyInstance();
         ax::SpriteFrameCache::destroyInstance();
@@ -94,7 +100,9 @@ protected:
         ax::Value details;
         EXPECT_TRUE(kelvor::test::parseJsonValue(definitionJson, definition));
         EXPECT_TRUE(kelvor::test::parseJsonValue(detailsJson, details));
+        // Entities hold their definition unretained; the game configuration keeps it alive in play.
         kelvor::EntityConfig* config = kelvor::EntityConfig::create(definition.asValueMap(), "test");
+        definitions.pushBack(config);
         kelvor::Entity* entity = kelvor::Entity::create(config, "", details.asValueMap());
         EXPECT_NE(entity, nullptr) << definitionJson;
         return entity;
@@ -120,6 +128,7 @@ protected:
     ax::test::CallLog viewLog;
     ax::Director* director = nullptr;
     ax::Scene* scene = nullptr;
+    ax::RetainedVector<kelvor::EntityConfig> definitions;
 };
 
 TEST_F(EntityDrawGLTest, AnAnimatedPlayerAndAFramedEntityReachTheScreen)
@@ -152,6 +161,32 @@ TEST_F(EntityDrawGLTest, AnAnimatedPlayerAndAFramedEntityReachTheScreen)
         skin += p[0] > 200 && p[1] > 150 && p[1] < 210 && p[2] > 110 && p[2] < 170;
     }
     EXPECT_GT(skin, 3) << "the head in its skin region's colour above the player's feet";
+}
+
+TEST_F(EntityDrawGLTest, GhostlyAndSupernaturalKindsDrawInScreenModeOnSharedData)
+{
+    struct Case {
+        const char* json;
+        spine::BlendMode mode;
+    };
+    const Case cases[] = {
+        {R"({"code": 100, "spine": "player", "ghostly": true})", spine::BlendMode::Screen},
+        {R"({"code": 101, "spine": "player", "group": "supernatural"})", spine::BlendMode::Screen},
+        {R"({"code": 102, "spine": "player", "group": "Supernatural"})", spine::BlendMode::Normal},
+        {R"({"code": 103, "spine": "player"})", spine::BlendMode::Normal},
+    };
+    for (const Case& c : cases) {
+        auto* entity = dynamic_cast<kelvor::EntityAnimated*>(entityOf(c.json, "{}"));
+        ASSERT_NE(entity, nullptr);
+        ASSERT_NE(entity->getSkeleton(), nullptr);
+        entity->setPosition(ax::Vec2(32, 8));
+        entity->setScale(0.3f);
+        scene->addChild(entity);
+        drawFrame();
+        for (const auto& slot : entity->getSkeleton()->getSkeleton()->getSlots())
+            ASSERT_EQ(slot->getData().getBlendMode(), c.mode) << c.json;
+        entity->removeFromParent();
+    }
 }
 
 }
