@@ -159,7 +159,9 @@ void EntityAnimated::draw(ax::Renderer* renderer, const ax::Mat4& transform, uin
         for (const auto& slot : skeleton->getSkeleton()->getSlots())
             slot->getData().setBlendMode(mode);
     }
-    Sprite::draw(renderer, transform, flags);
+    // The entity's own quad is empty: drawing it would only queue a command of no triangles per entity.
+    if (getTextureRect().size.width > 0.0f && getTextureRect().size.height > 0.0f)
+        Sprite::draw(renderer, transform, flags);
 }
 
 }
