@@ -5,7 +5,8 @@
 
 #include "render/WorldRenderer.h"
 #include "support/InventoryHarness.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
+#include "world/GameConfig.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/definitions/Item.h"
@@ -56,8 +57,7 @@ TEST_F(PlayerInventoryTest, AccessorySlotsCountTheToolbeltAndTheBaseStamina)
 TEST_F(PlayerInventoryTest, OnlyUsableAccessorySlotsAreWornAndTheHighestMoverWins)
 {
     player->setSkill("stamina", 1);
-    kelvor::EntityAnimatedHuman* avatar = kelvor::EntityAnimatedHuman::create(1, "me", {});
-    player->setAvatar(avatar);
+    player->setAvatar(kelvor::EntityAnimatedAvatar::createLocal(config->getEntityConfig(0), {}));
     recordEvents({"playerAccessoriesDidChange"});
     hold("accessories/jetpack", 1, kAccessories, 4);
     hold("accessories/charm", 1, kAccessories, 6);
