@@ -574,6 +574,22 @@ def world_targets():
     write(target, 'wrong-kinds', pack({'n': [1], 'e*': 5, 'xs': 'yes', 'C': 'x', 'sl': [1], 'h': 'x', 't': None}))
 
 
+def interface_targets():
+    target = 'ZoneInterfaceConfigFuzz'
+    fixture = os.path.join(HERE, '..', 'tests', 'fixtures', 'game', 'game.json')
+    with open(fixture, 'rb') as source:
+        write(target, 'fixture-section', source.read())
+    write(target, 'bands', b'{"biomes":{"b":{"map":{"ground":[["ff0000",0.5],["00ff00",0.25],["zz0000",1],[],'
+                           b'["0000ff"],[5,0.1],["abcdef","x"]]}}}}')
+    write(target, 'groups', b'{"zone search v2":["Popular",{"A":["x",{"B":["y",null,7]}]},{"C":[]},{},{"D":5},'
+                            b'null,"Search",3]}')
+    deep = b'["leaf"]'
+    for _ in range(30):
+        deep = b'[{"F":' + deep + b'}]'
+    write(target, 'deep-groups', b'{"zone search v2":' + deep + b'}')
+    write(target, 'wide-groups', b'{"zone search v2":[' + b','.join(b'"g%d"' % i for i in range(200)) + b']}')
+
+
 def blocks_element(x, y, w, h, words):
     return [x, y, w, h, words]
 
@@ -629,7 +645,8 @@ def command_family_targets():
                 write(target, name, bytes([message_id]) + msgpack.packb(payload, use_bin_type=False))
 
 
-GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets, zone_targets, command_family_targets]
+GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets, interface_targets, zone_targets,
+              command_family_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)

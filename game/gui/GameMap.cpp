@@ -210,7 +210,13 @@ void GameMap::onExit()
 std::vector<GameMap::GroundBand> GameMap::groundBands() const
 {
     static const ax::ValueMap none;
-    const ax::ValueMap& map = zone ? ax_util::getValueMap(zone->getBiomeConfig(), "map", none) : none;
+    return groundBandsOf(zone ? zone->getBiomeConfig() : none);
+}
+
+std::vector<GameMap::GroundBand> GameMap::groundBandsOf(const ax::ValueMap& biome)
+{
+    static const ax::ValueMap none;
+    const ax::ValueMap& map = ax_util::getValueMap(biome, "map", none);
     const auto found = map.find("ground");
     if (found == map.end() || found->second.getType() != ax::Value::Type::VECTOR)
         return defaultBands();

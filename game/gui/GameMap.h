@@ -15,6 +15,7 @@
 
 #include "base/Color.h"
 #include "base/Node.h"
+#include "base/Value.h"
 #include "base/actions/ActionTweenDelegate.h"
 #include "render/EventListenerContainer.h"
 
@@ -67,6 +68,8 @@ public:
 
     // The ground bands of the zone's biome, or the seven defaults.
     std::vector<GroundBand> groundBands() const;
+    // The "map.ground" bands of a biome configuration; entries that are no [RRGGBB, fraction] pair are left out.
+    static std::vector<GroundBand> groundBandsOf(const ax::ValueMap& biome);
     const std::vector<uint8_t>& getGroundPixels() const { return groundPixels; }
     const std::vector<uint8_t>& getFogPixels() const { return fogPixels; }
     int32_t getPictureWidth() const { return pictureWidth; }
