@@ -14,6 +14,8 @@
 #include "base/Random.h"
 #include "base/Utils.h"
 #include "gui/MultiLabel.h"
+#include "render/Debris.h"
+#include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
 #include "shell/NodeHelpers.h"
 #include "shell/ValueHelpers.h"
@@ -39,6 +41,9 @@ constexpr float kFeetDrop = 40.0f;
 constexpr double kGroundedGrace = 0.1;
 constexpr double kSlotEmitInterval = 1.0 / 15.0;
 constexpr uint8_t kStealthOpacity = 32;
+constexpr float kBombWidth = 120.0f;
+constexpr float kFloatingTextStep = 20.0f;
+constexpr double kFloatingTextReplaceAge = 0.1;
 
 constexpr cpCollisionType kBlockEntityCollisionType = 1;
 constexpr cpBitmask kAvatarBits = 8;
@@ -182,6 +187,8 @@ Entity* Entity::createForCode(int32_t code, const std::string& name, const ax::V
 Entity::~Entity()
 {
     releaseNameLabel();
+    if (floatingText)
+        floatingText->release();
     if (effectiveConfig && effectiveConfig != config)
         effectiveConfig->release();
     for (auto& [key, sprite] : frameSprites)
@@ -416,7 +423,36 @@ void Entity::playEntrySoundEffects()
 
 void Entity::playDeathEffects()
 {
+    WorldRenderer* renderer = WorldRenderer::getCurrent();
+    const ax::Size size = getContentSize();
+    if (Debris* debris = renderer && config->deathEmitter ? renderer->spawnDebris(config->deathEmitter, getPosition()) : nullptr)
+        debris->setTrailCount(std::lround(size.width * size.height / 6400.0f * float(ax::random(2, 6))));
+    if (renderer && config->deathExplosion)
+        renderer->playEffect("bomb", size.width > kBombWidth ? 3 : 2, getPosition());
     playOneOf(config->deathSounds, 0.5f);
+}
+
+void Entity::showFloatingText(const std::string& text, const ax::Color3B& color, bool shortDisplay, bool replace)
+{
+    const double time = now();
+    if (replace && floatingText && floatingText->getParent() && time - floatingTextTime >= kFloatingTextReplaceAge) {
+        floatingText->stopAllActions();
+        ax_util::fadeOutAndRemove(floatingText, 0.2f);
+        floatingTextStack -= 1.0f;
+    }
+    if (floatingText) {
+        floatingText->release();
+        floatingText = nullptr;
+    }
+    floatingTextStack += 1.0f;
+    ax::Vec2 point = getPosition() + ax::Vec2(0.0f, kFloatingTextStep * floatingTextStack + getContentSize().height);
+    if (nameLabel)
+        point.y += nameLabel->getContentSize().height * nameLabel->getScaleY();
+    WorldRenderer* renderer = WorldRenderer::getCurrent();
+    floatingText = renderer ? renderer->showFloatingText(text, point, color, shortDisplay) : nullptr;
+    if (floatingText)
+        floatingText->retain();
+    floatingTextTime = time;
 }
 
 void Entity::update(float dt)

@@ -57,6 +57,9 @@ public:
     virtual bool playAnimation(int32_t) { return false; }
     virtual void spawnSlotEmitters() {}
     virtual void playDeathEffects();
+    // Shown through the world renderer above the entity, stacked over texts shown shortly before; with
+    // replace, a text shown at least 0.1 s ago fades out first.
+    virtual void showFloatingText(const std::string& text, const ax::Color3B& color, bool shortDisplay, bool replace);
     virtual void setFlipped(bool flipped);
     virtual bool isHuman() const { return false; }
     virtual bool isAvatar() const { return false; }
@@ -93,6 +96,8 @@ public:
     bool hasSpawned() const { return spawned; }
     bool isAlive() const { return alive; }
     bool isStealthed() const { return stealthed; }
+    ax::Node* getFloatingText() const { return floatingText; }
+    float getFloatingTextStack() const { return floatingTextStack; }
     bool isLocalPlayer() const { return localPlayer; }
     void setLocalPlayer(bool local) { localPlayer = local; }
     bool isFlipped() const { return isFlippedX(); }
@@ -134,6 +139,9 @@ protected:
     bool localPlayer = false;
     bool grounded = false;
     double lastGroundedTime = 0.0;
+    // Retained.
+    ax::Node* floatingText = nullptr;
+    double floatingTextTime = 0.0;
     float floatingTextStack = 0.0f;
     Physical* physical = nullptr;
     double nextSlotEmitTime = 0.0;

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "base/Log.h"
+#include "render/Debris.h"
+#include "render/WorldRenderer.h"
 #include "shell/NodeHelpers.h"
 #include "shell/ValueHelpers.h"
 #include "spine/SkeletonAnimation.h"
@@ -15,8 +17,10 @@
 #include "spine/runtime/Slot.h"
 #include "spine/runtime/SlotData.h"
 #include "spine/runtime/TrackEntry.h"
+#include "world/GameConfig.h"
 #include "world/SpineManager.h"
 #include "world/definitions/EntityConfig.h"
+#include "world/physics/Physical.h"
 
 namespace kelvor {
 
@@ -138,6 +142,25 @@ bool EntityAnimated::slotEmitterPoint(const std::string& slotName, const ax::Val
     // rotateVector mirrors y, so the skeleton's upward y goes in negated to come out upward.
     point = ax_util::rotateVector(ax::Vec2(local.x, -local.y), -getRotation()) + getPosition();
     return true;
+}
+
+void EntityAnimated::spawnSlotEmitters()
+{
+    const GameConfig* gameConfig = GameConfig::getCurrent();
+    WorldRenderer* renderer = WorldRenderer::getCurrent();
+    if (!skeleton || !gameConfig || !renderer)
+        return;
+    for (const auto& [slotName, spec] : effectiveConfig->emitters) {
+        ax::Vec2 point;
+        if (!slotEmitterPoint(slotName, spec, point))
+            continue;
+        Debris* debris = renderer->spawnDebris(gameConfig->getEmitter(spec.asValueVector()[0].asString()), point);
+        if (!debris || !debris->getPhysical())
+            continue;
+        // 0 degrees points straight down.
+        const float angle = spec.asValueVector()[2].asFloat(0.0f) * float(M_PI) / 180.0f;
+        debris->getPhysical()->setVelocity(cpv(kSlotDebrisSpeed * std::sin(angle), -kSlotDebrisSpeed * std::cos(angle)));
+    }
 }
 
 void EntityAnimated::setFlipped(bool flipped)

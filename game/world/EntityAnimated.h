@@ -16,12 +16,14 @@ namespace kelvor {
 
 class EntityAnimated : public Entity {
 public:
+    static constexpr float kSlotDebrisSpeed = 200.0f;
     static constexpr float kDefaultMix = 0.1f;
 
     void setupSprites() override;
     void layoutSprites() override;
     void applyDetails(const ax::ValueMap& newDetails) override;
     bool playAnimation(int32_t index) override;
+    void spawnSlotEmitters() override;
     void setFlipped(bool flipped) override;
     void draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags) override;
 

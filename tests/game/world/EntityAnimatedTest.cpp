@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "EntityFixture.h"
 #include "base/Director.h"
@@ -14,10 +17,13 @@
 #include "spine/runtime/SkeletonData.h"
 #include "spine/runtime/Slot.h"
 #include "spine/runtime/TrackEntry.h"
+#include "render/Debris.h"
+#include "render/WorldRenderer.h"
 #include "world/EntityAnimated.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/EntityAnimatedGhost.h"
 #include "world/EntityFramed.h"
+#include "world/Player.h"
 #include "world/SpineManager.h"
 #include "world/physics/Physical.h"
 
@@ -46,6 +52,8 @@ protected:
         spine::TrackEntry* entry = entity->getSkeleton()->getState()->getCurrent(0);
         return entry ? entry->getAnimation()->getName() : std::string();
     }
+
+    void advanceSeconds(double seconds) { clock.advance(int64_t(seconds * 1e9)); }
 
     static constexpr const char* kJumper = R"({"code": 95, "spine": "player", "animations": [
         {"name": "idle"}, {"name": "jump", "sequence_name": "jump-up", "after": "fall", "rotation": 12}]})";
@@ -219,6 +227,79 @@ TEST_F(EntityAnimatedTest, SlotEmitterPointsLieOnTheSlotsRegionInTheWorld)
     EXPECT_LT(point.y, -500.0f + 140.0f);
     ASSERT_TRUE(entity->slotEmitterPoint("character-hair", spec, point)) << "no attachment: the skeleton's origin";
     EXPECT_EQ(point, ax::Vec2(1000, -500));
+}
+
+}
+
+namespace {
+
+TEST_F(EntityAnimatedTest, SlotEmittersLaunchDebrisFromTheirSlotAlongTheirAngle)
+{
+    kelvor::WorldRenderer* renderer = kelvor::WorldRenderer::getCurrent();
+    ASSERT_NE(renderer, nullptr);
+    EntityAnimated* entity = animated(R"({"code": 105, "spine": "player", "emitters": {
+        "character-head": ["explosion cloud small", [0.5, 0.5], 90], "tool": ["no-such-emitter", [0, 0], 0],
+        "character-eye": ["explosion cloud small", [0.5, 0.5]]}})");
+    ASSERT_NE(entity, nullptr);
+    const int64_t before = renderer->getActiveDebrisCount();
+    entity->spawnSlotEmitters();
+    ASSERT_EQ(renderer->getActiveDebrisCount(), before + 1) << "one launch: the others lack an emitter or an angle";
+    kelvor::Debris* debris = renderer->getDebrisPool()[size_t(before)];
+    const cpVect velocity = debris->getPhysical()->getVelocity();
+    EXPECT_NEAR(velocity.x, 200.0, 1e-3) << "90 degrees points right";
+    EXPECT_NEAR(velocity.y, 0.0, 1e-3);
+}
+
+TEST_F(EntityAnimatedTest, DeathLaunchesTheEmitterWithTrailsAndABombBySize)
+{
+    kelvor::WorldRenderer* renderer = kelvor::WorldRenderer::getCurrent();
+    ASSERT_NE(renderer, nullptr);
+    struct Case {
+        float width;
+        float shake;
+    };
+    // The bomb shakes the world for 0.2 s per count where the player stands.
+    for (const Case& c : {Case{100.0f, 0.4f}, Case{160.0f, 0.6f}}) {
+        Entity* entity = entityOf(R"({"code": 106, "death emitter": "explosion cloud small", "death_explosion": true})");
+        ASSERT_NE(entity, nullptr);
+        entity->setContentSize(ax::Size(c.width, 80.0f));
+        entity->setPosition(player->getPosition());
+        const int64_t before = renderer->getActiveDebrisCount();
+        entity->playDeathEffects();
+        EXPECT_NEAR(renderer->getShakeTimeLeft(), c.shake, 1e-4) << c.width;
+        ASSERT_GT(renderer->getActiveDebrisCount(), before);
+        const int64_t trails = renderer->getDebrisPool()[size_t(before)]->getTrailCount();
+        std::set<int64_t> allowed;
+        for (int k = 2; k <= 6; ++k)
+            allowed.insert(std::lround(c.width * 80.0f / 6400.0f * float(k)));
+        EXPECT_EQ(allowed.count(trails), 1u) << "area over a block's, times 2 to 6: " << trails;
+    }
+}
+
+TEST_F(EntityAnimatedTest, FloatingTextsStackAboveTheEntityAndReplaceOnlyOlderOnes)
+{
+    Entity* entity = entityOf(R"({"code": 107})");
+    ASSERT_NE(entity, nullptr);
+    entity->setPosition(ax::Vec2(400, -400));
+    std::vector<float> heights;
+    for (int i = 0; i < 3; ++i) {
+        entity->showFloatingText("hit", ax::Color3B::RED, true, false);
+        ASSERT_NE(entity->getFloatingText(), nullptr);
+        heights.push_back(entity->getFloatingText()->getPositionY() + 400.0f);
+    }
+    EXPECT_EQ(heights, (std::vector<float>{20.0f, 40.0f, 60.0f}));
+    ax::Node* third = entity->getFloatingText();
+    advanceSeconds(0.05);
+    entity->showFloatingText("again", ax::Color3B::RED, true, true);
+    EXPECT_FLOAT_EQ(entity->getFloatingText()->getPositionY() + 400.0f, 80.0f) << "a text 0.05 s old is kept";
+    EXPECT_EQ(third->getNumberOfRunningActions(), 1u);
+    advanceSeconds(0.2);
+    ax::Node* fourth = entity->getFloatingText();
+    entity->showFloatingText("replaced", ax::Color3B::RED, true, true);
+    EXPECT_FLOAT_EQ(entity->getFloatingText()->getPositionY() + 400.0f, 80.0f) << "the older text fades out instead";
+    EXPECT_NE(fourth, entity->getFloatingText());
+    entity->update(10.0f);
+    EXPECT_FLOAT_EQ(entity->getFloatingTextStack(), 0.0f);
 }
 
 }
