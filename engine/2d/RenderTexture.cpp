@@ -102,9 +102,16 @@ bool RenderTexture::initWithWidthAndHeight(int32_t width, int32_t height, backen
         renderTarget->release();
     if (sharedRenderTarget) {
         renderTarget = getDirector()->getRenderer()->getOffscreenRenderTarget();
-        renderTarget->retain();
+        if (renderTarget)
+            renderTarget->retain();
     } else {
-        renderTarget = backend::DriverBase::getInstance()->newRenderTarget(colorBackend, depthBackend, depthBackend);
+        backend::DriverBase* driver = backend::DriverBase::getInstance();
+        renderTarget = driver ? driver->newRenderTarget(colorBackend, depthBackend, depthBackend) : nullptr;
+    }
+    // Without a device there is nothing to draw into: no render texture rather than a crash.
+    if (!renderTarget) {
+        color->release();
+        return false;
     }
     renderTarget->setColorAttachment(colorBackend);
     renderTarget->setDepthAttachment(depthBackend);

@@ -135,7 +135,8 @@ void Lightmapper::makeRenderTarget()
     const ax::Size window = ax::Director::getInstance()->getWindowSize();
     renderTarget = ax::RenderTexture::create(std::max(1, int32_t(window.width / 2)), std::max(1, int32_t(window.height / 2)));
     if (!renderTarget) {
-        ax::logError("{}[Lightmapper] No render target of {} x {}\n", window.width / 2, window.height / 2);
+        ax::logWarn("{}[Lightmapper] No render target of {} x {}; the world is drawn unlit\n", window.width / 2,
+            window.height / 2);
         return;
     }
     renderTarget->setScale(2.0f);
@@ -221,14 +222,12 @@ std::array<uint8_t, 4> Lightmapper::getTexel(int32_t x, int32_t y) const
 void Lightmapper::update(float dt)
 {
     computeLight(dt);
-    if (!renderTarget)
-        return;
     const Player* player = Player::getCurrent();
-    WorldRenderer* renderer = zone->getWorldRenderer();
-    const ax::Vec2 playerPoint =
+    const WorldRenderer* renderer = zone->getWorldRenderer();
+    playerPoint =
         renderer && player ? renderer->worldToScreen(player->getPosition() + ax::Vec2(0.0f, 64.0f)) : ax::Vec2();
-    float levelUp = 0.0f;
-    float clearAlpha = 0.0f;
+    levelUp = 0.0f;
+    clearAlpha = 0.0f;
     const double now = ax::utils::getTimeInSeconds();
     const double until = player ? player->getLevelUpUntil() : 0.0;
     if (until > now) {
@@ -236,21 +235,29 @@ void Lightmapper::update(float dt)
         const float v = levelUp >= 0.8f ? (1.0f - levelUp) / 0.2f : levelUp / 0.8f;
         clearAlpha = std::min(0.2f, 1.6f * v);
     }
-    renderTarget->beginWithClear(0.0f, 0.0f, 0.0f, clearAlpha);
-    ax::Renderer* drawer = ax::Director::getInstance()->getRenderer();
-    lightSprite->visit(drawer, ax::Mat4::IDENTITY, 0);
-    drawPlayerLight(playerPoint * 0.5f, levelUp);
-    renderTarget->end();
 }
 
-void Lightmapper::drawPlayerLight(const ax::Vec2& point, float levelUp)
+void Lightmapper::visit(ax::Renderer* renderer, const ax::Mat4& parentTransform, uint32_t parentFlags)
+{
+    // The target is drawn in the frame's own pass: commands queued outside it would wait for a render
+    // that a frame without drawing never runs.
+    if (isVisible() && renderTarget) {
+        renderTarget->beginWithClear(0.0f, 0.0f, 0.0f, clearAlpha);
+        lightSprite->visit(renderer, ax::Mat4::IDENTITY, 0);
+        drawPlayerLight(playerPoint * 0.5f, levelUp);
+        renderTarget->end();
+    }
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+void Lightmapper::drawPlayerLight(const ax::Vec2& point, float progress)
 {
     ax::Renderer* drawer = ax::Director::getInstance()->getRenderer();
-    if (levelUp > 0.0f) {
+    if (progress > 0.0f) {
         if (!circleSprite)
             return;
         circleSprite->setPosition(point);
-        circleSprite->setScale(lerp(3.0f, 1.0f, bounceOut(3.0f * levelUp)));
+        circleSprite->setScale(lerp(3.0f, 1.0f, bounceOut(3.0f * progress)));
         circleSprite->visit(drawer, ax::Mat4::IDENTITY, 0);
         return;
     }
@@ -495,7 +502,7 @@ void Lightmapper::computeDarkness()
     const float greying = lerp(1.0f - 0.4f * zone->getWeatherValue3(), 1.0f, lightning);
     const float darkness =
         fullDarkness ? 255.0f : baseDarkness - (zone->getBiome() == kHellBiome ? kHellDarkness : 0.0f);
-    const GameManager* manager = GameManager::getInstance();
+    const GameManager* manager = GameManager::getExistingInstance();
     const float elapsed = manager ? manager->getElapsedTime() : 0.0f;
     const MetaBlock* field = zone->getNearestDamagingField();
     const Player* player = Player::getCurrent();

@@ -53,6 +53,8 @@ public:
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;
+    // Draws the light into the target, then the target over the world.
+    void visit(ax::Renderer* renderer, const ax::Mat4& parentTransform, uint32_t parentFlags) override;
 
     // The light pass alone, without drawing: the grid, its texture, the backdrop verdict.
     void computeLight(float dt);
@@ -98,7 +100,7 @@ private:
     void remakeGridIfResized();
     void easeTints(float dt);
     void placeLightSprite();
-    void drawPlayerLight(const ax::Vec2& point, float levelUp);
+    void drawPlayerLight(const ax::Vec2& point, float progress);
 
     void resetScratch();
     void spreadSources();
@@ -139,6 +141,10 @@ private:
     int32_t gridWidth = 0;
     int32_t gridHeight = 0;
     float lastZoom = 0.0f;
+    // What the next draw shows of the player: its screen point and the level-up's progress.
+    ax::Vec2 playerPoint;
+    float levelUp = 0.0f;
+    float clearAlpha = 0.0f;
     const Item* bestLightAccessory = nullptr;
     std::vector<BaseBlock*> blocks;
     // The loaded blocks of the light rectangle by cell, row by row: the spreading looks its targets up here.

@@ -49,7 +49,7 @@ VectorLayer* VectorLayer::create()
 
 void VectorLayer::draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags)
 {
-    const GameManager* manager = GameManager::getInstance();
+    const GameManager* manager = GameManager::getExistingInstance();
     const GameGui* gui = GameGui::getCurrent();
     const WorldRenderer* world = WorldRenderer::getCurrent();
     ax::Rect visible;

@@ -91,6 +91,11 @@ GameManager* GameManager::getInstance()
     return instance;
 }
 
+GameManager* GameManager::getExistingInstance()
+{
+    return instance;
+}
+
 bool GameManager::init()
 {
     if (!Node::init())

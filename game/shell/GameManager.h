@@ -44,6 +44,8 @@ struct User {
 class GameManager : public ax::Node {
 public:
     static GameManager* getInstance();
+    // The manager if one was made, without making one: for readers of its clock that also run without it.
+    static GameManager* getExistingInstance();
 
     static constexpr const char* kProtocolVersion = "2.11.1";
     static constexpr const char* kClientVersion = "0.4.1";

@@ -120,11 +120,14 @@ void LightMapFrame(benchmark::State& run)
     }
     kelvor::Lightmapper* lightmapper = kelvor::Lightmapper::create(zone);
     lightmapper->retain();
+    ax::Renderer* drawer = director->getRenderer();
     lightmapper->update(1.0f / 60.0f);
-    director->getRenderer()->render();
+    lightmapper->visit(drawer, ax::Mat4::IDENTITY, 0);
+    drawer->render();
     for (auto _ : run) {
         lightmapper->update(1.0f / 60.0f);
-        director->getRenderer()->render();
+        lightmapper->visit(drawer, ax::Mat4::IDENTITY, 0);
+        drawer->render();
     }
     run.SetLabel(std::to_string(lightmapper->getBlocks().size()) + " blocks lit");
     lightmapper->release();

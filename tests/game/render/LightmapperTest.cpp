@@ -10,6 +10,7 @@
 #include "base/events/EventDispatcher.h"
 #include "platform/FileUtils.h"
 #include "render/Lightmapper.h"
+#include "shell/GameManager.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
 #include "world/GameConfig.h"
@@ -81,6 +82,9 @@ TEST_F(LightmapperTest, TheGridCoversTheViewWithAnEightBlockMarginAndUnlitBlocks
     EXPECT_FLOAT_EQ(rect.origin.x, topLeft.x - 8);
     EXPECT_FLOAT_EQ(rect.origin.y, topLeft.y - 8);
     EXPECT_EQ(at(128, 64), (Texel{0, 0, 0, 200}));
+    // Reading the clock makes no game manager (which would also make a player of its own).
+    EXPECT_EQ(GameManager::getExistingInstance(), nullptr);
+    EXPECT_EQ(Player::getCurrent(), player);
     EXPECT_FALSE(lightmapper->isSkyVisible());
     EXPECT_FALSE(lightmapper->isCavernVisible());
     EXPECT_FLOAT_EQ(zone->getSkyExposure(), 0.0f);
