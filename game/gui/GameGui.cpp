@@ -160,7 +160,7 @@ std::string GameGui::capServerText(std::string_view text)
 
 GameGui::~GameGui()
 {
-    endDrag();
+    forgetDrag();
     showTooltip(nullptr);
     releaseItemWindows();
     if (current == this)
@@ -471,10 +471,10 @@ void GameGui::enterZone()
 
 void GameGui::leaveZone()
 {
+    forgetDrag();
     for (const auto& [id, container] : containers)
         if (container->acceptsDrops())
             container->removeAllItems(true);
-    endDrag();
     showTooltip(nullptr);
     for (const auto& [code, sprite] : itemSprites)
         sprite->release();
@@ -964,6 +964,19 @@ void GameGui::beginDrag(ItemSprite* sprite)
     }
     dragLayer->addChild(sprite);
     draggedSprite = sprite;
+}
+
+// The dragged sprite is let go without going back to a container: the zone is left or the display goes.
+void GameGui::forgetDrag()
+{
+    dragging = false;
+    if (!draggedSprite)
+        return;
+    ItemSprite* sprite = draggedSprite;
+    draggedSprite = nullptr;
+    if (sprite->getParent() == dragLayer)
+        sprite->removeFromParentAndCleanup(false);
+    sprite->release();
 }
 
 // The dragged sprite goes back to its item's place.

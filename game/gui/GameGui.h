@@ -200,6 +200,7 @@ private:
     double now() const;
     void releaseItemWindows();
     void endDrag();
+    void forgetDrag();
     void dropDraggedItem(const ax::Vec2& point);
 
     WorldZone* zone = nullptr;

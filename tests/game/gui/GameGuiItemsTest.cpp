@@ -211,7 +211,13 @@ TEST_F(GameGuiItemsTest, LeavingTheZoneEmptiesTheContainersButTheCraftingOne)
     InventoryItemSprite* icon = InventoryItemSprite::create(player->getInventoryItem(3));
     ASSERT_NE(icon, nullptr);
     crafting->placeItem(icon, 0, 0);
+    // A drag in flight when the zone is left goes nowhere.
+    touch(ax::EventTouch::EventCode::BEGAN, slotPoint(gui->getHotbar(), 0));
+    touch(ax::EventTouch::EventCode::MOVED, ax::Vec2(700.0f, 400.0f));
+    ASSERT_NE(gui->getDraggedSprite(), nullptr);
     gui->leaveZone();
+    EXPECT_EQ(gui->getDraggedSprite(), nullptr);
+    EXPECT_FALSE(gui->isDragging());
     EXPECT_EQ(gui->getHotbar()->getItemsNode()->getChildrenCount(), 0u);
     EXPECT_EQ(inventory->getItemsNode()->getChildrenCount(), 0u);
     EXPECT_EQ(crafting->getItemsNode()->getChildrenCount(), 1u);
