@@ -373,3 +373,27 @@ TEST_F(EntityAnimatedHumanTest, GroundContactsNeverGoNegativeAndSetTheGroundedFl
 }
 
 }
+
+namespace {
+
+TEST_F(EntityAnimatedHumanTest, ARigWithoutItsSkeletonStillTakesEveryCall)
+{
+    auto* human = dynamic_cast<EntityAnimatedAvatar*>(
+        entityOf(R"({"code": 120, "class": "avatar", "spine": "no-such-rig"})", wearing("t", "clothing/shirt")));
+    ASSERT_NE(human, nullptr);
+    ASSERT_EQ(human->getSkeleton(), nullptr);
+    EXPECT_EQ(human->getContentSize(), ax::Size(64, 128)) << "the rig's size does not depend on its skeleton";
+    enter(human);
+    human->setHeldItem(item("tools/pistol"));
+    human->useAt(ax::Vec2(-100, 0));
+    human->updateArm(1.0f);
+    human->flashDamage(5);
+    human->setFace("angry", 1.0f);
+    human->showHeadOnly();
+    human->update(1.0f / 60.0f);
+    human->setAlive(false);
+    EXPECT_EQ(human->findSlot("character-head"), nullptr);
+    EXPECT_EQ(human->getTorsoItem(), item("clothing/shirt"));
+}
+
+}
