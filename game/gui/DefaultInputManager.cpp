@@ -27,7 +27,7 @@
 #include "shell/AudioManager.h"
 #include "shell/GameManager.h"
 #include "world/BaseBlock.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"

@@ -58,6 +58,8 @@ struct LayerEntry {
     bool biome;
 };
 
+constexpr const char* kHumanLayerName = "humans";
+
 // Drawing order of the block layers; the entity and effect layers sit between them.
 constexpr LayerEntry kBlockLayers[] = {
     {"baseBiome", BlockLayer::Base, "front-0+hd2.png", true},
@@ -75,7 +77,7 @@ constexpr LayerEntry kBlockLayers[] = {
     {"frontQuality", BlockLayer::Front, "front-quality+hd2.png", false},
     {nullptr, BlockLayer::None, nullptr, false}, // entity batch
     {nullptr, BlockLayer::None, nullptr, false}, // creatures
-    {nullptr, BlockLayer::None, nullptr, false}, // humans
+    {kHumanLayerName, BlockLayer::None, nullptr, false},
     {"liquid", BlockLayer::Liquid, "liquid+hd2.png", false},
     {"fronterBiome", BlockLayer::Front, "front-whole+hd2.png", true},
     {"fronter", BlockLayer::Front, "front-whole+hd2.png", false},
@@ -158,8 +160,11 @@ bool WorldRenderer::initWithZone()
 void WorldRenderer::buildLayers()
 {
     for (const LayerEntry& entry : kBlockLayers) {
-        if (!entry.name) {
-            worldNode->addChildWithZOrder(ax::Node::create(), int32_t(worldNode->getChildrenCount() + getChildrenCount()));
+        if (!entry.texture) {
+            ax::Node* node = ax::Node::create();
+            worldNode->addChildWithZOrder(node, int32_t(worldNode->getChildrenCount() + getChildrenCount()));
+            if (entry.name == kHumanLayerName)
+                humanLayer = node;
             continue;
         }
         addLayer(entry.name, entry.layer, entry.texture, entry.biome, -1);

@@ -59,6 +59,8 @@ public:
     ax::Node* getWorldNode() const { return worldNode; }
     // Hidden unless toggled; null until the layer exists.
     ax::Node* getPhysicsDebugNode() const { return physicsDebugNode; }
+    // Animated human entities, the local player's avatar among them.
+    ax::Node* getHumanLayer() const { return humanLayer; }
 
     void enterZone();
     void leaveZone();
@@ -157,6 +159,7 @@ private:
     std::string biome;
     ax::Node* worldNode = nullptr;
     ax::Node* physicsDebugNode = nullptr;
+    ax::Node* humanLayer = nullptr;
     std::vector<std::pair<std::string, WorldLayerRenderer*>> layers;
     ax::RetainedVector<BaseBlock> redrawQueue;
     ax::Rect viewRect;

@@ -16,7 +16,7 @@
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
 #include "shell/ValueHelpers.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/GameEvents.h"
 #include "world/InventoryItem.h"

@@ -1,10 +1,14 @@
 #pragma once
 
-// The local player: one object for the whole run, made by the game manager at start-up. Only what the
-// game shell reads and writes exists yet; movement, mining, skills and the avatar come with the world.
+// The local player: one object for the whole run, made by the game manager at start-up and reached
+// through getCurrent. It holds the player's identity, the avatar that shows it and the avatar's body,
+// the skills with the bonuses equipment adds, the four vital statistics, the achievements and the
+// per-zone state of movement, mining and item use. The server drives it through its commands; every
+// change that others show is announced as a game event.
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,20 +21,27 @@
 #include "base/Value.h"
 #include "base/math/Vec2.h"
 #include "world/InventoryItem.h"
+#include "world/definitions/Item.h"
 
 namespace kelvor {
 
 class BaseBlock;
 class ChipmunkShape;
-class EntityAnimatedHuman;
+class Entity;
+class EntityAnimatedAvatar;
 class GameManager;
-class Item;
 class Physical;
 class Recipe;
 
 class Player : public ax::Object {
 public:
-    // Named "Unknown player" with entity id -1; it becomes the current player.
+    static constexpr int32_t kMaxSkillLevel = 15;
+    static constexpr float kBaseMaxSteam = 20.0f;
+    static constexpr float kRespawnDelay = 0.3334f;
+    static constexpr float kTeleportTimeout = 20.0f;
+    static constexpr const char* kTeleportFailed = "The teleport failed. Please try again.";
+
+    // Named "Unknown player" with entity id -1 and 5 health; it becomes the current player.
     static Player* create(GameManager* manager);
     // Null before the game manager made one.
     static Player* getCurrent();
@@ -48,48 +59,88 @@ public:
     void setChangingZone(bool changing) { changingZone = changing; }
 
     // The player section's "id": owners of meta blocks are named by it.
-    const std::string& getPlayerId() const { return playerId; }
-    // The block under the body position raised by 16 points.
-    ax::Vec2 getBlockUnderBody() const;
+    const std::string& getPlayerId() const { return id; }
+
+    // The player section of the configure command: the id and a new avatar, then full steam.
+    void configure(const ax::ValueMap& settings);
+    void readAdminFlag(const ax::ValueMap& settings);
+    bool isAdmin() const { return admin; }
+    // At the start of every zone: the teleport is over and the avatar faces right.
+    void beginZone();
+    // Forgets the avatar, the inventory, the equipment, the skills and the achievements; vitals, ids, the
+    // admin flag and the physics mode stay.
+    void reset();
+
+    // The avatar with its body of ten boxes, in the world renderer's human layer and the zone's space.
+    void createAvatar(const ax::ValueMap& settings);
+    // Retained; null until configured.
+    EntityAnimatedAvatar* getAvatar() const { return avatar; }
+    Physical* getPhysical() const { return physical; }
 
     // The avatar's foot and head shapes, retained; setting them starts both contact counts again.
     void setAvatarShapes(ChipmunkShape* foot, ChipmunkShape* head);
     bool hasAvatar() const { return footShape || headShape; }
     ChipmunkShape* getFootShape() const { return footShape; }
     ChipmunkShape* getHeadShape() const { return headShape; }
-    // Contacts of the foot and head shapes with blocks; never below 0.
+    // Contacts of the foot and head shapes with blocks, never below 0, handed on to the avatar.
     int32_t getGroundContacts() const { return groundContacts; }
     void setGroundContacts(int32_t count);
     bool isGrounded() const { return groundContacts > 0; }
     bool isOnGround() const { return isGrounded(); }
-    // The avatar's physics owner; not retained, null without a body.
-    Physical* getPhysical() const { return physical; }
     int32_t getHeadContacts() const { return headContacts; }
     void setHeadContacts(int32_t count);
 
-    void configure(const ax::ValueMap& settings);
-    void readAdminFlag(const ax::ValueMap& settings);
-    bool isAdmin() const { return admin; }
-    // Clears the per-zone state.
-    void reset();
+    // World points of the body; non-finite points are refused.
+    ax::Vec2 getPosition() const;
+    void setPosition(const ax::Vec2& point);
+    // Block units, not floored: (x / 80, -y / 80).
+    ax::Vec2 getBlockPosition() const;
+    // The block under the body position raised by 16 points.
+    ax::Vec2 getBlockUnderBody() const;
 
-    // World points; the physics body takes this over once the player moves.
-    const ax::Vec2& getPosition() const { return position; }
-    void setPosition(const ax::Vec2& point) { position = point; }
-
-    // Shown above the avatar for 1.5 s when short, else 3 s; a text still shown stays unless replace is set.
+    // Over the avatar; dropped while there is none.
     void showFloatingText(const std::string& text, const ax::Color3B& color, bool shortDisplay, bool replace);
-    const std::string& getFloatingText() const { return floatingText; }
-    const ax::Color3B& getFloatingTextColor() const { return floatingTextColor; }
+    // The text last asked to show over the avatar.
+    const std::string& getFloatingText() const { return lastFloatingText; }
+    const ax::Color3B& getFloatingTextColor() const { return lastFloatingTextColor; }
 
-    // Retained; null until the player has one.
-    EntityAnimatedHuman* getAvatar() const { return avatar; }
-    void setAvatar(EntityAnimatedHuman* newAvatar);
+    // Skills: the server's levels and the effective ones with the best accessory and equipment bonuses.
+    // Levels from the server are kept within 0 to 15.
+    void setSkill(const std::string& skill, int32_t level);
+    // 0 for a skill never set.
+    int32_t getBaseSkill(const std::string& skill) const;
+    // 1 to 15.
+    int32_t getSkill(const std::string& skill) const;
+    bool meetsMiningSkill(const Item* item) const;
+    float getWalkForce() const;
+    float getJumpImpulse() const;
+    float getSwimFactor() const;
+    float getClimbSpeed() const;
+    float getBoostFactor() const;
+    float getSteamEfficiency() const;
+    float getSteamCooldown() const;
+    float getMiningSpeed() const;
+    // In blocks.
+    float getPlacingRange() const;
+    // Below 0 under perception 4, 1 at perception 15.
+    float getZoomOutFactor() const;
+    bool canSeeTerrainMap() const;
+    bool canSeeTeleporters() const;
+    bool canUseRangeView() const;
+    // Whether an equipped accessory has the use.
+    bool hasAccessoryUse(ItemUse use) const;
 
-    // Kept within [0, getMaxHealth]; posts "healthDidChange", and "playerDidDie" when it reaches 0.
+    // Vital statistics. Health and steam stay within 0 and their maximum; non-finite values are refused.
     float getHealth() const { return health; }
     void setHealth(float value);
     float getMaxHealth() const;
+    float getSteam() const { return steam; }
+    void setSteam(float value);
+    float getMaxSteam() const;
+    // Steam above 0 and no cooldown running.
+    bool canUseSteam() const;
+    double getSteamCooldownEnd() const { return steamCooldownEnd; }
+    // 0 to 1.
     float getFreeze() const { return freeze; }
     void setFreeze(float value);
     float getBreath() const { return breath; }
@@ -97,30 +148,24 @@ public:
     // "male.heavy" or "male.light" of the "ouch" group.
     void playHurtSound(bool heavy);
 
-    // Posts "playerSkillDidChange" while the zone is active.
-    void setSkill(const std::string& skill, int32_t level);
-    // 0 for a skill never set.
-    int32_t getBaseSkill(const std::string& skill) const;
-    // The level with equipment bonuses, 1 to 15.
-    int32_t getSkill(const std::string& skill) const;
-    // True when the player's skill reaches the item's mining skill level.
-    bool meetsMiningSkill(const Item* item) const;
     // A title is recorded once; "playerDidAchieve" is posted while the zone is active.
     void addAchievement(const std::string& title, int32_t points);
     const std::set<std::string>& getAchievements() const { return achievements; }
 
-    // lerp(1, 1.75, mining / 15).
-    float getMiningSpeed() const;
     // Retained.
     BaseBlock* getMiningBlock() const { return miningBlock; }
     void setMiningBlock(BaseBlock* block);
-    // End of the level-up celebration, wall-clock seconds.
-    void setLevelUpUntil(double seconds) { levelUpUntil = seconds; }
-    double getLevelUpUntil() const { return levelUpUntil; }
 
     // Wall-clock seconds of the pending respawn request; 0 when none.
     double getRespawnRequestedAt() const { return respawnRequestedAt; }
     void setRespawnRequestedAt(double seconds) { respawnRequestedAt = seconds; }
+    bool isTeleporting() const { return teleporting; }
+    // Asks the server once for a respawn: message 26 follows after a third of a second.
+    void respawn();
+    // Asks the server to move the player to the zone; gives control back when no zone came in 20 s.
+    void teleport(const std::string& zoneId);
+    void setLevelUpUntil(double seconds) { levelUpUntil = seconds; }
+    double getLevelUpUntil() const { return levelUpUntil; }
 
     // Inventory, hotbar, accessories and crafting. The PlayerInventory command sets one entry per item;
     // batches end in applyPendingInventoryChanges, which runs the deferred re-sorts and accessory update.
@@ -138,7 +183,7 @@ public:
     void scheduleInventoryResort(Item* item, bool deferred);
     void resortInventoryTab(int64_t tab, bool deferred);
     void applyPendingInventoryChanges();
-    // Deferred only marks a recomputation for the end of the batch.
+    // Deferred only marks a recomputation for the end of the batch; both empty the effective skills.
     void updateAccessories(bool deferred);
     bool isAccessoryUpdatePending() const { return accessoriesDirty; }
     // 5, or 10 with a toolbelt held, plus the base stamina level within 1 to 10.
@@ -162,8 +207,7 @@ public:
     // An item naming no crafting skill (level 0) always passes.
     bool meetsCraftingSkill(const Item* item) const;
 
-    // Entry points of the input manager. Movement, item use, respawn and the hotbar's inventory side fill
-    // them in; until then they keep what the input manager writes.
+    // What the input manager hands over each frame.
     const ax::Vec2& getMoveTarget() const { return moveTarget; }
     void setMoveTarget(const ax::Vec2& point) { moveTarget = point; }
     bool isWalking() const { return walking; }
@@ -171,77 +215,141 @@ public:
     // -1 left, 1 right, 0 before the first turn.
     int8_t getFacing() const { return facing; }
     void setFacing(int8_t direction);
-    // Off: free movement without the body's physics.
-    bool isPhysicsEnabled() const { return physicsEnabled; }
-    void setPhysicsEnabled(bool enabled) { physicsEnabled = enabled; }
     // The world point used this frame; (0, 0) when none.
     const ax::Vec2& getAimPoint() const { return aimPoint; }
     void setAimPoint(const ax::Vec2& point) { aimPoint = point; }
-    void respawn();
-    // Asks the server to move the player to the zone.
-    void teleport(const std::string& zoneId);
+    // Off: a kinematic body moved freely.
+    bool isPhysicsEnabled() const { return physicsEnabled; }
+    void setPhysicsEnabled(bool enabled);
+
+    // The movement loop, once per frame while the zone updates: the held direction becomes impulses on
+    // the body, the avatar follows it with the fitting animation, and message 5 reports it every 0.2 s.
+    void update(float dt);
+    // After every fixed physics step: a wall ahead stops the sideways motion.
+    void afterPhysicsStep();
+    // The foot shape began touching the block.
+    void standOnBlock(BaseBlock* block);
+    // The body began touching the entity: obstacles slow the player.
+    void touchEntity(Entity* entity);
+    // False unless the block's front item can be climbed.
+    bool climb(BaseBlock* block, float dt);
+    void boost(Item* item, float dt);
+    // False while the exoleg item's interval since the last stomp landing runs.
+    bool stomp(Item* item, float dt);
+    void emitTrail(Item* item, const ax::Vec2& point, const ax::Vec2& velocity);
+
+    // Entry points of the input manager that item use fills in; until then they keep what the input
+    // manager writes.
     BaseBlock* interactAt(const ax::Vec2& point);
     void useItem(Item* item, const ax::Vec2& point);
     bool canReachPoint(const ax::Vec2& point) const;
     bool canPlace(Item* item, BaseBlock* block) const;
-    // Below 0 under perception 4, 1 at perception 15.
-    float getZoomOutFactor() const;
-    bool canUseRangeView() const;
-    // Perception above 0 and above 1.
-    bool canSeeTerrainMap() const { return getBaseSkill("perception") > 0; }
-    bool canSeeTeleporters() const { return getBaseSkill("perception") > 1; }
-    // Block units, not floored: (x / 80, -y / 80).
-    ax::Vec2 getBlockPosition() const;
-    // A teleport to another zone is under way; the light map then leaves the teleporter's tint off.
-    bool isTeleporting() const { return teleporting; }
+
+    uint8_t getLiquidDepth() const { return liquidDepth; }
+    float getStickiness() const { return stickiness; }
+    float getJetIntensity() const { return jetIntensity; }
 
 private:
     Player() = default;
+
+    // The zone's clock, so every player timer runs on the time the zone runs on.
+    static double now();
+    // Idle flourish times draw from their own sequence, so the shared ones stay as other parts use them.
+    double idleRandom(double low, double high);
+    int32_t bestBonus(const std::vector<Item*>& items, const std::string& skill) const;
+    int32_t perceptionLevel() const;
+    void setAvatar(EntityAnimatedAvatar* newAvatar);
+    void buildBody();
     void releaseInventory();
     int64_t craftableCount(const Recipe* recipe) const;
     void collectWorn(InventoryContainer container, size_t slotLimit, std::vector<Item*>& worn) const;
     void sendMessage(uint8_t messageId, ax::ValueVector&& arguments) const;
+    ax::Vec2 getVelocity() const;
+    // Non-finite values never reach the body.
+    void setBodyPosition(const ax::Vec2& point);
+    void setVelocity(const ax::Vec2& velocity);
+    void applyImpulse(const ax::Vec2& impulse);
+    // Steps 1 to 16 of the loop: the situation, the forces and the speed cap; returns the animation.
+    std::string drive(float dt, double time, std::string animation);
+    bool climbNearby(float dt);
+    void fadeForRespawn(float dt, double time);
+    void placeAvatar(float dt);
+    void sendPosition();
+    void send(uint8_t messageId, const ax::ValueVector& arguments) const;
+    void giveUpTeleport();
+    double lastInputTime() const;
+    float animationSeconds(const std::string& animation) const;
 
+    GameManager* gameManager = nullptr;
+    std::string id;
     std::string name = "Unknown player";
-    std::string playerId;
+    int32_t entityId = -1;
+    bool changingZone = false;
+    // Retained.
+    EntityAnimatedAvatar* avatar = nullptr;
+    ax::Vec2 moveTarget;
+    // Not retained: the avatar's.
+    Physical* physical = nullptr;
+    // Retained.
     ChipmunkShape* footShape = nullptr;
     ChipmunkShape* headShape = nullptr;
     int32_t groundContacts = 0;
     int32_t headContacts = 0;
-    int32_t entityId = -1;
-    bool changingZone = false;
-    bool admin = false;
+    std::string lastFloatingText;
+    ax::Color3B lastFloatingTextColor = ax::Color3B::WHITE;
+    // Where the player stands while it has no body.
     ax::Vec2 position;
-    std::string floatingText;
-    ax::Color3B floatingTextColor = ax::Color3B::WHITE;
-    EntityAnimatedHuman* avatar = nullptr;
+    int8_t facing = 0;
+    uint8_t liquidDepth = 0;
+    double nextIdleTime = 0.0;
+    std::minstd_rand idleTimes;
+    std::string idleAnimation;
+    double levelUpUntil = 0.0;
+    double respawnRequestedAt = 0.0;
+    double nextPositionSend = 0.0;
+    double walkStart = 0.0;
+    double lastJumpIntent = 0.0;
+    double lastJumpOrBoost = 0.0;
+    float stickiness = 0.0f;
+    Item* moverItem = nullptr;
+    float jetIntensity = 0.0f;
     float health = 5.0f;
+    float steam = 0.0f;
     float freeze = 0.0f;
     float breath = 0.0f;
-    double respawnRequestedAt = 0.0;
-    std::map<std::string, int32_t> baseSkills;
-    std::set<std::string> achievements;
-    // Inventory: one retained entry per item code.
+    double lastSteamDrop = 0.0;
+    double steamCooldownEnd = 0.0;
+    // Retained.
     tsl::robin_map<uint16_t, InventoryItem*> inventory;
     std::vector<Item*> accessories;
     std::vector<Item*> equipment;
-    Item* moverItem = nullptr;
-    Item* stompItem = nullptr;
+    std::set<std::string> achievements;
+    std::map<std::string, int32_t> baseSkills;
+    // A cache of getSkill.
+    mutable std::map<std::string, int32_t> effectiveSkills;
     // Not retained: an entry of the inventory.
     InventoryItem* activeItem = nullptr;
     int64_t hotbarSlot = 0;
-    std::set<int64_t> pendingResortTabs;
-    bool accessoriesDirty = false;
-
-    ax::Vec2 moveTarget;
     ax::Vec2 aimPoint;
-    int8_t facing = 0;
-    bool walking = false;
-    bool physicsEnabled = true;
-    Physical* physical = nullptr;
-    BaseBlock* miningBlock = nullptr;
-    double levelUpUntil = 0.0;
     bool teleporting = false;
+    bool walking = false;
+    bool swinging = false;
+    // Item use: the block being mined (retained) and the throttles' last blocks.
+    BaseBlock* miningBlock = nullptr;
+    BaseBlock* lastHitBlock = nullptr;
+    BaseBlock* lastPlacedBlock = nullptr;
+    bool admin = false;
+    bool physicsEnabled = true;
+    bool stomping = false;
+    double lastStompTime = 0.0;
+    Item* stompItem = nullptr;
+    double nextEmitTime = 0.0;
+    double nextProximityCheck = 0.0;
+    bool walkStarted = false;
+    // The avatar's last ground contact, on the zone's clock.
+    double lastGroundTime = 0.0;
+    bool accessoriesDirty = false;
+    std::set<int64_t> pendingResortTabs;
 };
 
 }

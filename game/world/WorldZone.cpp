@@ -24,7 +24,7 @@
 #include "shell/ValueHelpers.h"
 #include "world/BaseBlock.h"
 #include "world/Entity.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/MetaBlock.h"
 #include "world/Player.h"
@@ -157,6 +157,8 @@ WorldZone::~WorldZone()
     releaseContainers();
     if (precipitationEmitter)
         precipitationEmitter->release();
+    if (ChipmunkSpace::getCurrent() == space)
+        ChipmunkSpace::setCurrent(nullptr);
     if (space) {
         space->release();
         space = nullptr;
@@ -403,6 +405,8 @@ void WorldZone::begin()
 {
     ax::logInfo("{}[WorldZone] Beginning zone!\n");
     state = ACTIVE;
+    if (Player* player = Player::getCurrent())
+        player->beginZone();
     if (sceneRenderer)
         sceneRenderer->setVisible(true);
     nextAmbientSoundTime = now() + 5.0 + 5.0 * random01();
@@ -719,9 +723,17 @@ bool WorldZone::playerContactBegin(cpArbiter* arbiter, ChipmunkSpace*)
     Player* player = Player::getCurrent();
     if (!player || !player->hasAvatar())
         return true;
+    const ChipmunkShape* otherShape = ChipmunkShape::fromShape(other);
+    ax::Object* owner = otherShape ? otherShape->getOwner() : nullptr;
+    if (auto* entity = dynamic_cast<Entity*>(owner)) {
+        player->touchEntity(entity);
+        return entity->isBlock();
+    }
     const ChipmunkShape* shape = ChipmunkShape::fromShape(mine);
     if (shape && shape == player->getFootShape()) {
         player->setGroundContacts(player->getGroundContacts() + 1);
+        if (auto* block = dynamic_cast<BaseBlock*>(owner))
+            player->standOnBlock(block);
     } else if (shape && shape == player->getHeadShape()) {
         player->setHeadContacts(player->getHeadContacts() + 1);
     }
@@ -735,6 +747,9 @@ void WorldZone::playerContactSeparate(cpArbiter* arbiter, ChipmunkSpace*)
         return;
     Player* player = Player::getCurrent();
     if (!player || !player->hasAvatar())
+        return;
+    const ChipmunkShape* otherShape = ChipmunkShape::fromShape(other);
+    if (otherShape && dynamic_cast<Entity*>(otherShape->getOwner()))
         return;
     const ChipmunkShape* shape = ChipmunkShape::fromShape(mine);
     if (shape && shape == player->getFootShape())
@@ -823,7 +838,7 @@ void WorldZone::update(float dt)
     if (state != ACTIVE)
         return;
     // While the player moves to another zone the view stays as it was under the reconnect overlay.
-    if (const Player* player = Player::getCurrent(); player && player->isChangingZone())
+    if (const Player* player = Player::getCurrent(); player && (player->isChangingZone() || player->isTeleporting()))
         return;
     // A zone entered before any zone section arrived has no chunks to wait for or to step.
     if (chunkWidth == 0)
@@ -856,6 +871,8 @@ void WorldZone::update(float dt)
         manager->hideOverlay();
     if (manager && manager->getInputManager())
         manager->getInputManager()->handleInput(dt);
+    if (Player* player = Player::getCurrent())
+        player->update(dt);
     if (sceneRenderer)
         sceneRenderer->update(dt);
     stepPhysics(dt);
@@ -987,9 +1004,12 @@ void WorldZone::stepPhysics(float dt)
 {
     double seconds = physicsAccumulator + dt;
     const double step = fixedStep;
+    Player* player = Player::getCurrent();
     while (seconds >= step) {
         if (space)
             space->step(fixedStep);
+        if (player)
+            player->afterPhysicsStep();
         seconds -= step;
     }
     physicsAccumulator = seconds;

@@ -1,7 +1,7 @@
 #include "shell/commands/GameCommandEntityChange.h"
 
 #include "base/Log.h"
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 

@@ -1,6 +1,6 @@
 #include "shell/commands/GameCommandHealth.h"
 
-#include "world/EntityAnimatedHuman.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 

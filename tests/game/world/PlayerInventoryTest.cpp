@@ -57,7 +57,7 @@ TEST_F(PlayerInventoryTest, AccessorySlotsCountTheToolbeltAndTheBaseStamina)
 TEST_F(PlayerInventoryTest, OnlyUsableAccessorySlotsAreWornAndTheHighestMoverWins)
 {
     player->setSkill("stamina", 1);
-    player->setAvatar(kelvor::EntityAnimatedAvatar::createLocal(config->getEntityConfig(0), {}));
+    player->createAvatar({});
     recordEvents({"playerAccessoriesDidChange"});
     hold("accessories/jetpack", 1, kAccessories, 4);
     hold("accessories/charm", 1, kAccessories, 6);

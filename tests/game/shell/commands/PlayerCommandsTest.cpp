@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/Director.h"
+#include "base/scheduling/Scheduler.h"
 #include "gui/MultiLabel.h"
 #include "render/WorldRenderer.h"
+#include "shell/GameManager.h"
+#include "shell/TcpClient.h"
 #include "support/CommandFixture.h"
+#include "support/ZoneHarness.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/InventoryItem.h"
@@ -21,17 +27,27 @@ class PlayerCommands : public kelvor::test::CommandFixture {
 protected:
     void giveAvatar()
     {
-        player->setAvatar(kelvor::EntityAnimatedAvatar::createLocal(config->getEntityConfig(0), {}));
+        player->createAvatar({});
     }
 };
 
 TEST_F(PlayerCommands, PlayerPositionPlacesThePlayerAtTheBlockCentreAndEndsARespawn)
 {
+    configureZone();
     player->setRespawnRequestedAt(12.5);
     EXPECT_TRUE(run(5, {ax::Value(10), ax::Value(20)}));
     EXPECT_EQ(player->getPosition(), ax::Vec2(840.0f, -1640.0f));
     EXPECT_EQ(player->getRespawnRequestedAt(), 0.0);
     EXPECT_EQ(zone->getWorldRenderer()->getCameraTarget(), ax::Vec2(840.0f, -1640.0f)) << "the camera snaps";
+
+    // Positions outside the zone, or no numbers at all, leave the player where it is.
+    player->setRespawnRequestedAt(3.0);
+    for (const ax::ValueVector& position : {ax::ValueVector{ax::Value(64), ax::Value(3)},
+             ax::ValueVector{ax::Value(-1), ax::Value(3)}, ax::ValueVector{ax::Value(NAN), ax::Value(3)},
+             ax::ValueVector{ax::Value(3), ax::Value(1e30)}})
+        run(5, position);
+    EXPECT_EQ(player->getPosition(), ax::Vec2(840.0f, -1640.0f));
+    EXPECT_EQ(player->getRespawnRequestedAt(), 3.0);
 }
 
 TEST_F(PlayerCommands, HealthDropsFlashTheAvatarOnlyWhileTheZoneRuns)
@@ -58,7 +74,7 @@ TEST_F(PlayerCommands, HealthDropsFlashTheAvatarOnlyWhileTheZoneRuns)
     EXPECT_FLOAT_EQ(player->getHealth(), 1.0f) << "booleans count as numbers";
     run(18, {ax::Value(900)});
     EXPECT_FLOAT_EQ(player->getHealth(), player->getMaxHealth());
-    EXPECT_EQ(events.size(), 6u);
+    EXPECT_EQ(events.size(), 5u) << "setting the health it already has posts nothing";
 }
 
 TEST_F(PlayerCommands, SkillsPostOneChangeWhileLoadingAndOnePerSkillInTheZone)
@@ -165,6 +181,58 @@ TEST_F(PlayerCommands, EffectsPlayAtTheirPointAndEmotesShowOnlyTexts)
         run(30, {ax::Value(100), ax::Value(0), ax::Value("bomb"), c.count});
         EXPECT_NEAR(renderer->getShakeTimeLeft(), 0.2f * float(c.played) * 0.95f, 1e-4f) << c.count.getDescription();
     }
+}
+
+// The teleport with the game manager of the test executable, whose link the recording sink replaces.
+class PlayerTeleport : public kelvor::test::CommandFixture {
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        kelvor::TcpClient::setMessageSink(&sink);
+        enterZone();
+    }
+
+    void TearDown() override
+    {
+        kelvor::TcpClient::setMessageSink(nullptr);
+        player->setChangingZone(false);
+        CommandFixture::TearDown();
+    }
+
+    kelvor::test::RecordingMessageSink sink;
+};
+
+TEST_F(PlayerTeleport, TheRequestCarriesTheZoneIdAndGivesUpAfterTwentySeconds)
+{
+    recordEvents({"alert", "playerDidDeactivateZoneTeleport"});
+    ax::Scheduler* scheduler = ax::Director::getInstance()->getScheduler();
+    player->teleport("z77aa00bb11");
+    const auto requests = sink.withId(24);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].arguments, ax::ValueVector{ax::Value("z77aa00bb11")});
+    EXPECT_TRUE(player->isTeleporting());
+    EXPECT_TRUE(player->isChangingZone()) << "the lost link signs in again";
+    ASSERT_NE(manager->getOverlay(), nullptr);
+    EXPECT_TRUE(manager->getOverlay()->isVisible());
+    for (int i = 0; i < 38; ++i)
+        scheduler->update(0.5f);
+    EXPECT_TRUE(player->isTeleporting()) << "19 s in";
+    for (int i = 0; i < 4; ++i)
+        scheduler->update(0.5f);
+    EXPECT_FALSE(player->isTeleporting());
+    EXPECT_FALSE(player->isChangingZone());
+    EXPECT_EQ(manager->getOverlay(), nullptr) << "control is back";
+    EXPECT_EQ(events, (std::vector<std::string>{"playerDidDeactivateZoneTeleport", "alert"}));
+
+    // A zone that begins in time ends the teleport without the alert.
+    events.clear();
+    player->teleport("z77aa00bb11");
+    zone->begin();
+    EXPECT_FALSE(player->isTeleporting());
+    for (int i = 0; i < 50; ++i)
+        scheduler->update(0.5f);
+    EXPECT_EQ(events, std::vector<std::string>{"playerDidDeactivateZoneTeleport"});
 }
 
 }

@@ -223,7 +223,7 @@ TEST_F(ZoneCommands, EntityStatusAddsAndRemovesAndSkipsOnlyTheLocalPlayer)
 TEST_F(ZoneCommands, EntityChangesReachZoneEntitiesAndTheLocalAvatar)
 {
     player->setEntityId(77);
-    player->setAvatar(kelvor::EntityAnimatedAvatar::createLocal(config->getEntityConfig(0), {}));
+    player->createAvatar({});
     zone->addEntity(9, 12, "crow", {});
     ax::ValueMap hat;
     hat["hat"] = ax::Value("red");

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "render/WorldRenderer.h"
+#include "support/ZoneHarness.h"
+#include "world/EntityAnimatedAvatar.h"
+#include "world/GameConfig.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+#include "world/definitions/EntityConfig.h"
+#include "world/physics/Physical.h"
+
+namespace {
+
+using kelvor::WorldZone;
+using kelvor::test::BlockWords;
+
+constexpr uint16_t kCrate = 153;
+constexpr uint16_t kLadder = 151;
+constexpr uint16_t kWater = 190;
+constexpr uint8_t kPositionMessage = 5;
+constexpr int32_t kColumn = 11;
+constexpr int32_t kFloorRow = 20;
+
+// The player on a floor of crates in row 20 of the harness zone, under Chipmunk in the zone's space.
+class PlayerMovementTest : public kelvor::test::ZoneHarness {
+protected:
+    // Cells of column 11 above the floor may hold a ladder in water of the given liquid mod.
+    void standOnFloor(bool ladder = false, uint8_t waterMod = 0)
+    {
+        lookAtBlock(kColumn, kFloorRow - 1);
+        fillChunk(0, [ladder, waterMod](int32_t i) {
+            const int32_t x = i % 32;
+            const int32_t y = i / 32;
+            if (y == kFloorRow)
+                return front(kCrate);
+            if (x != kColumn || y < kFloorRow - 4)
+                return BlockWords{};
+            BlockWords cell = ladder ? front(kLadder) : BlockWords{2, 0, 0};
+            if (waterMod > 0)
+                cell.first = 2 | (int64_t(kWater) << 8) | (int64_t(waterMod) << 16);
+            return cell;
+        });
+        fillVisibleChunks();
+        player->configure({});
+        for (int i = 0; i < 90 && !player->isGrounded(); ++i) {
+            hold(0.0f, 0.0f);
+            step();
+        }
+        ASSERT_TRUE(player->isGrounded()) << "the body lands on the floor";
+        for (int i = 0; i < 30; ++i) {
+            hold(0.0f, 0.0f);
+            step();
+        }
+        sink.clear();
+    }
+
+    void step(float dt = 1.0f / 60.0f)
+    {
+        advance(dt);
+        frame(dt);
+    }
+
+    // The held direction, as the input manager writes it: 80 points from the body.
+    void hold(float dx, float dy)
+    {
+        player->setMoveTarget(player->getPosition() + ax::Vec2(dx, dy));
+        player->setWalking(dx != 0.0f);
+        if (dx != 0.0f)
+            player->setFacing(dx < 0.0f ? -1 : 1);
+    }
+
+    std::string animation() const
+    {
+        const kelvor::EntityConfig* definition = config->getEntityConfig(0);
+        const int32_t index = player->getAvatar()->getCurrentAnimation();
+        return index < 0 ? std::string() : definition->animations[size_t(index)].name;
+    }
+
+    float velocityX() const { return float(player->getPhysical()->getVelocity().x); }
+    float velocityY() const { return float(player->getPhysical()->getVelocity().y); }
+};
+
+TEST_F(PlayerMovementTest, WalkingFromRestShowsWalkThenRunAfterAQuarterSecond)
+{
+    standOnFloor();
+    EXPECT_EQ(animation(), "idle-1");
+    float seconds = 0.0f;
+    bool ran = false;
+    for (int i = 0; i < 60; ++i) {
+        hold(80.0f, 0.0f);
+        step();
+        seconds += 1.0f / 60.0f;
+        if (seconds < 0.25f - 1e-4f) {
+            EXPECT_EQ(animation(), "walk") << seconds;
+        }
+        ran = ran || animation() == "run";
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(animation(), "run");
+    EXPECT_GE(velocityX(), 320.0f);
+
+    // Letting go stops the body within a few frames.
+    for (int i = 0; i < 20; ++i) {
+        hold(0.0f, 0.0f);
+        step();
+    }
+    EXPECT_LT(std::fabs(velocityX()), 1.0f);
+    EXPECT_EQ(animation(), "idle-1");
+}
+
+TEST_F(PlayerMovementTest, AJumpNeedsTheUpDirectionAboveFortyPoints)
+{
+    standOnFloor();
+    hold(0.0f, 30.0f);
+    step();
+    EXPECT_LT(velocityY(), 50.0f) << "30 points up is no jump";
+    EXPECT_TRUE(player->isGrounded());
+
+    int jumps = 0;
+    float previous = velocityY();
+    for (int i = 0; i < 18; ++i) {
+        hold(0.0f, 80.0f);
+        step();
+        if (velocityY() - previous > 300.0f)
+            ++jumps;
+        previous = velocityY();
+        if (i == 0) {
+            EXPECT_EQ(animation(), "fly");
+            EXPECT_GT(velocityY(), 600.0f) << "the jump impulse, less one frame of gravity";
+        }
+    }
+    EXPECT_EQ(jumps, 1) << "at most one jump per 0.3 s";
+    EXPECT_FALSE(player->isGrounded());
+    hold(0.0f, 0.0f);
+    step();
+    EXPECT_EQ(animation(), "falling-1");
+}
+
+TEST_F(PlayerMovementTest, UpSwimsInDeepWaterAndClimbsALadderInShallowWater)
+{
+    struct Case {
+        uint8_t waterMod;
+        const char* shown;
+    } cases[] = {{2, "swim-1"}, {1, "climb"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        standOnFloor(true, c.waterMod);
+        for (int i = 0; i < 3; ++i) {
+            hold(0.0f, 80.0f);
+            step();
+        }
+        EXPECT_EQ(player->getLiquidDepth(), c.waterMod * 2);
+        EXPECT_EQ(animation(), c.shown);
+        EXPECT_GT(velocityY(), 0.0f);
+        player->reset();
+    }
+}
+
+TEST_F(PlayerMovementTest, PositionReportsComeEveryFifthOfASecondWithTheirElementTypes)
+{
+    standOnFloor();
+    player->setPhysicsEnabled(false);
+    player->getPhysical()->setVelocity(cpvzero);
+    player->setPosition(ax::Vec2(920.0f, -1560.0f));
+    player->setPosition(ax::Vec2(NAN, 0.0f));
+    player->setFacing(-1);
+    player->setAimPoint(ax::Vec2(100.0f, -200.0f));
+    sink.clear();
+    for (int i = 0; i < 50; ++i) {
+        player->setMoveTarget(player->getPosition() + ax::Vec2(80.0f, 80.0f));
+        step(0.02f);
+    }
+    const auto reports = sink.withId(kPositionMessage);
+    ASSERT_EQ(reports.size(), 5u) << "one at once, then every 0.2 s";
+    EXPECT_EQ(animation(), "falling-1") << "free movement";
+    EXPECT_NEAR(player->getPosition().x, 920.0f, 0.01f) << "no force moves a kinematic body";
+    EXPECT_NEAR(player->getPosition().y, -1560.0f, 0.01f);
+
+    const ax::ValueVector& last = reports.back().arguments;
+    ASSERT_EQ(last.size(), 8u);
+    const float expected[] = {1150.0f, 1850.0f, 0.0f, 0.0f, -1.0f, 125.0f, 250.0f};
+    for (size_t i = 0; i < 8; ++i) {
+        const bool integer = i == 4 || i == 7;
+        EXPECT_EQ(last[i].getType(), integer ? ax::Value::Type::INTEGER : ax::Value::Type::FLOAT) << i;
+        if (i < 7) {
+            EXPECT_NEAR(last[i].asFloat(), expected[i], 0.01f) << i;
+        }
+    }
+    EXPECT_EQ(last[7].asInt(), config->getEntityConfig(0)->getAnimationIndex("falling-1"));
+}
+
+TEST_F(PlayerMovementTest, TheAvatarEasesOntoItsBodyAndSnapsFromAfar)
+{
+    standOnFloor();
+    const ax::Vec2 body = player->getPosition();
+    EXPECT_NEAR(player->getAvatar()->getPositionY(), body.y + 7.68f, 0.5f);
+    player->getAvatar()->setPosition(body + ax::Vec2(40.0f, 7.68f));
+    step();
+    EXPECT_GT(player->getAvatar()->getPositionX(), body.x + 1.0f) << "eases when near";
+    EXPECT_LT(player->getAvatar()->getPositionX(), body.x + 40.0f);
+    player->getAvatar()->setPosition(body + ax::Vec2(400.0f, 0.0f));
+    step();
+    EXPECT_NEAR(player->getAvatar()->getPositionX(), player->getPosition().x, 0.01f) << "snaps when far";
+}
+
+}
