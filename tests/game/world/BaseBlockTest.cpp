@@ -235,7 +235,9 @@ TEST_F(BaseBlockTest, LiquidLevelsHoldTheFourNeighboursNibbles)
 
 TEST_F(BaseBlockTest, CollisionShapesFollowTheFrontItem)
 {
-    layOut({{{10, 10}, kCrate}, {{12, 10}, kEarth}});
+    // A ladder names no shape.
+    constexpr uint16_t kLadder = 151;
+    layOut({{{10, 10}, kCrate}, {{12, 10}, kLadder}});
     frame();
     BaseBlock* crate = block(10, 10);
     ASSERT_NE(crate->getPhysical(), nullptr);
