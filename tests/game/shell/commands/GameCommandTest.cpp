@@ -181,9 +181,13 @@ TEST(GameCommand, BlockCommandsAreDoneOnceEveryEntryIsApplied)
         EXPECT_TRUE(empty->validate());
         EXPECT_TRUE(empty->isDone()) << id;
 
+        // Entries that pass the descriptor but name no block, so a zone left by another test ignores them.
+        ax::Value entry = id == 3 ? array({ax::Value(-1), ax::Value(-1), ax::Value(0), ax::Value(0), array({})})
+                                  : array({ax::Value(-1), ax::Value(-1), ax::Value(0), ax::Value(), ax::Value(), ax::Value()});
         CommandHandle some(id);
-        std::vector<uint8_t> three = packed({array({}), array({}), array({})});
+        std::vector<uint8_t> three = packed({entry, entry, entry});
         some->unpack(three.data(), three.size());
+        EXPECT_TRUE(some->validate()) << id;
         EXPECT_FALSE(some->isDone()) << id;
         for (int frame = 0; frame < 100 && !some->isDone(); ++frame)
             some->execute();
