@@ -35,8 +35,9 @@ protected:
     void SetUp() override
     {
         device = std::make_unique<ax::test::RecordingDeviceScope>();
-        ZoneHarness::SetUp();
+        // The world renderer makes its debris layer from the effect sheet when the zone is set up.
         ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
+        ZoneHarness::SetUp();
         ax::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("effects+hd2.plist");
         ax::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("masks+hd2.plist");
         renderer()->enterZone();
