@@ -5,9 +5,10 @@ step must show. Exits 0 when every step passed, 1 otherwise, naming the failed c
 
 Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
 the sky's one colour across the top, the status block and the hotbar of the heads-up display, no missing
-frame, sheet or command error in the client's log); the inventory window opening and closing with I, the map
-window with M; leaving through the window's close button (the program ends with code 0, leaking nothing of
-its own).
+frame, sheet or command error in the client's log); walking right for 2 s (the position messages move right,
+the player stays near the centre of the view); a jump (the positions rise and land); a respawn with F4
+(message 26 and the server's placement); the inventory window opening and closing with I, the map window
+with M; leaving through the window's close button (the program ends with code 0, leaking nothing of its own).
 
 Usage: play_session.py --client PATH --artefacts DIR"""
 import argparse
@@ -33,6 +34,8 @@ MENU_X, LOG_IN_Y = 1240, 598
 WINDOW_AREA = (1000, 80, 400, 560)
 # The heads-up display's status block: the player's and the zone's names.
 STATUS_AREA = (24, 8, 110, 50)
+# The upper half of a player standing at the centre of the view (the avatar is two blocks of 80 points high).
+PLAYER_AREA = (WIDTH // 2 - 30, HEIGHT // 2 - 40, 60, 60)
 # The hotbar's column of ten slots down the right edge.
 HOTBAR_AREA = (1466, 26, 50, 700)
 # Where the map window stands: across the bottom of the view.
@@ -179,13 +182,20 @@ class Shot:
         at = (y * self.width + x) * 3
         return tuple(self.pixels[at:at + 3])
 
-    def dominant_share(self, left, top, width, height):
-        """The share of the rectangle's pixels that have its commonest colour."""
+    def counts(self, left, top, width, height):
         counts = {}
         for y in range(top, top + height):
             for x in range(left, left + width):
                 counts[self.pixel(x, y)] = counts.get(self.pixel(x, y), 0) + 1
-        return max(counts.values()) / float(width * height)
+        return counts
+
+    def dominant_share(self, left, top, width, height):
+        """The share of the rectangle's pixels that have its commonest colour."""
+        return max(self.counts(left, top, width, height).values()) / float(width * height)
+
+    def dominant_colour(self, left, top, width, height):
+        counts = self.counts(left, top, width, height)
+        return max(counts, key=counts.get)
 
     def colours(self, left, top, width, height):
         return {self.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)}
@@ -258,6 +268,9 @@ class Session:
         if not self.wait_log("[WorldZone] Beginning zone!"):
             return
         self.zone_arrives()
+        self.walk()
+        self.jump()
+        self.respawn()
         self.inventory()
         self.map()
         self.quit()
@@ -291,6 +304,57 @@ class Session:
         log = read(self.log)
         for line in BAD_LOG_LINES:
             self.check(line not in log, "the client's log has no " + json.dumps(line) + " line")
+
+    def positions(self):
+        """The positions the client reported (message 5), in wire units: a block is 100, y grows downwards."""
+        return [line["payload"] for line in self.servers.game_log() if line.get("id") == 5]
+
+    def hold(self, key, seconds):
+        self.window.xdotool("windowfocus", "--sync", self.window.id)
+        self.window.xdotool("keydown", key, "sleep", str(seconds), "keyup", key)
+
+    def reported_after(self, count, more):
+        """Waits for more position reports after the first count, and returns those after count."""
+        wait_until(lambda: len(self.positions()) >= count + more)
+        return self.positions()[count:]
+
+    def walk(self):
+        """D held for 2 s walks the player right: its reported position moves right."""
+        if not self.check(wait_until(lambda: len(self.positions()) > 2), "the player reports its position"):
+            return
+        time.sleep(1.0)
+        start = self.positions()[-1][0]
+        count = len(self.positions())
+        self.hold("d", 2)
+        end = self.reported_after(count, 12)[-1][0]
+        shot = self.shot("4-walked")
+        self.check(end > start + 100, "walking right for 2 s moves the reported position right (%d to %d)"
+                   % (start, end))
+        # The view follows the player: its avatar covers the middle of the view, where the sky would be.
+        sky = shot.dominant_colour(0, 0, shot.width, 4)
+        left, top, width, height = PLAYER_AREA
+        covered = sum(1 for y in range(top, top + height) for x in range(left, left + width) if shot.pixel(x, y) != sky)
+        self.check(covered > 0.3 * width * height, "the player stands near the centre of the view")
+
+    def jump(self):
+        """W jumps: the reported position rises and comes down again."""
+        time.sleep(1.0)
+        count = len(self.positions())
+        ground = self.positions()[-1][1]
+        self.hold("w", 0.3)
+        heights = [position[1] for position in self.reported_after(count, 12)]
+        self.check(min(heights) < ground - 40, "a jump lifts the reported position (%d to %d)" % (ground, min(heights)))
+        self.check(abs(heights[-1] - ground) < 40, "and the player lands again (%d)" % heights[-1])
+
+    def respawn(self):
+        """F4 asks the server for a respawn (message 26); the server places the player at the spawn point."""
+        sent = len([line for line in self.servers.game_log() if line.get("sent") == 5])
+        self.press("F4")
+        asked = wait_until(lambda: any(line.get("id") == 26 for line in self.servers.game_log()))
+        self.check(asked, "F4 asks for a respawn")
+        placed = wait_until(lambda: len([line for line in self.servers.game_log() if line.get("sent") == 5]) > sent)
+        self.check(placed, "the server places the player at the spawn point")
+        self.shot("4-respawned")
 
     def press(self, key):
         self.window.xdotool("windowfocus", "--sync", self.window.id)
