@@ -44,6 +44,8 @@
 #include "shell/NodeHelpers.h"
 #include "shell/ValueHelpers.h"
 #include "ui/Label.h"
+#include "world/EntityAnimatedAvatar.h"
+#include "world/GameConfig.h"
 #include "world/GameEvents.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
@@ -296,6 +298,7 @@ void GameGui::buildButtons()
         cornerButton->setFlippedY(true);
         cornerButton->setScale(0.5f);
         addChildWithZOrder(cornerButton, 0);
+        buildPortrait();
     }
     shopButton = createBubbleButton("shop", true, 30.0f, ax::Color3B::WHITE);
     shopCountLabel = addCountLabel(shopButton, "0");
@@ -343,6 +346,21 @@ void GameGui::buildButtons()
         }
         addTo(buttonsNode, chatButton);
     }
+}
+
+void GameGui::buildPortrait()
+{
+    const GameConfig* config = GameConfig::getCurrent();
+    EntityConfig* definition = config ? config->getEntityConfig(0) : nullptr;
+    if (!definition)
+        return;
+    portrait = EntityAnimatedAvatar::create(definition, ax::ValueMap());
+    if (!portrait)
+        return;
+    portrait->showHeadOnly();
+    portrait->setScale(1.8f);
+    portrait->setPosition(ax::Vec2(0.425f * cornerButton->getContentSize().width, -0.4f * ax_util::getScaledHeight(portrait)));
+    cornerButton->addChild(portrait);
 }
 
 void GameGui::onEnter()
@@ -416,6 +434,21 @@ void GameGui::registerListeners()
         const auto* message = static_cast<const std::string*>(event->getUserData());
         if (message && deathLabel)
             deathLabel->setString(capServerText(*message));
+    });
+    addCustomEventListener(GameEvents::breathDidChange, [this](ax::EventCustom* event) {
+        if (const auto* breath = static_cast<const float*>(event->getUserData()); breath && portrait)
+            portrait->setBreath(*breath);
+    });
+    addCustomEventListener(GameEvents::freezeDidChange, [this](ax::EventCustom* event) {
+        if (const auto* freeze = static_cast<const float*>(event->getUserData()); freeze && portrait)
+            portrait->setFreeze(*freeze);
+    });
+    addCustomEventListener(GameEvents::playerDidChangeAppearance, [this](ax::EventCustom* event) {
+        const auto* appearance = static_cast<const ax::ValueMap*>(event->getUserData());
+        if (!appearance || !portrait)
+            return;
+        portrait->setAppearance(*appearance);
+        portrait->showHeadOnly();
     });
     addCustomEventListener(GameEvents::playerAccessoriesDidChange, [this](ax::EventCustom* event) {
         if (const auto* player = static_cast<const Player*>(event->getUserData()); player && healthBar)
@@ -499,6 +532,8 @@ void GameGui::update(float dt)
         notificationQueue.erase(notificationQueue.begin());
         showNotification(text);
     }
+    if (portrait)
+        portrait->updateTint(dt);
     map->update(dt);
     updateStatusTexts();
 }

@@ -24,6 +24,7 @@ class Touch;
 
 namespace kelvor {
 
+class EntityAnimatedAvatar;
 class GameGuiWindow;
 class GameMap;
 class IconBar;
@@ -175,6 +176,8 @@ public:
     MultiLabel* getGaugeLabel() const { return gaugeLabel; }
     MultiLabel* getPlayerCountLabel() const { return playerCountLabel; }
     SpriteButton* getCornerButton() const { return cornerButton; }
+    // The head of the player's character in the corner bubble; null without the kind 0 or its rig.
+    EntityAnimatedAvatar* getPortrait() const { return portrait; }
     SpriteButton* getInventoryButton() const { return inventoryButton; }
     SpriteButton* getCraftingButton() const { return craftingButton; }
     SpriteButton* getSocialButton() const { return socialButton; }
@@ -188,6 +191,7 @@ private:
     bool initWithZone(WorldZone* owner);
     void buildStatus();
     void buildButtons();
+    void buildPortrait();
     SpriteButton* createBubbleButton(std::string_view icon, bool chopped, float lift, const ax::Color3B& tint);
     MultiLabel* addCountLabel(SpriteButton* button, std::string_view text);
     void registerListeners();
@@ -225,6 +229,7 @@ private:
     MultiLabel* deathLabel = nullptr;
     GameGuiWindow* window = nullptr;
     SpriteButton* cornerButton = nullptr;
+    EntityAnimatedAvatar* portrait = nullptr;
     SpriteButton* inventoryButton = nullptr;
     SpriteButton* craftingButton = nullptr;
     SpriteButton* socialButton = nullptr;

@@ -20,6 +20,17 @@ EntityAnimatedAvatar* EntityAnimatedAvatar::createLocal(EntityConfig* definition
     return avatar;
 }
 
+EntityAnimatedAvatar* EntityAnimatedAvatar::create(EntityConfig* definition, const ax::ValueMap& details)
+{
+    auto* avatar = new EntityAnimatedAvatar();
+    if (!avatar->initWithConfig(definition, "", details)) {
+        avatar->release();
+        return nullptr;
+    }
+    avatar->autorelease();
+    return avatar;
+}
+
 void EntityAnimatedAvatar::setAlive(bool isAlive)
 {
     if (alive && !isAlive) {

@@ -19,6 +19,8 @@ public:
 
     // The local player's avatar, of the player's kind and appearance; null when set-up fails.
     static EntityAnimatedAvatar* createLocal(EntityConfig* definition, const ax::ValueMap& appearance);
+    // An avatar of no one, nameless, such as the portrait in the heads-up display; null when set-up fails.
+    static EntityAnimatedAvatar* create(EntityConfig* definition, const ax::ValueMap& details);
 
     bool isAvatar() const override { return true; }
     // Dying plays "death-fall-back" once; coming back to life changes only the flag.

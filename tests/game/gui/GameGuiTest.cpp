@@ -23,6 +23,7 @@
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
 #include "ui/fonts/FontAtlasCache.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -181,6 +182,21 @@ TEST_F(GameGuiTest, StatusFollowsHealthSteamAndTheDeathMessage)
     EXPECT_EQ(gui->getGaugeLabel()->getColor(), ax::Color3B(255, 0, 0));
     post(GameEvents::steamCooldownDidEnd, nullptr);
     EXPECT_EQ(gui->getGaugeLabel()->getColor(), ax::Color3B::WHITE);
+}
+
+TEST_F(GameGuiTest, ThePortraitInTheCornerBubbleFollowsBreathAndFreeze)
+{
+    EntityAnimatedAvatar* portrait = gui->getPortrait();
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->getParent(), gui->getCornerButton());
+    EXPECT_FLOAT_EQ(portrait->getScale(), 1.8f);
+    float breath = 0.25f;
+    post(GameEvents::breathDidChange, &breath);
+    float freeze = 0.5f;
+    post(GameEvents::freezeDidChange, &freeze);
+    EXPECT_FLOAT_EQ(portrait->getBreath(), 0.25f);
+    EXPECT_FLOAT_EQ(portrait->getFreeze(), 0.5f);
+    pass(0.1);
 }
 
 TEST_F(GameGuiTest, ListenersLiveWhileTheDisplayIsOnTheScene)
