@@ -441,14 +441,14 @@ void DefaultInputManager::handleInput(float dt)
         gameGui->updateTooltip(cursorPosition);
     previewSprite->setVisible(!overHud && cursorSprite->isVisible());
     ax::Vec2 usePoint;
-    Item* used = nullptr;
+    InventoryItem* used = nullptr;
     WorldZone* zone = WorldZone::getCurrent();
     if (zone && zone->getBlockAtPoint(target)) {
         if (previewSprite->isVisible() && item)
             placePreview(item, target);
         if (usingItem) {
             usePoint = target;
-            used = item;
+            used = active;
         }
     }
     player->setAimPoint(usePoint);

@@ -152,10 +152,6 @@ public:
     void addAchievement(const std::string& title, int32_t points);
     const std::set<std::string>& getAchievements() const { return achievements; }
 
-    // Retained.
-    BaseBlock* getMiningBlock() const { return miningBlock; }
-    void setMiningBlock(BaseBlock* block);
-
     // Wall-clock seconds of the pending respawn request; 0 when none.
     double getRespawnRequestedAt() const { return respawnRequestedAt; }
     void setRespawnRequestedAt(double seconds) { respawnRequestedAt = seconds; }
@@ -238,12 +234,26 @@ public:
     bool stomp(Item* item, float dt);
     void emitTrail(Item* item, const ax::Vec2& point, const ax::Vec2& velocity);
 
-    // Entry points of the input manager that item use fills in; until then they keep what the input
-    // manager writes.
-    BaseBlock* interactAt(const ax::Vec2& point);
-    void useItem(Item* item, const ax::Vec2& point);
+    // Item use. Each frame the input manager hands over the active item (null for bare hands) and the used
+    // world point, (0, 0) when nothing is used. Refusals are local: alerts, the "error" sound, flashes.
+    bool useItem(InventoryItem* inv, const ax::Vec2& point);
+    // The targeted block, or null.
+    BaseBlock* mine(const ax::Vec2& point, InventoryItem* inv);
+    bool place(InventoryItem* inv, const ax::Vec2& point);
+    bool canPlace(Item* item, BaseBlock* target) const;
+    bool canReachBlock(BaseBlock* target) const;
+    // The block under the point.
     bool canReachPoint(const ax::Vec2& point) const;
-    bool canPlace(Item* item, BaseBlock* block) const;
+    // Details go to the server with message 10: the none value from the hotbar.
+    bool consume(InventoryItem* inv, const ax::Value& details);
+    // Uses the usable block under the point (space bar, left click).
+    BaseBlock* interactAt(const ax::Vec2& point);
+    // Retained.
+    BaseBlock* getMiningBlock() const { return miningBlock; }
+    void setMiningBlock(BaseBlock* block);
+    BlockLayer getMiningLayer() const { return miningLayer; }
+    int32_t getHitCount() const { return hitCount; }
+
 
     uint8_t getLiquidDepth() const { return liquidDepth; }
     float getStickiness() const { return stickiness; }
@@ -279,6 +289,18 @@ private:
     void giveUpTeleport();
     double lastInputTime() const;
     float animationSeconds(const std::string& animation) const;
+    // Item use.
+    void alert(const std::string& text) const;
+    // Alive, with the avatar when there is one.
+    bool canUseItems() const;
+    bool meetsSkill(const std::string& skill, int32_t level) const;
+    void stopMining();
+    BaseBlock* findMiningTarget(const ax::Vec2& point, BlockLayer& layer) const;
+    void refuseProtected(BaseBlock* target, BlockLayer layer, const Item* targetItem);
+    void startMiningAt(BaseBlock* target, BlockLayer layer, Item* targetItem, Item* held);
+    bool applyConsumable(const Item* item, const ax::Value& details);
+    void puffSteam();
+    void reportUsedItem(Item* used);
 
     GameManager* gameManager = nullptr;
     std::string id;
@@ -350,6 +372,15 @@ private:
     double lastGroundTime = 0.0;
     bool accessoriesDirty = false;
     std::set<int64_t> pendingResortTabs;
+    // Item use.
+    BlockLayer miningLayer = BlockLayer::None;
+    double lastHitTime = 0.0;
+    int32_t hitCount = 0;
+    double placeRefusedUntil = 0.0;
+    double consumeCooldownUntil = 0.0;
+    // Not retained: a definition.
+    Item* lastReportedItem = nullptr;
+    bool minedThisFrame = false;
 };
 
 }
