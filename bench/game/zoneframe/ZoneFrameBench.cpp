@@ -1,0 +1,256 @@
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "base/Scene.h"
+#include "base/Value.h"
+#include "platform/FileUtils.h"
+#include "platform/RenderView.h"
+#include "platform/RenderViewImpl.h"
+#include "render/Debris.h"
+#include "render/Lightmapper.h"
+#include "render/WorldRenderer.h"
+#include "shell/AssetManager.h"
+#include "shell/GameManager.h"
+#include "shell/commands/GameCommand.h"
+#include "support/JsonValues.h"
+#include "world/BlockPayload.h"
+#include "world/Entity.h"
+#include "world/GameConfig.h"
+#include "world/Player.h"
+#include "world/WorldZone.h"
+
+// A zone frame of the real game on GL under the display: the window made as the game makes it (vsync off
+// so that frames are not paced), the game manager in the running scene, the world's sheets loaded, and a
+// recorded session of the fake game server (record_session.py) replayed through the command classes as
+// the link hands them over. Ten lamps, 200 debris in flight and 20 entities are added to what the session
+// brings, and the light map lies over the world. A measured frame is one director turn with no command
+// waiting; CPU is the main thread's. "clear" is the same scene with nothing drawn and nothing updated:
+// the frame's clear and swap, so the driver's share shows beside the full frame.
+namespace {
+
+constexpr float kWidth = 1536.0f;
+constexpr float kHeight = 864.0f;
+constexpr uint16_t kLamp = 700;
+constexpr int kLamps = 10;
+constexpr int kDebris = 200;
+constexpr int kEntities = 20;
+constexpr int kWarmupFrames = 120;
+
+class QuietLog : public ax::LogSink {
+public:
+    void write(const ax::LogItem&, std::string_view) override {}
+};
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+std::vector<uint8_t> fromHex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Hands every recorded frame to the game manager as the link does; the number of frames queued.
+int replaySession(kelvor::GameManager* manager)
+{
+    std::ifstream session(KELVOR_SESSION_FILE);
+    std::string line;
+    int queued = 0;
+    while (std::getline(session, line)) {
+        ax::Value entry;
+        if (!kelvor::test::parseJsonValue(line, entry) || entry.getType() != ax::Value::Type::MAP)
+            continue;
+        const ax::ValueMap& fields = entry.asValueMap();
+        kelvor::GameCommand* command = kelvor::GameCommand::create(fields.at("id").asInt());
+        if (!command)
+            continue;
+        const std::vector<uint8_t> payload = fromHex(fields.at("payload").asString());
+        command->unpack(payload.data(), payload.size());
+        if (command->validate()) {
+            manager->queueCommand(command);
+            ++queued;
+        }
+        command->release();
+    }
+    return queued;
+}
+
+// The session brings four actors: more of each kind join round the player, up to the entity count.
+void addEntities(kelvor::WorldZone* zone, const ax::Vec2& centre)
+{
+    const int32_t codes[] = {0, 10, 30};
+    for (int i = 0; i < kEntities - 4; ++i) {
+        const int32_t id = 1000 + i;
+        const int32_t code = codes[i % 3];
+        zone->addEntity(id, code, code == 0 ? "Walker" + std::to_string(i) : "", code == 0 ? ax::ValueMap{{"!", ax::Value("a")}} : ax::ValueMap{});
+        if (kelvor::Entity* entity = zone->getEntity(id))
+            entity->setPosition(centre + ax::Vec2(float(i % 8 - 4) * 150.0f, float(i / 8 - 1) * 120.0f));
+    }
+}
+
+void addLamps(kelvor::WorldZone* zone)
+{
+    const ax::Vec2 topLeft = zone->getTopLeftVisibleBlock();
+    const ax::Vec2 bottomRight = zone->getBottomRightVisibleBlock();
+    for (int i = 0; i < kLamps; ++i) {
+        const auto x = int32_t(topLeft.x + (bottomRight.x - topLeft.x) * (float(i % 5) + 0.5f) / 5.0f);
+        const auto y = int32_t(topLeft.y + (bottomRight.y - topLeft.y) * (float(i / 5) + 0.5f) / 2.0f);
+        kelvor::BlockPayload::apply(zone, ax::ValueVector{ax::Value(x), ax::Value(y), ax::Value(1), ax::Value(1),
+            ax::Value(ax::ValueVector{ax::Value(2), ax::Value(0), ax::Value(kLamp)})});
+    }
+}
+
+// Debris of the dust emitter that stays in flight for the whole run.
+void addDebris(kelvor::WorldRenderer* renderer, kelvor::Emitter* emitter, const ax::Vec2& centre)
+{
+    if (!emitter)
+        return;
+    for (int i = 0; i < kDebris; ++i) {
+        kelvor::Debris* debris = renderer->spawnDebris(emitter, centre + ax::Vec2(float(i % 20 - 10) * 40.0f, float(i / 20) * 20.0f));
+        if (debris)
+            debris->setLifetime(1e6f);
+    }
+}
+
+int entityCount(const kelvor::WorldZone* zone)
+{
+    int count = 0;
+    for (int32_t id = 0; id < 2000; ++id)
+        count += zone->hasEntity(id) ? 1 : 0;
+    return count;
+}
+
+class ZoneFrameGame {
+public:
+    static ZoneFrameGame& get()
+    {
+        static ZoneFrameGame game;
+        return game;
+    }
+
+    ax::Director* director = nullptr;
+    kelvor::GameManager* manager = nullptr;
+    kelvor::WorldZone* zone = nullptr;
+    ax::Scene* scene = nullptr;
+    int queued = 0;
+    bool ready = false;
+
+private:
+    ZoneFrameGame()
+    {
+        ax::setLogSink(&quiet);
+        ax::GraphicsContextAttributes attributes;
+        attributes.redBits = 8;
+        attributes.greenBits = 8;
+        attributes.blueBits = 8;
+        attributes.alphaBits = 8;
+        attributes.depthBits = 24;
+        attributes.stencilBits = 8;
+        attributes.visible = true;
+        attributes.decorated = true;
+        attributes.vsync = false;
+        ax::RenderView::setGraphicsContextAttributes(attributes);
+        director = ax::Director::getInstance();
+        ax::RenderView* view = ax::RenderViewImpl::createWithRect("kelvor", ax::Rect(0.0f, 0.0f, kWidth, kHeight), 1.0f, true);
+        if (!view)
+            return;
+        director->setRenderView(view);
+        view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR, false);
+        manager = kelvor::GameManager::getInstance();
+        if (!manager)
+            return;
+        scene = ax::Scene::create();
+        scene->addChild(manager);
+        director->runWithScene(scene);
+        director->mainLoop();
+        kelvor::AssetManager::loadAssets(kelvor::AssetManager::gameAssets);
+        queued = replaySession(manager);
+        for (int i = 0; i < kWarmupFrames && !manager->getCommandQueue().empty(); ++i)
+            director->mainLoop();
+        zone = manager->getZone();
+        if (!zone || zone->getState() != kelvor::WorldZone::ACTIVE)
+            return;
+        kelvor::Player* player = manager->getPlayer();
+        const ax::Vec2 centre = player->getPosition();
+        addLamps(zone);
+        addEntities(zone, centre);
+        auto* lightmapper = kelvor::Lightmapper::create(zone);
+        zone->addChildWithZOrder(lightmapper, 100);
+        lightmapper->scheduleUpdate();
+        kelvor::GameConfig* config = manager->getConfig();
+        addDebris(zone->getWorldRenderer(), config ? config->getEmitter("dust") : nullptr, centre + ax::Vec2(0.0f, 200.0f));
+        for (int i = 0; i < kWarmupFrames; ++i)
+            director->mainLoop();
+        ready = true;
+    }
+
+    QuietLog quiet;
+};
+
+void ZoneFrame(benchmark::State& run, bool clearOnly)
+{
+    ZoneFrameGame& game = ZoneFrameGame::get();
+    if (!game.ready) {
+        run.SkipWithError("the zone did not come up from the recorded session");
+        return;
+    }
+    kelvor::WorldRenderer* world = game.zone->getWorldRenderer();
+    world->setZoom(float(run.range(0)) / 100.0f);
+    if (clearOnly) {
+        game.scene->setVisible(false);
+        game.director->pause();
+    }
+    for (int i = 0; i < 30; ++i)
+        game.director->mainLoop();
+    const uint64_t allocationsBefore = ax::bench::allocationCount();
+    double mainThread = 0;
+    for (auto _ : run) {
+        const double start = threadSeconds();
+        game.director->mainLoop();
+        mainThread += threadSeconds() - start;
+    }
+    const double frames = double(run.iterations());
+    run.counters["allocations/frame"] = double(ax::bench::allocationCount() - allocationsBefore) / frames;
+    run.counters["main CPU ms/frame"] = mainThread * 1000.0 / frames;
+    run.counters["entities"] = double(entityCount(game.zone));
+    run.counters["debris"] = double(world->getActiveDebrisCount());
+    run.counters["commands replayed"] = double(game.queued);
+    if (clearOnly) {
+        game.director->resume();
+        game.scene->setVisible(true);
+    }
+}
+
+void ZoneFrameFull(benchmark::State& run)
+{
+    ZoneFrame(run, false);
+}
+
+void ZoneFrameClearOnly(benchmark::State& run)
+{
+    ZoneFrame(run, true);
+}
+
+BENCHMARK(ZoneFrameFull)->ArgName("zoom%")->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(ZoneFrameClearOnly)->ArgName("zoom%")->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}
