@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/FileUtils.h"
 #include "platform/RenderView.h"
 #include "platform/RenderViewImpl.h"
+#include "renderer/Renderer.h"
 #include "render/Debris.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
@@ -45,6 +47,8 @@ constexpr int kLamps = 10;
 constexpr int kDebris = 200;
 constexpr int kEntities = 20;
 constexpr int kWarmupFrames = 120;
+// Debris lives this long: more than the four benchmarks take.
+constexpr double kMeasuredSeconds = 3600.0;
 
 class QuietLog : public ax::LogSink {
 public:
@@ -97,7 +101,7 @@ void addEntities(kelvor::WorldZone* zone, const ax::Vec2& centre)
 {
     const int32_t codes[] = {0, 10, 30};
     for (int i = 0; i < kEntities - 4; ++i) {
-        const int32_t id = 1000 + i;
+        const int32_t id = 5000 + i;
         const int32_t code = codes[i % 3];
         zone->addEntity(id, code, code == 0 ? "Walker" + std::to_string(i) : "", code == 0 ? ax::ValueMap{{"!", ax::Value("a")}} : ax::ValueMap{});
         if (kelvor::Entity* entity = zone->getEntity(id))
@@ -117,22 +121,25 @@ void addLamps(kelvor::WorldZone* zone)
     }
 }
 
-// Debris of the dust emitter that stays in flight for the whole run.
+// Steam debris that stays in flight for the whole run: it neither falls nor collides.
 void addDebris(kelvor::WorldRenderer* renderer, kelvor::Emitter* emitter, const ax::Vec2& centre)
 {
     if (!emitter)
         return;
+    // The zone's entry does not make the pool yet; the renderer's own entry does, once.
+    if (renderer->getDebrisPool().empty())
+        renderer->enterZone();
     for (int i = 0; i < kDebris; ++i) {
-        kelvor::Debris* debris = renderer->spawnDebris(emitter, centre + ax::Vec2(float(i % 20 - 10) * 40.0f, float(i / 20) * 20.0f));
+        kelvor::Debris* debris = renderer->spawnDebrisWithChance(emitter, centre + ax::Vec2(float(i % 20 - 10) * 40.0f, float(i / 20) * 20.0f), 1.0f);
         if (debris)
-            debris->setLifetime(1e6f);
+            debris->setLifetime(float(kMeasuredSeconds));
     }
 }
 
 int entityCount(const kelvor::WorldZone* zone)
 {
     int count = 0;
-    for (int32_t id = 0; id < 2000; ++id)
+    for (int32_t id = 0; id < 6000; ++id)
         count += zone->hasEntity(id) ? 1 : 0;
     return count;
 }
@@ -155,7 +162,8 @@ public:
 private:
     ZoneFrameGame()
     {
-        ax::setLogSink(&quiet);
+        if (!std::getenv("ZONEFRAME_LOG"))
+            ax::setLogSink(&quiet);
         ax::GraphicsContextAttributes attributes;
         attributes.redBits = 8;
         attributes.greenBits = 8;
@@ -174,7 +182,7 @@ private:
         director->setRenderView(view);
         view->setDesignResolutionSize(kWidth, kHeight, ax::ResolutionPolicy::NO_BORDER);
         ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR, false);
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders", false);
         manager = kelvor::GameManager::getInstance();
         if (!manager)
             return;
@@ -196,8 +204,8 @@ private:
         auto* lightmapper = kelvor::Lightmapper::create(zone);
         zone->addChildWithZOrder(lightmapper, 100);
         lightmapper->scheduleUpdate();
-        kelvor::GameConfig* config = manager->getConfig();
-        addDebris(zone->getWorldRenderer(), config ? config->getEmitter("dust") : nullptr, centre + ax::Vec2(0.0f, 200.0f));
+        kelvor::GameConfig* config = kelvor::GameConfig::getCurrent();
+        addDebris(zone->getWorldRenderer(), config ? config->getEmitter("shadow steam") : nullptr, centre + ax::Vec2(0.0f, 200.0f));
         for (int i = 0; i < kWarmupFrames; ++i)
             director->mainLoop();
         ready = true;
@@ -229,6 +237,14 @@ void ZoneFrame(benchmark::State& run, bool clearOnly)
         mainThread += threadSeconds() - start;
     }
     const double frames = double(run.iterations());
+    ax::Renderer* renderer = game.director->getRenderer();
+    renderer->setDrawnBatches(0);
+    renderer->setDrawnVertices(0);
+    game.director->mainLoop();
+    const ax::Vec2 span = game.zone->getBottomRightVisibleBlock() - game.zone->getTopLeftVisibleBlock();
+    run.counters["blocks in view"] = double((span.x + 1) * (span.y + 1));
+    run.counters["draw calls"] = double(renderer->getDrawnBatches());
+    run.counters["vertices"] = double(renderer->getDrawnVertices());
     run.counters["allocations/frame"] = double(ax::bench::allocationCount() - allocationsBefore) / frames;
     run.counters["main CPU ms/frame"] = mainThread * 1000.0 / frames;
     run.counters["entities"] = double(entityCount(game.zone));

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Records what the fake game server sends a client that signs in and asks for the chunks around its
-spawn, then listens for a few seconds as the scripted players and creatures move about: the session the
+"""Records what the fake game server sends a client that signs in and asks for every chunk of its zone,
+then listens for a few seconds as the scripted players and creatures move about: the session the
 zone-frame benchmark replays. One JSON line a frame, {"id": N, "payload": hex of the msgpack payload,
 inflated where the wire compresses it}.
 
@@ -22,8 +22,6 @@ SERVER = os.path.join(ROOT, "tests", "servers", "fake_game_server.py")
 COMPRESSED = {2, 3, 45}
 CONFIGURE, PLAYER_POSITION = 2, 5
 REQUEST_CHUNKS = 16
-# Blocks around the spawn asked for: more than a zoomed-out 1536 x 864 view at half zoom shows.
-REACH_X, REACH_Y = 40, 24
 
 
 def frames(sock, until):
@@ -69,13 +67,10 @@ def main():
             if message_id == CONFIGURE:
                 section = msgpack.unpackb(payload, raw=False, strict_map_key=False)[3]
             if message_id == PLAYER_POSITION:
-                spawn = msgpack.unpackb(payload, raw=False)
+                # Every chunk of the zone: the benchmark's views and their prefetch margins never wait.
                 width, height = section["size"]
                 chunk_w, chunk_h = section["chunk_size"]
-                across = width // chunk_w
-                wanted = [cy * across + cx
-                          for cy in range(max(0, (spawn[1] - REACH_Y) // chunk_h), min(height // chunk_h, (spawn[1] + REACH_Y) // chunk_h + 1))
-                          for cx in range(max(0, (spawn[0] - REACH_X) // chunk_w), min(across, (spawn[0] + REACH_X) // chunk_w + 1))]
+                wanted = list(range((width // chunk_w) * (height // chunk_h)))
                 send(sock, REQUEST_CHUNKS, [wanted])
         sock.close()
     finally:
