@@ -37,7 +37,8 @@
 // the link hands them over. Ten lamps, 200 debris in flight and 20 entities are added to what the session
 // brings, and the light map lies over the world. A measured frame is one director turn with no command
 // waiting; CPU is the main thread's. "clear" is the same scene with nothing drawn and nothing updated:
-// the frame's clear and swap, so the driver's share shows beside the full frame.
+// the frame's clear and swap, so the driver's share shows beside the full frame. ZONEFRAME_LOG=1 keeps
+// the game's log on the terminal.
 namespace {
 
 constexpr float kWidth = 1536.0f;
