@@ -70,7 +70,7 @@ ax::Color3B hurtColor(int32_t damageType, float chill)
 
 float elapsedGameTime()
 {
-    const GameManager* manager = GameManager::getInstance();
+    const GameManager* manager = GameManager::getExistingInstance();
     return manager ? manager->getElapsedTime() : 0.0f;
 }
 
