@@ -223,6 +223,8 @@ void ZoneFrame(benchmark::State& run, bool clearOnly)
         return;
     }
     kelvor::WorldRenderer* world = game.zone->getWorldRenderer();
+    // The furthest zoom out needs the highest perception; the view keeps the zoom within what it allows.
+    game.manager->getPlayer()->setSkill("perception", kelvor::Player::kMaxSkillLevel);
     world->setZoom(float(run.range(0)) / 100.0f);
     if (clearOnly) {
         game.scene->setVisible(false);
@@ -243,6 +245,7 @@ void ZoneFrame(benchmark::State& run, bool clearOnly)
     renderer->setDrawnVertices(0);
     game.director->mainLoop();
     const ax::Vec2 span = game.zone->getBottomRightVisibleBlock() - game.zone->getTopLeftVisibleBlock();
+    run.counters["zoom"] = double(world->getZoom());
     run.counters["blocks in view"] = double((span.x + 1) * (span.y + 1));
     run.counters["draw calls"] = double(renderer->getDrawnBatches());
     run.counters["vertices"] = double(renderer->getDrawnVertices());
