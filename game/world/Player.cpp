@@ -619,6 +619,7 @@ namespace {
 
 constexpr uint8_t kPositionMessage = 5;
 constexpr double kPositionInterval = 0.2;
+constexpr double kProximityInterval = 1.0 / 3.0;
 constexpr float kMaxSpeed = 960.0f;
 constexpr float kSwimMaxSpeed = 192.0f;
 constexpr float kAvatarRaise = 7.68f;
@@ -765,8 +766,27 @@ void Player::update(float dt)
         audio->setAmbience("jetpack", jetIntensity, jetIntensity);
     if (time > lastSteamDrop + 0.5)
         setSteam(steam + dt);
+    useNearbyBlocks(time);
     swinging = false;
     applyPendingInventoryChanges();
+}
+
+void Player::useNearbyBlocks(double time)
+{
+    WorldZone* zone = WorldZone::getCurrent();
+    if (!zone || time <= nextProximityCheck)
+        return;
+    nextProximityCheck = time + kProximityInterval;
+    const ax::Vec2 here(getPosition().x / kBlockSize, -getPosition().y / kBlockSize);
+    const ax::Rect around(here.x - 5.0f, here.y - 5.0f, 10.0f, 10.0f);
+    for (BaseBlock* block : zone->getBlocksInRect(around)) {
+        const Item* item = block->getFrontItem();
+        if (!item || item->useProximity <= 0.0f)
+            continue;
+        if ((ax::Vec2(block->getX(), block->getY()) - here).length() >= item->useProximity || !canReachBlock(block))
+            continue;
+        block->use(BlockLayer::Front);
+    }
 }
 
 std::string Player::drive(float dt, double time, std::string animation)

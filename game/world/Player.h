@@ -283,6 +283,8 @@ private:
     std::string drive(float dt, double time, std::string animation);
     bool climbNearby(float dt);
     void fadeForRespawn(float dt, double time);
+    // Uses the reachable blocks around the player whose front item works by being near.
+    void useNearbyBlocks(double time);
     void placeAvatar(float dt);
     void sendPosition();
     void send(uint8_t messageId, const ax::ValueVector& arguments) const;

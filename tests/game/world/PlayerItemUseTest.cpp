@@ -260,5 +260,35 @@ TEST_F(PlayerItemUseTest, HeldOnAProtectedBlockTheAlertComesOnceAndOnAHardBlockU
     EXPECT_GE(player->getHitCount(), 4);
 }
 
+
+TEST_F(PlayerItemUseTest, BlocksUsedByNearnessAreUsedWithinTheirRadiusAtMostThreeTimesASecond)
+{
+    constexpr uint16_t kLocker = 174;
+    player->configure({});
+    lookAtBlock(kX, kY);
+    layOut({{{2, 0}, kLocker}});
+    Item* locker = config->getItem(kLocker);
+    ASSERT_NE(locker, nullptr);
+    struct Case {
+        float radius;
+        size_t used;
+    } cases[] = {{0.0f, 0}, {1.5f, 0}, {3.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        locker->useProximity = c.radius;
+        sink.clear();
+        advance(1.0);
+        player->update(1.0f / 60);
+        EXPECT_EQ(sink.withId(21).size(), c.used);
+        advance(0.2);
+        player->update(1.0f / 60);
+        EXPECT_EQ(sink.withId(21).size(), c.used) << "not again within a third of a second";
+    }
+    advance(0.2);
+    player->update(1.0f / 60);
+    EXPECT_EQ(sink.withId(21).size(), 2u);
+    locker->useProximity = 0.0f;
+}
+
 }
 }
