@@ -103,6 +103,8 @@ void CraftingPanel::build(GameGui* gui)
     }
     placeRecipes(groups);
     container->indexIngredients();
+    // What the player already holds when the window is first shown counts at once.
+    container->updateAllCraftable();
     built = true;
 }
 

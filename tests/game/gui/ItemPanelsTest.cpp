@@ -140,4 +140,12 @@ TEST_F(ItemPanelsTest, RecipeIconsFollowTheirIngredientsAndSkills)
     EXPECT_EQ(panel->getGroupTitle()->getSourceText(), "Tools");
 }
 
+TEST_F(ItemPanelsTest, RecipesTheHeldItemsAlreadyAllowAreLitWhenThePanelIsFirstShown)
+{
+    player->setInventoryItem(item("base/earth"), 3, kelvor::InventoryContainer::Inventory, 0);
+    CraftingPanel* panel = enter<CraftingPanel>();
+    EXPECT_TRUE(icon(panel, "building/workbench")->isCraftable());
+    EXPECT_FALSE(icon(panel, "tools/pistol")->isCraftable());
+}
+
 }
