@@ -1,7 +1,7 @@
 #pragma once
 
-// Everything drawn of a zone: the world renderer with its backdrop now, the light map and the interface
-// later.
+// Everything drawn of a zone: the world renderer, the heads-up display over it, and a spinner while
+// chunks in view are still missing. The zone drives it: enter, one update per frame, leave.
 
 #include "base/Node.h"
 
@@ -13,27 +13,33 @@ class WorldZone;
 
 class SceneRenderer : public ax::Node {
 public:
+    static constexpr int32_t kLoadingIndicatorZ = 50;
+
     static SceneRenderer* create(WorldZone* zone);
 
     WorldRenderer* getWorldRenderer() const { return worldRenderer; }
-    // The spinner shown while chunks in view are missing.
-    void showLoadingIndicator() { loadingIndicatorShown = true; }
-    void hideLoadingIndicator() { loadingIndicatorShown = false; }
-    bool isLoadingIndicatorShown() const { return loadingIndicatorShown; }
-    void update(float dt) override;
-    // Lets go of everything drawn of the zone left.
-    void leaveZone();
     GameGui* getGameGui() const { return gameGui; }
+
+    void enterZone();
+    void leaveZone();
+    // The world first, then the display over it.
+    void update(float dt) override;
+
+    // Made on the first call and re-centred on every call, so a resized window moves it.
+    void showLoadingIndicator();
+    void hideLoadingIndicator();
+    bool isLoadingIndicatorShown() const { return loadingIndicator && loadingIndicator->isVisible(); }
+    // Null until first shown.
+    ax::Node* getLoadingIndicator() const { return loadingIndicator; }
 
 private:
     SceneRenderer() = default;
     bool initWithZone(WorldZone* zone);
 
-    // A child node.
+    // Children, owned through the node tree.
     WorldRenderer* worldRenderer = nullptr;
-    bool loadingIndicatorShown = false;
-    // A child node drawn over the world.
     GameGui* gameGui = nullptr;
+    ax::Node* loadingIndicator = nullptr;
 };
 
 }

@@ -21,6 +21,7 @@ namespace kelvor {
 class BaseBlock;
 class MaskedSprite;
 class MaskedSpriteBatchNode;
+class MultiLabel;
 class WorldZone;
 
 class WorldLayerRenderer : public ax::Node {
@@ -32,6 +33,11 @@ public:
     static constexpr uint8_t kPlaceQuarterTurns = 4;
     static constexpr uint8_t kPlaceSide = 11;
     static constexpr int32_t kJiggleTag = 48;
+    // Tag of sprites that run actions: recycling stops them.
+    static constexpr int32_t kActionTag = 48;
+    // Bytes of one sign line drawn; sign texts come from other players through the server.
+    static constexpr size_t kMaxSignText = 256;
+    static constexpr const char* kSignFont = "sign-font-small-1+hd.fnt";
 
     static WorldLayerRenderer* create(BlockLayer layer, MaskedSpriteBatchNode* batchNode);
     ~WorldLayerRenderer() override;
@@ -58,6 +64,11 @@ public:
     void addCornerSprites(BaseBlock* block, const std::vector<ContinuityPiece>& pieces,
         const std::vector<uint16_t>& angles, const ax::Color3B& colour, uint8_t opacity);
 
+    // Decorations: the extras of special items and the texts of signs.
+    void addSpecialSprites(BaseBlock* block, Item* item);
+    void addUniqueSprites(BaseBlock* block, Item* item);
+    void addSignText(BaseBlock* block, Item* item);
+
 private:
     WorldLayerRenderer() = default;
     bool initWithBatchNode(BlockLayer layer, MaskedSpriteBatchNode* batchNode);
@@ -68,6 +79,23 @@ private:
     void addShadows(BaseBlock* block, Item* item, uint8_t neighbours);
     void addExternalBorders(BaseBlock* block, Item* item, uint8_t neighbours, ax::SpriteFrame* frame);
     void startJiggle(MaskedSprite* sprite, float jiggle);
+    void addDecay(BaseBlock* block, Item* item, uint8_t mod, MaskedSprite* mainSprite);
+    void addWholenessShadows(BaseBlock* block);
+    // One decoration frame by name in the block's cell: no spread, aligned left, attached.
+    MaskedSprite* addDecoration(BaseBlock* block, const std::string& frameName, int32_t z, uint8_t placement = 0,
+        int32_t value = 0);
+    void addFramedSprites(BaseBlock* block, Item* item);
+    void addCrestSprites(BaseBlock* block);
+    void addClockSprites(BaseBlock* block, Item* item);
+    struct TurningPart {
+        uint16_t code;
+        float seconds;
+        float angle;
+    };
+    void addMachineParts(BaseBlock* block, const char* key, int32_t firstZ, int32_t zStep,
+        const std::vector<TurningPart>& turningParts);
+    void addLetterBorders(MultiLabel* label, WorldLayerRenderer* signs, BaseBlock* block);
+    WorldLayerRenderer* signsRenderer() const;
 
     BlockLayer layer = BlockLayer::None;
     MaskedSpriteBatchNode* batchNode = nullptr;

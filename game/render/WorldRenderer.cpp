@@ -11,6 +11,7 @@
 #include "2d/sprites/SpriteBatchNode.h"
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
+#include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/Random.h"
@@ -26,6 +27,7 @@
 #include "base/actions/Spawn.h"
 #include "base/math/MathUtil.h"
 #include "gui/MultiLabel.h"
+#include "render/CavernRenderer.h"
 #include "render/Debris.h"
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
@@ -35,7 +37,10 @@
 #include "shell/NodeHelpers.h"
 #include "shell/ValueHelpers.h"
 #include "world/BaseBlock.h"
+#include "world/Entity.h"
 #include "world/GameConfig.h"
+#include "world/definitions/EntityConfig.h"
+#include "world/physics/PhysicsDebugNode.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/definitions/Emitter.h"
@@ -51,39 +56,60 @@ WorldRenderer* current = nullptr;
 constexpr const char* kMaskAtlas = "masks+hd2.png";
 constexpr const char* kEffectAtlas = "effects+hd2.png";
 
+enum class LayerKind { Blocks, EntityBatch, Creatures, Humans, Ghosts, EffectBatch, Labels, Pickups, Flashes,
+    Vectors, PhysicsDebug };
+
 struct LayerEntry {
+    LayerKind kind;
     const char* name;
     BlockLayer layer;
     const char* texture;
     bool biome;
 };
 
-constexpr const char* kHumanLayerName = "humans";
+constexpr LayerEntry blocks(const char* name, BlockLayer layer, const char* texture, bool biome = false)
+{
+    return {LayerKind::Blocks, name, layer, texture, biome};
+}
 
-// Drawing order of the block layers; the entity and effect layers sit between them.
-constexpr LayerEntry kBlockLayers[] = {
-    {"baseBiome", BlockLayer::Base, "front-0+hd2.png", true},
-    {"base", BlockLayer::Base, "base+hd2.png", false},
-    {"baseAccents", BlockLayer::Base, "accents+hd2.png", false},
-    {"backBiome", BlockLayer::Back, "back+hd2.png", true},
-    {"back", BlockLayer::Back, "back+hd2.png", false},
-    {"backAccents", BlockLayer::Back, "accents+hd2.png", false},
-    {"front-0b", BlockLayer::Front, "front-0+hd2.png", false},
-    {"front-1", BlockLayer::Front, "front-1+hd2.png", false},
-    {"front-0a", BlockLayer::Front, "front-0+hd2.png", false},
-    {"frontBiome", BlockLayer::Front, "front-0+hd2.png", true},
-    {"front-alt-whole", BlockLayer::Front, "front-whole+hd2.png", false},
-    {"signs", BlockLayer::Front, "signs+hd2.png", false},
-    {"frontQuality", BlockLayer::Front, "front-quality+hd2.png", false},
-    {nullptr, BlockLayer::None, nullptr, false}, // entity batch
-    {nullptr, BlockLayer::None, nullptr, false}, // creatures
-    {kHumanLayerName, BlockLayer::None, nullptr, false},
-    {"liquid", BlockLayer::Liquid, "liquid+hd2.png", false},
-    {"fronterBiome", BlockLayer::Front, "front-whole+hd2.png", true},
-    {"fronter", BlockLayer::Front, "front-whole+hd2.png", false},
-    {"fronterBase", BlockLayer::Front, "base+hd2.png", false},
-    {"fronterAccents", BlockLayer::Front, "accents+hd2.png", false},
+constexpr LayerEntry node(LayerKind kind)
+{
+    return {kind, nullptr, BlockLayer::None, nullptr, false};
+}
+
+// Drawing order of the world's layers.
+constexpr LayerEntry kLayers[] = {
+    blocks("baseBiome", BlockLayer::Base, "front-0+hd2.png", true),
+    blocks("base", BlockLayer::Base, "base+hd2.png"),
+    blocks("baseAccents", BlockLayer::Base, "accents+hd2.png"),
+    blocks("backBiome", BlockLayer::Back, "back+hd2.png", true),
+    blocks("back", BlockLayer::Back, "back+hd2.png"),
+    blocks("backAccents", BlockLayer::Back, "accents+hd2.png"),
+    blocks("front-0b", BlockLayer::Front, "front-0+hd2.png"),
+    blocks("front-1", BlockLayer::Front, "front-1+hd2.png"),
+    blocks("front-0a", BlockLayer::Front, "front-0+hd2.png"),
+    blocks("frontBiome", BlockLayer::Front, "front-0+hd2.png", true),
+    blocks("front-alt-whole", BlockLayer::Front, "front-whole+hd2.png"),
+    blocks("signs", BlockLayer::Front, "signs+hd2.png"),
+    blocks("frontQuality", BlockLayer::Front, "front-quality+hd2.png"),
+    node(LayerKind::EntityBatch),
+    node(LayerKind::Creatures),
+    node(LayerKind::Humans),
+    blocks("liquid", BlockLayer::Liquid, "liquid+hd2.png"),
+    blocks("fronterBiome", BlockLayer::Front, "front-whole+hd2.png", true),
+    blocks("fronter", BlockLayer::Front, "front-whole+hd2.png"),
+    blocks("fronterBase", BlockLayer::Front, "base+hd2.png"),
+    blocks("fronterAccents", BlockLayer::Front, "accents+hd2.png"),
+    node(LayerKind::Ghosts),
+    node(LayerKind::EffectBatch),
+    node(LayerKind::Labels),
+    node(LayerKind::Pickups),
+    node(LayerKind::Flashes),
+    node(LayerKind::Vectors),
+    node(LayerKind::PhysicsDebug),
 };
+
+constexpr const char* kEntityAtlas = "entities+hd2.png";
 
 struct Alternatives {
     const char* layer;
@@ -148,6 +174,7 @@ bool WorldRenderer::initWithZone()
 {
     if (!init())
         return false;
+    buildBackdrops();
     worldNode = ax::Node::create();
     addChild(worldNode);
     buildLayers();
@@ -159,15 +186,44 @@ bool WorldRenderer::initWithZone()
 
 void WorldRenderer::buildLayers()
 {
-    for (const LayerEntry& entry : kBlockLayers) {
-        if (!entry.texture) {
-            ax::Node* node = ax::Node::create();
-            worldNode->addChildWithZOrder(node, int32_t(worldNode->getChildrenCount() + getChildrenCount()));
-            if (entry.name == kHumanLayerName)
-                humanLayer = node;
-            continue;
+    for (const LayerEntry& entry : kLayers) {
+        switch (entry.kind) {
+        case LayerKind::Blocks:
+            addLayer(entry.name, entry.layer, entry.texture, entry.biome, -1);
+            break;
+        case LayerKind::EntityBatch:
+            entityBatch = addBatchLayer(kEntityAtlas);
+            break;
+        case LayerKind::Creatures:
+            creatureLayer = addPlainLayer();
+            break;
+        case LayerKind::Humans:
+            humanLayer = addPlainLayer();
+            break;
+        case LayerKind::Ghosts:
+            ghostLayer = addPlainLayer();
+            break;
+        case LayerKind::EffectBatch:
+            effectBatch = addBatchLayer(kEffectAtlas);
+            break;
+        case LayerKind::Labels:
+            labelLayer = addPlainLayer();
+            break;
+        case LayerKind::Pickups:
+            pickupLayer = addPlainLayer();
+            break;
+        case LayerKind::Flashes:
+            flashLayer = addPlainLayer();
+            break;
+        case LayerKind::Vectors:
+            vectorLayer = addPlainLayer();
+            break;
+        case LayerKind::PhysicsDebug:
+            physicsDebugNode = PhysicsDebugNode::create();
+            physicsDebugNode->setVisible(false);
+            worldNode->addChildWithZOrder(physicsDebugNode, nextLayerZ());
+            break;
         }
-        addLayer(entry.name, entry.layer, entry.texture, entry.biome, -1);
     }
     for (const Alternatives& row : alternativeTable()) {
         WorldLayerRenderer* renderer = getLayer(row.layer);
@@ -180,7 +236,75 @@ void WorldRenderer::buildLayers()
     if (WorldLayerRenderer* front = getLayer("front-0a"))
         front->setZeroZRouting(true);
     buildDebrisLayer();
-    buildEffectLayers();
+    buildCrackAnimation();
+}
+
+int32_t WorldRenderer::nextLayerZ() const
+{
+    return int32_t(worldNode->getChildrenCount() + getChildrenCount());
+}
+
+ax::Node* WorldRenderer::addPlainLayer()
+{
+    ax::Node* layer = ax::Node::create();
+    worldNode->addChildWithZOrder(layer, nextLayerZ());
+    return layer;
+}
+
+ax::SpriteBatchNode* WorldRenderer::addBatchLayer(const char* textureFile)
+{
+    ax::Texture2D* texture = ax::Director::getInstance()->getTextureCache()->addImage(textureFile);
+    ax::SpriteBatchNode* batch = texture ? ax::SpriteBatchNode::createWithTexture(texture) : nullptr;
+    if (!batch) {
+        ax::logError("{}[WorldRenderer] Layer {} could not be made\n", textureFile);
+        return nullptr;
+    }
+    worldNode->addChildWithZOrder(batch, nextLayerZ());
+    return batch;
+}
+
+void WorldRenderer::buildBackdrops()
+{
+    backdropNode = ax::Node::create();
+    addChild(backdropNode);
+    cavernBackdrop = CavernRenderer::create(zone);
+    if (cavernBackdrop)
+        backdropNode->addChild(cavernBackdrop);
+}
+
+void WorldRenderer::setSkyBackdrop(Parallaxer* sky)
+{
+    if (skyBackdrop)
+        skyBackdrop->removeFromParent();
+    skyBackdrop = sky;
+    if (sky)
+        backdropNode->addChild(sky);
+}
+
+void WorldRenderer::setLightMap(ax::Node* node)
+{
+    if (lightMap)
+        lightMap->removeFromParent();
+    lightMap = node;
+    // Over the world node, under nothing else of the world renderer.
+    if (node)
+        addChildWithZOrder(node, worldNode->getLocalZOrder());
+}
+
+void WorldRenderer::setBackdropVisibility(bool sky, bool cavern)
+{
+    if (skyBackdrop)
+        skyBackdrop->setVisible(sky);
+    if (cavernBackdrop)
+        cavernBackdrop->setVisible(cavern);
+}
+
+void WorldRenderer::forEachBackdrop(const std::function<void(Parallaxer*)>& action) const
+{
+    if (cavernBackdrop)
+        action(cavernBackdrop);
+    if (skyBackdrop)
+        action(skyBackdrop);
 }
 
 WorldLayerRenderer* WorldRenderer::addLayer(const std::string& name, BlockLayer layer, const std::string& textureFile,
@@ -198,7 +322,7 @@ WorldLayerRenderer* WorldRenderer::addLayer(const std::string& name, BlockLayer 
     }
     renderer->setName(name);
     renderer->setBiome(biomeLayer);
-    worldNode->addChildWithZOrder(renderer, z >= 0 ? z : int32_t(worldNode->getChildrenCount() + getChildrenCount()));
+    worldNode->addChildWithZOrder(renderer, z >= 0 ? z : nextLayerZ());
     layers.emplace_back(name, renderer);
     return renderer;
 }
@@ -250,6 +374,7 @@ void WorldRenderer::recycleNode(ax::Node* node)
 
 void WorldRenderer::enterZone()
 {
+    forEachBackdrop([](Parallaxer* backdrop) { backdrop->rebuild(); });
     forceRefresh = true;
     updateCamera(0.0f);
     if (debrisPool.empty())
@@ -260,13 +385,56 @@ void WorldRenderer::leaveZone()
 {
     earthquakeTimeLeft = 0.0f;
     shakeTimeLeft = 0.0f;
+    forEachBackdrop([](Parallaxer* backdrop) { backdrop->clear(); });
     redrawQueue.clear();
-    for (const auto& entry : layers)
-        entry.second->clear();
-    for (ax::Node* layer : {static_cast<ax::Node*>(effectBatch), labelLayer, pickupLayer, flashLayer})
-        if (layer)
-            layer->removeAllChildren();
+    for (ax::Node* child : worldNode->getChildren()) {
+        if (auto* renderer = dynamic_cast<WorldLayerRenderer*>(child))
+            renderer->clear();
+        else if (child != debrisLayer)
+            child->removeAllChildren();
+    }
+    // Debris in flight leave their layer as they go back to the pool.
     returnActiveDebris();
+}
+
+void WorldRenderer::setBiome(const std::string& name)
+{
+    biome = name == "plain" ? "temperate" : name;
+    ax::Texture2D* texture =
+        ax::Director::getInstance()->getTextureCache()->addImage(fmt::format("biome-{}+hd2.png", biome));
+    if (!texture) {
+        ax::logWarn("{}[WorldRenderer] No atlas for biome {}\n", biome);
+        return;
+    }
+    for (const auto& entry : layers) {
+        WorldLayerRenderer* renderer = entry.second;
+        if (!renderer->isBiome())
+            continue;
+        renderer->clear();
+        renderer->getBatchNode()->setTexture(texture);
+    }
+}
+
+Entity* WorldRenderer::createEntity(int32_t code, const std::string& name, const ax::ValueMap& details)
+{
+    Entity* entity = Entity::createForCode(code, name, details);
+    if (entity)
+        placeEntity(entity);
+    return entity;
+}
+
+void WorldRenderer::placeEntity(Entity* entity)
+{
+    if (MultiLabel* label = entity->getNameLabel(); label && labelLayer && !label->getParent())
+        labelLayer->addChild(label);
+    const EntityConfig* config = entity->getConfig();
+    ax::Node* layer = nullptr;
+    if (config && !config->spine.empty())
+        layer = config->ghostly ? ghostLayer : entity->isHuman() ? humanLayer : creatureLayer;
+    else if (entityBatch && entity->getTexture() == entityBatch->getTexture())
+        layer = entityBatch;
+    if (layer && !entity->getParent())
+        layer->addChild(entity);
 }
 
 void WorldRenderer::queueBlockRender(BaseBlock* block)
@@ -336,6 +504,10 @@ void WorldRenderer::updateCamera(float dt)
     }
     worldNode->setPosition(ax::Vec2(window.width / 2 - camera.x * zoom, window.height / 2 - camera.y * zoom));
     worldNode->setScale(zoom);
+    forEachBackdrop([this](Parallaxer* backdrop) {
+        backdrop->setCameraPosition(camera);
+        backdrop->setZoom(zoom);
+    });
 }
 
 void WorldRenderer::queueRect(const ax::Rect& rect, const ax::Rect* skip)
@@ -395,6 +567,9 @@ void WorldRenderer::redrawBlock(BaseBlock* block)
     for (WorldLayerRenderer* renderer : {inFronter ? fronter : getLayer("front-0a"), getLayer("back"), getLayer("base")})
         if (renderer)
             renderer->renderBlock(block);
+    // Every sprite of the block went above, its liquid's too: without this a liquid vanishes once its block
+    // is redrawn or scrolls back into view.
+    renderLiquid(block);
     block->setRendering(false);
 }
 
@@ -417,14 +592,120 @@ void WorldRenderer::drainRedrawQueue()
     redrawQueue.swap(rest);
 }
 
+void WorldRenderer::animateBlockLayer(BaseBlock* block, BlockLayer blockLayer, WorldLayerRenderer* renderer)
+{
+    Item* item = block->getLayerItem(blockLayer);
+    if (!item || !renderer)
+        return;
+    const int32_t mod = blockLayer == BlockLayer::Base ? 0 : blockLayer == BlockLayer::Back ? block->getBackMod()
+                                                                                           : block->getFrontMod();
+    const int32_t layerNumber = int32_t(blockLayer);
+    if (!item->animationFrames.empty()) {
+        const int32_t animationTag = 48 - layerNumber;
+        block->removeSpriteByTag(animationTag);
+        ax::SpriteFrame* frame = item->animationFrames[size_t(animationStep) % item->animationFrames.size()];
+        if (MaskedSprite* sprite = renderer->addSprite(block, nullptr, frame, false, true, uint8_t(item->mod), mod,
+                2, true)) {
+            sprite->setColor(item->animationColor);
+            sprite->setTag(animationTag);
+        }
+    }
+    if (item->glow > 0)
+        if (ax::Node* top = block->getTopSpriteForLayer(blockLayer))
+            top->setOpacity(uint8_t(240 + (uint32_t(ax::getRandomEngine()()) >> 28)));
+    const auto& pieces = item->animationContinuity[block->getNeighbourMask(blockLayer) & 15];
+    if (pieces.empty() || pieces.back().frames.empty())
+        return;
+    const ContinuityPiece& piece = pieces.back();
+    const int32_t continuityTag = 45 - layerNumber;
+    block->removeSpriteByTag(continuityTag);
+    ax::SpriteFrame* frame = piece.frames[size_t(animationStep) % piece.frames.size()];
+    if (MaskedSprite* sprite = renderer->addSprite(block, nullptr, frame, true, true,
+            WorldLayerRenderer::kPlaceRotation, piece.rotation, item->spriteZ + 1, true)) {
+        sprite->setOpacity(uint8_t(std::min<uint32_t>(item->animationContinuityOpacity, 255)));
+        sprite->setTag(continuityTag);
+    }
+}
+
+void WorldRenderer::animateVisibleBlocks()
+{
+    if (!zone)
+        return;
+    WorldLayerRenderer* base = getLayer("base");
+    WorldLayerRenderer* back = getLayer("back");
+    WorldLayerRenderer* front = getLayer("front-0a");
+    const int32_t left = int32_t(std::floor(viewRect.origin.x));
+    const int32_t top = int32_t(std::floor(viewRect.origin.y));
+    for (int32_t y = top; float(y) < viewRect.origin.y + viewRect.size.height; ++y)
+        for (int32_t x = left; float(x) < viewRect.origin.x + viewRect.size.width; ++x) {
+            BaseBlock* block = zone->getBlock(x, y, false);
+            if (!block)
+                continue;
+            const bool frontOpaque = block->isFrontOpaque();
+            if (!frontOpaque && !block->isBackOpaque())
+                animateBlockLayer(block, BlockLayer::Base, base);
+            if (!frontOpaque)
+                animateBlockLayer(block, BlockLayer::Back, back);
+            animateBlockLayer(block, BlockLayer::Front, front);
+        }
+}
+
+void WorldRenderer::animateLiquids()
+{
+    WorldLayerRenderer* liquid = getLayer("liquid");
+    GameConfig* config = GameConfig::getCurrent();
+    if (!liquid || !config)
+        return;
+    const int32_t step = liquidStep % 3 + 1;
+    ax::SpriteFrameCache* frames = ax::SpriteFrameCache::getInstance();
+    for (ax::Node* child : liquid->getBatchNode()->getChildren()) {
+        const int32_t tag = child->getTag();
+        if (!child->isVisible() || (tag & 0xff) == 0)
+            continue;
+        const Item* item = config->getItem(uint16_t(tag & 0xff));
+        ax::SpriteFrame* frame = item ? frames->findFrame(fmt::format("{}-{}", item->name, step)) : nullptr;
+        auto* sprite = dynamic_cast<MaskedSprite*>(child);
+        if (!frame || !sprite)
+            continue;
+        const ax::Rect current = sprite->getTextureRect();
+        const float column = float((tag >> 16) & 0xff);
+        const float row = float((tag >> 8) & 0xff);
+        const ax::Rect& rect = frame->getRect();
+        sprite->setTextureRect(ax::Rect(column * kBlockSize + rect.origin.x,
+            row * kBlockSize + rect.origin.y + (kBlockSize - current.size.height), current.size.width,
+            current.size.height));
+    }
+}
+
+void WorldRenderer::runTicks()
+{
+    const double now = zone ? zone->now() : ax::utils::getTimeInSeconds();
+    if (now >= nextAnimationTime) {
+        animateVisibleBlocks();
+        ++animationStep;
+        nextAnimationTime = now + kAnimationInterval;
+    }
+    if (now >= nextLiquidTime) {
+        animateLiquids();
+        ++liquidStep;
+        nextLiquidTime = now + kLiquidInterval;
+    }
+}
+
 void WorldRenderer::update(float dt)
 {
     Node::update(dt);
     setVisible(true);
     updateCamera(dt);
+    forEachBackdrop([dt](Parallaxer* backdrop) { backdrop->update(dt); });
+    const ax::Size window = ax::Director::getInstance()->getWindowSize();
+    visibleWorldRect = ax::Rect(screenToWorld(ax::Vec2()), ax::Size(window.width / zoom, window.height / zoom));
     updateVisibleBlocks();
     drainRedrawQueue();
+    runTicks();
     updateShake(dt);
+    if (lightMap)
+        lightMap->update(dt);
 }
 
 // ---- Debris pool ----
@@ -600,20 +881,8 @@ Emitter* emitterNamed(const std::string& name)
 
 }
 
-void WorldRenderer::buildEffectLayers()
+void WorldRenderer::buildCrackAnimation()
 {
-    // The ghost layer's place; the entities that go there come with the entity layers.
-    worldNode->addChildWithZOrder(ax::Node::create(), int32_t(worldNode->getChildrenCount() + getChildrenCount()));
-    ax::Texture2D* effects = ax::Director::getInstance()->getTextureCache()->addImage(kEffectAtlas);
-    effectBatch = effects ? ax::SpriteBatchNode::createWithTexture(effects) : nullptr;
-    if (effectBatch)
-        worldNode->addChildWithZOrder(effectBatch, int32_t(worldNode->getChildrenCount() + getChildrenCount()));
-    else
-        ax::logWarn("{}[WorldRenderer] No effect atlas {}\n", kEffectAtlas);
-    for (ax::Node** layer : {&labelLayer, &pickupLayer, &flashLayer}) {
-        *layer = ax::Node::create();
-        worldNode->addChildWithZOrder(*layer, int32_t(worldNode->getChildrenCount() + getChildrenCount()));
-    }
     std::vector<ax::SpriteFrame*> cracks;
     for (const char* name : {"crack-1", "crack-2", "crack-3"})
         if (ax::SpriteFrame* frame = ax::SpriteFrameCache::getInstance()->findFrame(name))

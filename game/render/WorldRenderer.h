@@ -8,12 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Color.h"
 #include "base/Node.h"
 #include "base/RetainedVector.h"
+#include "base/Value.h"
 #include "base/math/Rect.h"
 #include "world/definitions/Item.h"
 
@@ -27,10 +29,13 @@ class SpriteBatchNode;
 namespace kelvor {
 
 class BaseBlock;
+class CavernRenderer;
 class Debris;
 class Emitter;
+class Entity;
 class MaskedSpriteBatchNode;
 class MultiLabel;
+class Parallaxer;
 class WorldLayerRenderer;
 class WorldZone;
 
@@ -39,6 +44,8 @@ public:
     static constexpr float kBlockSize = 80.0f;
     static constexpr double kRedrawBudget = 0.1;
     static constexpr float kCameraJump = 400.0f;
+    static constexpr double kAnimationInterval = 0.2;
+    static constexpr double kLiquidInterval = 0.333;
 
     static WorldRenderer* create(WorldZone* zone);
     static WorldRenderer* getCurrent();
@@ -50,17 +57,44 @@ public:
     ~WorldRenderer() override;
 
     WorldZone* getZone() const { return zone; }
-    void setBiome(const std::string& name) { biome = name; }
+    // "plain" draws with the temperate atlas; the biome layers are emptied and take the new atlas.
+    void setBiome(const std::string& name);
     const std::string& getBiome() const { return biome; }
     WorldLayerRenderer* addLayer(const std::string& name, BlockLayer layer, const std::string& textureFile,
         bool biomeLayer, int32_t z);
     // Null for a name the layer table does not hold or whose atlas could not be loaded.
     WorldLayerRenderer* getLayer(const std::string& name) const;
     ax::Node* getWorldNode() const { return worldNode; }
-    // Hidden unless toggled; null until the layer exists.
-    ax::Node* getPhysicsDebugNode() const { return physicsDebugNode; }
-    // Animated human entities, the local player's avatar among them.
+
+    // The layers between and over the block layers; null only when their atlas could not be loaded.
+    ax::SpriteBatchNode* getEntityBatch() const { return entityBatch; }
+    ax::Node* getCreatureLayer() const { return creatureLayer; }
     ax::Node* getHumanLayer() const { return humanLayer; }
+    ax::Node* getGhostLayer() const { return ghostLayer; }
+    // Holds the vector drawing until its own layer takes the place.
+    ax::Node* getVectorLayer() const { return vectorLayer; }
+    // Hidden unless toggled.
+    ax::Node* getPhysicsDebugNode() const { return physicsDebugNode; }
+
+    // The entity of the kind, put into the world's layers: animated ones by kind, framed ones into the
+    // entity batch when they draw from its atlas, and its name label into the label layer. Null when
+    // the kind makes none.
+    Entity* createEntity(int32_t code, const std::string& name, const ax::ValueMap& details);
+    // Puts an entity made elsewhere (the local player's avatar) where createEntity would.
+    void placeEntity(Entity* entity);
+
+    // Backdrops behind the world: the cave one is made here, the sky is plugged in once it exists.
+    ax::Node* getBackdropNode() const { return backdropNode; }
+    CavernRenderer* getCavernBackdrop() const { return cavernBackdrop; }
+    Parallaxer* getSkyBackdrop() const { return skyBackdrop; }
+    void setSkyBackdrop(Parallaxer* sky);
+    // The light map drawn over the world node; it is updated last each frame.
+    ax::Node* getLightMap() const { return lightMap; }
+    void setLightMap(ax::Node* node);
+    // What the light map decides each frame: which backdrops show.
+    void setBackdropVisibility(bool sky, bool cavern);
+    // The world points in view, recomputed every frame.
+    const ax::Rect& getVisibleWorldRect() const { return visibleWorldRect; }
 
     void enterZone();
     void leaveZone();
@@ -74,7 +108,13 @@ public:
     ax::Vec2 worldToScreen(const ax::Vec2& point) const;
     void updateCamera(float dt);
     void updateVisibleBlocks();
+    // Every 0.2 s: the next frames of animated block sprites in view, glows and the blocks' debris.
+    void animateVisibleBlocks();
+    // Every 0.333 s: liquid sprites in use show their next frame, keeping their sub-tile and level.
+    void animateLiquids();
     void update(float dt) override;
+    int32_t getAnimationStep() const { return animationStep; }
+    int32_t getLiquidStep() const { return liquidStep; }
 
     const ax::RetainedVector<BaseBlock>& getRedrawQueue() const { return redrawQueue; }
     const ax::Rect& getViewRect() const { return viewRect; }
@@ -140,6 +180,13 @@ private:
     explicit WorldRenderer(WorldZone* zone);
     bool initWithZone();
     void buildLayers();
+    void buildBackdrops();
+    int32_t nextLayerZ() const;
+    ax::Node* addPlainLayer();
+    ax::SpriteBatchNode* addBatchLayer(const char* textureFile);
+    void animateBlockLayer(BaseBlock* block, BlockLayer blockLayer, WorldLayerRenderer* renderer);
+    void runTicks();
+    void forEachBackdrop(const std::function<void(Parallaxer*)>& action) const;
     void buildCornerTables();
     void drainRedrawQueue();
     void redrawBlock(BaseBlock* block);
@@ -147,7 +194,7 @@ private:
     void buildDebrisLayer();
     void fillDebrisPool();
     void returnActiveDebris();
-    void buildEffectLayers();
+    void buildCrackAnimation();
     void playEmitterSound(const Emitter* emitter, const ax::Vec2& point);
     void playExplosion(const std::string& name, int64_t count, const ax::Vec2& point);
     void launchExplosionClouds(int64_t count, const ax::Vec2& point, const std::string& cloud, float amount);
@@ -158,8 +205,21 @@ private:
     WorldZone* zone;
     std::string biome;
     ax::Node* worldNode = nullptr;
-    ax::Node* physicsDebugNode = nullptr;
+    ax::Node* backdropNode = nullptr;
+    CavernRenderer* cavernBackdrop = nullptr;
+    Parallaxer* skyBackdrop = nullptr;
+    ax::Node* lightMap = nullptr;
+    ax::SpriteBatchNode* entityBatch = nullptr;
+    ax::Node* creatureLayer = nullptr;
     ax::Node* humanLayer = nullptr;
+    ax::Node* ghostLayer = nullptr;
+    ax::Node* vectorLayer = nullptr;
+    ax::Node* physicsDebugNode = nullptr;
+    ax::Rect visibleWorldRect;
+    double nextAnimationTime = 0.0;
+    int32_t animationStep = 0;
+    double nextLiquidTime = 0.0;
+    int32_t liquidStep = 0;
     std::vector<std::pair<std::string, WorldLayerRenderer*>> layers;
     ax::RetainedVector<BaseBlock> redrawQueue;
     ax::Rect viewRect;

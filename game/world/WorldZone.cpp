@@ -398,6 +398,8 @@ void WorldZone::debrisContact(cpArbiter* arbiter, ChipmunkSpace*)
 void WorldZone::enter()
 {
     ax::logInfo("{}[WorldZone] Entering zone!\n");
+    if (sceneRenderer)
+        sceneRenderer->enterZone();
     begin();
 }
 

@@ -52,6 +52,7 @@ void ZoneHarness::SetUp()
 {
     SceneGraphFixture::SetUp();
     installView(ax::Director::Projection::_2D, kWindowWidth, kWindowHeight);
+    registerAssets();
     TcpClient::setMessageSink(&sink);
     config = GameConfig::create(loadGameFixture());
     ASSERT_NE(config, nullptr);

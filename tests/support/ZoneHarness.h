@@ -51,6 +51,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // Runs once the director and its view exist, before the configuration resolves its sprite frames.
+    virtual void registerAssets() {}
 
     static ax::ValueMap zoneSection(int32_t width, int32_t height, int32_t chunkWidth, int32_t chunkHeight);
     // Words of a cell with the given front code over earth, natural.
