@@ -36,6 +36,13 @@ protected:
             {"test/lost", "unrouted.png", ax::Rect(0, 0, 80, 80)},
             {"test/flame-1", "front-0+hd2.png", ax::Rect(0, 400, 80, 80)},
             {"test/flame-2", "front-0+hd2.png", ax::Rect(80, 400, 80, 80)},
+            {"decay/earth-1", "front-0+hd2.png", ax::Rect(0, 480, 80, 80)},
+            {"decay/earth-2", "front-0+hd2.png", ax::Rect(80, 480, 80, 80)},
+            {"decay/earth-3", "front-0+hd2.png", ax::Rect(160, 480, 80, 80)},
+            {"masks/decay/single-3", "masks+hd2.png", ax::Rect(160, 0, 80, 80)},
+            {"mask_borders/decay/single-3", "front-0+hd2.png", ax::Rect(240, 480, 80, 80)},
+            {"borders/whole-shadow-edge", "accents+hd2.png", ax::Rect(0, 0, 80, 80)},
+            {"test/back-opaque", "back+hd2.png", ax::Rect(80, 0, 80, 80)},
         };
     }
 
@@ -175,6 +182,54 @@ TEST_F(WorldLayerRendererTest, FrontSpritesGoToTheRendererOfTheirAtlasInOneHop)
         EXPECT_EQ(sprites[0]->getParent(), layer(c.layerName)->getBatchNode());
     }
     EXPECT_TRUE(capture.contains("[WorldLayerRenderer] front-0a: No alt renderer found for frame test/lost"));
+}
+
+TEST_F(WorldLayerRendererTest, DecayedBlocksTakeAnOverlayOrACutMaskByTheirDecay)
+{
+    addItem("test/decaying", R"({"code": 3005, "layer": "front", "mod": "decay", "material": "earth",
+        "sprite": "test/block"})");
+    // At (3, 4) the overlay index is 4 * 5 / 7 + 3 + 4 = 9.
+    layOut({{{3, 4}, words(kClay, 0, 3005, 0, 0, 1)}});
+    std::vector<MaskedSprite*> overlay = spritesIn(block(3, 4), "front-0b");
+    ASSERT_EQ(overlay.size(), 1u);
+    EXPECT_EQ(overlay[0]->getTextureRect().origin, ax::Vec2(0, 480));
+    EXPECT_EQ(overlay[0]->getLocalZOrder(), 0);
+
+    // Decay 3 takes group 9 mod 2 = 1, its only name: the main sprite is cut by that mask and its border
+    // drawn over it.
+    layOut({{{3, 4}, words(kClay, 0, 3005, 0, 0, 3)}});
+    const std::vector<MaskedSprite*> sprites = spritesIn(block(3, 4), "front-0a");
+    ASSERT_EQ(sprites.size(), 2u);
+    const auto main = std::find_if(sprites.begin(), sprites.end(),
+        [](const MaskedSprite* sprite) { return sprite->getLocalZOrder() == 2; });
+    const auto border = std::find_if(sprites.begin(), sprites.end(),
+        [](const MaskedSprite* sprite) { return sprite->getLocalZOrder() == 3; });
+    ASSERT_NE(main, sprites.end());
+    ASSERT_NE(border, sprites.end());
+    EXPECT_EQ((*main)->getMaskRect(), ax::Rect(160, 0, 80, 80));
+    EXPECT_EQ((*border)->getTextureRect().origin, ax::Vec2(240, 480));
+    EXPECT_EQ((*border)->getOpacity(), 192);
+
+    // The zone's corner block has no spread to divide by.
+    layOut({{{0, 0}, words(kClay, 0, 3005, 0, 0, 1)}});
+    EXPECT_EQ(spritesIn(block(0, 0), "front-0b").size(), 1u);
+}
+
+TEST_F(WorldLayerRendererTest, AnOpaqueBackUnderAnOpenFrontShadowsItsWholeBorders)
+{
+    addItem("base/earth", R"({"code": 2, "layer": "base", "border_wholeness": "whole-shadow"})");
+    addItem("test/back-opaque", R"({"code": 3006, "layer": "back", "opaque": true, "sprite": "test/back-opaque"})");
+    addItem("test/whole", R"({"code": 3007, "layer": "front", "whole": true, "sprite": "test/whole"})");
+    // Whole above only: list 1 holds one edge turned 90 degrees.
+    layOut({{{10, 10}, words(kClay, 3006, 0)}, {{10, 9}, words(kClay, 0, 3007)}});
+    const std::vector<MaskedSprite*> shadows = spritesIn(block(10, 10), "backAccents");
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_FLOAT_EQ(shadows[0]->getRotation(), 90.0f);
+    EXPECT_EQ(shadows[0]->getOpacity(), 80);
+    EXPECT_EQ(shadows[0]->getLocalZOrder(), 10);
+    // Nothing whole around: no shadow.
+    layOut({{{10, 10}, words(kClay, 3006, 0)}});
+    EXPECT_TRUE(spritesIn(block(10, 10), "backAccents").empty());
 }
 
 TEST_F(WorldLayerRendererTest, AnimatedSpritesAdvanceEveryFifthOfASecondInView)
