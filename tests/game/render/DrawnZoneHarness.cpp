@@ -23,6 +23,7 @@
 #include "renderer/backend/GLStateCache.h"
 #include "renderer/backend/ShaderCache.h"
 #include "support/JsonValues.h"
+#include "ui/fonts/FontAtlasCache.h"
 #include "support/PngWriter.h"
 #include "world/BaseBlock.h"
 #include "world/GameConfig.h"
@@ -60,6 +61,8 @@ void DrawnZoneHarness::SetUp()
 void DrawnZoneHarness::TearDown()
 {
     ZoneHarness::TearDown();
+    // Sign fonts stay cached until purged with no label left.
+    ax::FontAtlasCache::purgeCachedData();
     ax::SpriteFrameCache::destroyInstance();
     ax::FileUtils::destroyInstance();
     ax::ProgramManager::destroyInstance();
