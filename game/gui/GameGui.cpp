@@ -277,9 +277,10 @@ SpriteButton* GameGui::createBubbleButton(std::string_view icon, bool chopped, f
 
 MultiLabel* GameGui::addCountLabel(SpriteButton* button, std::string_view text)
 {
-    MultiLabel* label = makeLabel(kShadowFont, text);
-    if (!button || !label)
-        return label;
+    // Without its button nothing would own the label.
+    MultiLabel* label = button ? makeLabel(kShadowFont, text) : nullptr;
+    if (!label)
+        return nullptr;
     label->setAnchorPoint(ax::Vec2(0.5f, 1.0f));
     const ax::Vec2 icon = button->backgroundSprite ? button->backgroundSprite->getPosition() : ax::Vec2();
     label->setPosition(icon - ax::Vec2(0.0f, 46.0f));
