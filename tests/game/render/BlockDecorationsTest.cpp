@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DrawnZoneHarness.h"
+#include "AtlasZoneHarness.h"
 #include "2d/sprites/Sprite.h"
 #include "gui/MultiLabel.h"
 #include "render/MaskedSprite.h"
@@ -23,7 +23,7 @@ constexpr uint16_t kWinepress = 880;
 constexpr uint16_t kCounterSign = 399;
 constexpr uint16_t kMechanicalLetters = 919;
 
-class BlockDecorationsTest : public DrawnZoneHarness {
+class BlockDecorationsTest : public AtlasZoneHarness {
 protected:
     std::vector<FrameSpec> extraFrames() const override
     {

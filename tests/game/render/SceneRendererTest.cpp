@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DrawnZoneHarness.h"
+#include "AtlasZoneHarness.h"
 #include "base/Director.h"
 #include "gui/GameGui.h"
 #include "platform/RenderView.h"
@@ -11,7 +11,7 @@
 namespace kelvor::test {
 namespace {
 
-class SceneRendererTest : public DrawnZoneHarness {
+class SceneRendererTest : public AtlasZoneHarness {
 protected:
     std::vector<FrameSpec> extraFrames() const override
     {

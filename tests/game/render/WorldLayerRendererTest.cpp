@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DrawnZoneHarness.h"
+#include "AtlasZoneHarness.h"
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
 #include "render/WorldLayerRenderer.h"
@@ -22,7 +22,7 @@ constexpr uint8_t kStone = 15;
 constexpr uint8_t kWater = 190;
 constexpr uint8_t kLava = 192;
 
-class WorldLayerRendererTest : public DrawnZoneHarness {
+class WorldLayerRendererTest : public AtlasZoneHarness {
 protected:
     std::vector<FrameSpec> extraFrames() const override
     {

@@ -1,4 +1,4 @@
-#include "DrawnZoneHarness.h"
+#include "AtlasZoneHarness.h"
 
 #include <memory>
 #include <set>
@@ -46,7 +46,7 @@ ax::Rect cell(int column, int row, float width = 80, float height = 80)
 
 }
 
-void DrawnZoneHarness::SetUp()
+void AtlasZoneHarness::SetUp()
 {
     ASSERT_TRUE(context.valid());
     ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
@@ -58,7 +58,7 @@ void DrawnZoneHarness::SetUp()
     ZoneHarness::SetUp();
 }
 
-void DrawnZoneHarness::TearDown()
+void AtlasZoneHarness::TearDown()
 {
     ZoneHarness::TearDown();
     // Sign fonts stay cached until purged with no label left.
@@ -73,7 +73,7 @@ void DrawnZoneHarness::TearDown()
     ax::backend::GLStateCache::reset();
 }
 
-std::vector<FrameSpec> DrawnZoneHarness::commonFrames()
+std::vector<FrameSpec> AtlasZoneHarness::commonFrames()
 {
     return {
         {"masks/opaque", "masks+hd2.png", cell(0, 0)},
@@ -115,7 +115,7 @@ std::vector<FrameSpec> DrawnZoneHarness::commonFrames()
     };
 }
 
-void DrawnZoneHarness::registerAssets()
+void AtlasZoneHarness::registerAssets()
 {
     ax::TextureCache* cache = director->getTextureCache();
     std::set<std::string> written;
@@ -124,7 +124,7 @@ void DrawnZoneHarness::registerAssets()
         ASSERT_NE(cache->addImage(atlas), nullptr) << atlas;
     }
     auto sheet = std::make_shared<ax::SpriteSheet>();
-    sheet->path = "drawn-zone.plist";
+    sheet->path = "atlas-zone.plist";
     std::vector<FrameSpec> frames = commonFrames();
     for (FrameSpec& extra : extraFrames())
         frames.push_back(std::move(extra));
@@ -137,17 +137,17 @@ void DrawnZoneHarness::registerAssets()
     }
 }
 
-WorldRenderer* DrawnZoneHarness::renderer() const
+WorldRenderer* AtlasZoneHarness::renderer() const
 {
     return zone->getWorldRenderer();
 }
 
-WorldLayerRenderer* DrawnZoneHarness::layer(const std::string& name) const
+WorldLayerRenderer* AtlasZoneHarness::layer(const std::string& name) const
 {
     return renderer()->getLayer(name);
 }
 
-Item* DrawnZoneHarness::addItem(const std::string& name, const std::string& json)
+Item* AtlasZoneHarness::addItem(const std::string& name, const std::string& json)
 {
     ax::Value definition;
     EXPECT_TRUE(parseJsonValue(json, definition)) << json;
@@ -158,14 +158,14 @@ Item* DrawnZoneHarness::addItem(const std::string& name, const std::string& json
     return item;
 }
 
-BlockWords DrawnZoneHarness::words(uint8_t base, uint16_t back, uint16_t front, uint8_t liquid, uint8_t level,
+BlockWords AtlasZoneHarness::words(uint8_t base, uint16_t back, uint16_t front, uint8_t liquid, uint8_t level,
     uint8_t frontMod)
 {
     return {int64_t(base) | (int64_t(liquid) << 8) | (int64_t(level) << 16), int64_t(back),
         int64_t(front) | (int64_t(frontMod) << 16)};
 }
 
-void DrawnZoneHarness::layOut(const std::vector<std::pair<std::pair<int32_t, int32_t>, BlockWords>>& cells)
+void AtlasZoneHarness::layOut(const std::vector<std::pair<std::pair<int32_t, int32_t>, BlockWords>>& cells)
 {
     fillChunk(0, [&](int32_t i) {
         const int32_t x = i % zone->getChunkWidth();
@@ -179,19 +179,19 @@ void DrawnZoneHarness::layOut(const std::vector<std::pair<std::pair<int32_t, int
     drawQueued();
 }
 
-void DrawnZoneHarness::drawQueued()
+void AtlasZoneHarness::drawQueued()
 {
     renderer()->updateVisibleBlocks();
     for (int frames = 0; frames < 1000 && !renderer()->getRedrawQueue().empty(); ++frames)
         renderer()->update(0.0f);
 }
 
-BaseBlock* DrawnZoneHarness::block(int32_t x, int32_t y) const
+BaseBlock* AtlasZoneHarness::block(int32_t x, int32_t y) const
 {
     return zone->getBlock(x, y, false);
 }
 
-std::vector<MaskedSprite*> DrawnZoneHarness::spritesIn(const BaseBlock* cell, const std::string& layerName) const
+std::vector<MaskedSprite*> AtlasZoneHarness::spritesIn(const BaseBlock* cell, const std::string& layerName) const
 {
     std::vector<MaskedSprite*> found;
     const WorldLayerRenderer* wanted = layer(layerName);
@@ -201,7 +201,7 @@ std::vector<MaskedSprite*> DrawnZoneHarness::spritesIn(const BaseBlock* cell, co
     return found;
 }
 
-size_t DrawnZoneHarness::visibleCount(const std::string& layerName) const
+size_t AtlasZoneHarness::visibleCount(const std::string& layerName) const
 {
     size_t count = 0;
     for (ax::Node* child : layer(layerName)->getBatchNode()->getChildren())

@@ -32,7 +32,7 @@ struct FrameSpec {
     ax::Rect rect;
 };
 
-class DrawnZoneHarness : public ZoneHarness {
+class AtlasZoneHarness : public ZoneHarness {
 protected:
     void SetUp() override;
     void TearDown() override;
