@@ -627,6 +627,27 @@ void WorldRenderer::animateBlockLayer(BaseBlock* block, BlockLayer blockLayer, W
     }
 }
 
+void WorldRenderer::launchBlockDebris(BaseBlock* block)
+{
+    const Item* front = block->getFrontItem();
+    const Item* liquid = block->getLiquidItem();
+    if (Emitter* emitter = front && front->emitter ? front->emitter : liquid ? liquid->emitter : nullptr)
+        spawnDebrisAtBlock(emitter, block);
+    if (!front || block->getFrontMod() == 0)
+        return;
+    GameConfig* config = GameConfig::getCurrent();
+    const ax::Vec2 centre = WorldZone::blockToPoint(block->getX(), block->getY());
+    if (front->code == 880 && config) {
+        if (Emitter* sparkle = config->getEmitter("sparkle up"))
+            for (const ax::Vec2& offset : {ax::Vec2(40.0f, 160.0f), ax::Vec2(120.0f, 160.0f)})
+                spawnDebrisWithChance(sparkle, centre + offset, sparkle->frequency);
+    } else if (front->code == 894 && config) {
+        if (Emitter* steam = config->getEmitter("shadow steam"))
+            if (Debris* debris = spawnDebrisWithChance(steam, centre + ax::Vec2(0.0f, 200.0f), steam->frequency))
+                debris->getPhysical()->setVelocity(cpv(0, 80));
+    }
+}
+
 void WorldRenderer::animateVisibleBlocks()
 {
     if (!zone)
@@ -641,6 +662,7 @@ void WorldRenderer::animateVisibleBlocks()
             BaseBlock* block = zone->getBlock(x, y, false);
             if (!block)
                 continue;
+            launchBlockDebris(block);
             const bool frontOpaque = block->isFrontOpaque();
             if (!frontOpaque && !block->isBackOpaque())
                 animateBlockLayer(block, BlockLayer::Base, base);

@@ -185,6 +185,8 @@ private:
     ax::Node* addPlainLayer();
     ax::SpriteBatchNode* addBatchLayer(const char* textureFile);
     void animateBlockLayer(BaseBlock* block, BlockLayer blockLayer, WorldLayerRenderer* renderer);
+    // Each animation tick: the block's own emitter, and the steam and sparkles of running machines.
+    void launchBlockDebris(BaseBlock* block);
     void runTicks();
     void forEachBackdrop(const std::function<void(Parallaxer*)>& action) const;
     void buildCornerTables();

@@ -112,6 +112,8 @@ std::vector<FrameSpec> AtlasZoneHarness::commonFrames()
         {"signs/crests/frame-back", "signs+hd2.png", cell(4, 3)},
         {"signs/crests/lion", "signs+hd2.png", cell(5, 3)},
         {"signs/crest", "signs+hd2.png", cell(6, 3)},
+        {"debris/blob", "effects+hd2.png", cell(0, 0, 16, 16)},
+        {"particles/steam-1", "effects+hd2.png", cell(1, 0, 16, 16)},
     };
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AtlasZoneHarness.h"
+#include "render/Debris.h"
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
 #include "render/WorldLayerRenderer.h"
@@ -257,6 +258,22 @@ TEST_F(WorldLayerRendererTest, AnimatedSpritesAdvanceEveryFifthOfASecondInView)
     EXPECT_NE(frameX(), first);
     // The frame is replaced, not added.
     EXPECT_EQ(spritesIn(block(10, 10), "front-0a").size(), 1u);
+}
+
+TEST_F(WorldLayerRendererTest, BlocksInViewLaunchTheirEmittersDebrisOnEachAnimationTick)
+{
+    addItem("test/smoking", R"({"code": 3008, "layer": "front", "sprite": "test/block",
+        "emitter": "explosion cloud small"})");
+    layOut({{{10, 10}, words(kClay, 0, 3008)}, {{200, 100}, words(kClay, 0, 3008)}});
+    ASSERT_GT(renderer()->getDebrisPool().size(), 0u);
+    const int64_t before = renderer()->getActiveDebrisCount();
+    advance(0.21);
+    renderer()->update(0.0f);
+    // Its chance is 1: one debris a tick, and none for the block out of view.
+    EXPECT_EQ(renderer()->getActiveDebrisCount(), before + 1);
+    const Debris* debris = renderer()->getDebrisPool()[size_t(before)];
+    EXPECT_NEAR(debris->getPosition().x, centreOf(10, 10).x, 41.0f);
+    EXPECT_NEAR(debris->getPosition().y, centreOf(10, 10).y, 41.0f);
 }
 
 TEST_F(WorldLayerRendererTest, LiquidFramesCycleKeepingTheirLevel)
