@@ -669,7 +669,9 @@ void WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, con
         known->applyDetails(details);
         return;
     }
-    Entity* entity = Entity::createForCode(code, name, details);
+    // The world renderer puts the entity into its layer, which also holds untracked ones.
+    Entity* entity = worldRenderer ? worldRenderer->createEntity(code, name, details)
+                                   : Entity::createForCode(code, name, details);
     if (!entity)
         return;
     entity->setEntityId(id);

@@ -693,6 +693,10 @@ TEST_F(WorldZoneTest, EntityBodiesJoinAndLeaveTheSpaceWithTheirEntities)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(zone->getEntity(8), nullptr);
     EXPECT_TRUE(inSpace(other));
+    ax::Node* humans = zone->getWorldRenderer()->getHumanLayer();
+    ASSERT_NE(humans, nullptr);
+    EXPECT_EQ(other->getParent(), humans) << "players are drawn in the world's human layer";
+    EXPECT_EQ(humans->getChildrenCount(), 2u) << "the layer holds the untracked player too";
     EXPECT_EQ(zone->getSpace()->getChildren().size(), before + 2 * 6 + 1) << "untracked entities collide too";
 
     other->retain();
