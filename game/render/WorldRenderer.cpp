@@ -29,8 +29,11 @@
 #include "gui/MultiLabel.h"
 #include "render/CavernRenderer.h"
 #include "render/Debris.h"
+#include "render/Lightmapper.h"
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
+#include "render/SkyRenderer.h"
+#include "render/VectorLayer.h"
 #include "render/WorldLayerRenderer.h"
 #include "renderer/TextureCache.h"
 #include "shell/AudioManager.h"
@@ -178,6 +181,7 @@ bool WorldRenderer::initWithZone()
     worldNode = ax::Node::create();
     addChild(worldNode);
     buildLayers();
+    buildLightAndSky();
     buildCornerTables();
     current = this;
     ax::logInfo("{}[WorldRenderer] Initialized\n");
@@ -216,7 +220,8 @@ void WorldRenderer::buildLayers()
             flashLayer = addPlainLayer();
             break;
         case LayerKind::Vectors:
-            vectorLayer = addPlainLayer();
+            vectorLayer = VectorLayer::create();
+            worldNode->addChildWithZOrder(vectorLayer, nextLayerZ());
             break;
         case LayerKind::PhysicsDebug:
             physicsDebugNode = PhysicsDebugNode::create();
@@ -272,6 +277,15 @@ void WorldRenderer::buildBackdrops()
         backdropNode->addChild(cavernBackdrop);
 }
 
+void WorldRenderer::buildLightAndSky()
+{
+    SkyRenderer* sky = SkyRenderer::create(zone);
+    setSkyBackdrop(sky);
+    lightmapper = Lightmapper::create(zone);
+    lightmapper->setSkyRenderer(sky);
+    setLightMap(lightmapper);
+}
+
 void WorldRenderer::setSkyBackdrop(Parallaxer* sky)
 {
     if (skyBackdrop)
@@ -283,6 +297,8 @@ void WorldRenderer::setSkyBackdrop(Parallaxer* sky)
 
 void WorldRenderer::setLightMap(ax::Node* node)
 {
+    if (lightMap == lightmapper && node != lightmapper)
+        lightmapper = nullptr;
     if (lightMap)
         lightMap->removeFromParent();
     lightMap = node;
@@ -728,6 +744,8 @@ void WorldRenderer::update(float dt)
     updateShake(dt);
     if (lightMap)
         lightMap->update(dt);
+    if (lightmapper)
+        setBackdropVisibility(lightmapper->isSkyVisible(), lightmapper->isCavernVisible());
 }
 
 // ---- Debris pool ----

@@ -31,6 +31,7 @@ namespace kelvor {
 class BaseBlock;
 class CavernRenderer;
 class Debris;
+class Lightmapper;
 class Emitter;
 class Entity;
 class MaskedSpriteBatchNode;
@@ -90,6 +91,8 @@ public:
     void setSkyBackdrop(Parallaxer* sky);
     // The light map drawn over the world node; it is updated last each frame.
     ax::Node* getLightMap() const { return lightMap; }
+    // The zone's own light map, made with the renderer; its flash and full darkness are set from outside.
+    Lightmapper* getLightmapper() const { return lightmapper; }
     void setLightMap(ax::Node* node);
     // What the light map decides each frame: which backdrops show.
     void setBackdropVisibility(bool sky, bool cavern);
@@ -181,6 +184,7 @@ private:
     bool initWithZone();
     void buildLayers();
     void buildBackdrops();
+    void buildLightAndSky();
     int32_t nextLayerZ() const;
     ax::Node* addPlainLayer();
     ax::SpriteBatchNode* addBatchLayer(const char* textureFile);
@@ -211,6 +215,8 @@ private:
     CavernRenderer* cavernBackdrop = nullptr;
     Parallaxer* skyBackdrop = nullptr;
     ax::Node* lightMap = nullptr;
+    // A child, also the light map unless another was set.
+    Lightmapper* lightmapper = nullptr;
     ax::SpriteBatchNode* entityBatch = nullptr;
     ax::Node* creatureLayer = nullptr;
     ax::Node* humanLayer = nullptr;

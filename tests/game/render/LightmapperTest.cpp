@@ -9,7 +9,10 @@
 #include "2d/sprites/Sprite.h"
 #include "base/events/EventDispatcher.h"
 #include "platform/FileUtils.h"
+#include "render/CavernRenderer.h"
 #include "render/Lightmapper.h"
+#include "render/Parallaxer.h"
+#include "render/WorldRenderer.h"
 #include "shell/GameManager.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
@@ -191,6 +194,29 @@ TEST_F(LightmapperTest, OpenSkyReachesBaseZeroBlocksUnlessAWholeBlockCoversThem)
     zone->setLightHeight(128, 1);
     pass();
     EXPECT_EQ(at(128, 1)[3], 0);
+}
+
+TEST_F(LightmapperTest, TheWorldRendererShowsTheBackdropItsLightMapPicks)
+{
+    WorldRenderer* renderer = zone->getWorldRenderer();
+    Lightmapper* own = renderer->getLightmapper();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(renderer->getSkyBackdrop(), nullptr);
+    ASSERT_NE(renderer->getCavernBackdrop(), nullptr);
+    // Deep in earth: neither backdrop.
+    renderer->update(1.0f / 60);
+    EXPECT_FALSE(renderer->getSkyBackdrop()->isVisible());
+    EXPECT_FALSE(renderer->getCavernBackdrop()->isVisible());
+    // A cave background in view: the caverns.
+    place(128, 64, BlockWords{1, 0, 0});
+    renderer->update(1.0f / 60);
+    EXPECT_FALSE(renderer->getSkyBackdrop()->isVisible());
+    EXPECT_TRUE(renderer->getCavernBackdrop()->isVisible());
+    // Open sky wins over caves.
+    place(129, 64, BlockWords{0, 0, 0});
+    renderer->update(1.0f / 60);
+    EXPECT_TRUE(renderer->getSkyBackdrop()->isVisible());
+    EXPECT_FALSE(renderer->getCavernBackdrop()->isVisible());
 }
 
 TEST_F(LightmapperTest, ColumnsLightDownToFiveBlocksBelowTheirLightHeight)

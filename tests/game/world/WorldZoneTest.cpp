@@ -452,6 +452,8 @@ TEST_F(WorldZoneTest, AmbienceFollowsPrecipitationAndSkyExposure)
     lookAtBlock(16, 16);
     fillVisibleChunks();
     ASSERT_TRUE(zone->isRain()) << "the plain biome's precipitation is rain";
+    // The light map writes the exposure every frame; here the cases set it.
+    zone->getWorldRenderer()->setLightMap(nullptr);
     struct Case {
         int precipitation;
         float exposure;
