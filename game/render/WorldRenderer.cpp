@@ -48,6 +48,7 @@
 #include "world/WorldZone.h"
 #include "world/definitions/Emitter.h"
 #include "world/physics/ChipmunkBody.h"
+#include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
 
 namespace kelvor {
@@ -741,6 +742,7 @@ void WorldRenderer::update(float dt)
     updateVisibleBlocks();
     drainRedrawQueue();
     runTicks();
+    followPhysicsBodies(dt);
     updateShake(dt);
     if (lightMap)
         lightMap->update(dt);
@@ -1054,6 +1056,29 @@ void WorldRenderer::showExplosionSprite(const std::string& prefix, int32_t frame
     effectBatch->addChild(sprite);
     sprite->runAction(ax::Sequence::create(
         {ax::Spawn::create({ax::Animate::create(animation), ax::ScaleBy::create(0.3f, 0.15f * n)}), removeSelf()}));
+}
+
+void WorldRenderer::followPhysicsBodies(float dt)
+{
+    ChipmunkSpace* space = zone ? zone->getSpace() : nullptr;
+    if (!space)
+        return;
+    for (ChipmunkBody* body : space->getBodies()) {
+        if (body->getType() == ChipmunkBody::STATIC)
+            continue;
+        const cpVect point = body->getPosition();
+        if (auto* entity = dynamic_cast<Entity*>(body->getOwner())) {
+            const ax::Size size = entity->getContentSize();
+            const float margin = std::max(size.width, size.height);
+            ax::Rect near = visibleWorldRect;
+            near.origin -= ax::Vec2(margin, margin);
+            near.size = ax::Size(near.size.width + 2 * margin, near.size.height + 2 * margin);
+            entity->updatePosition(dt, near.containsPoint(ax::Vec2(float(point.x), float(point.y))));
+        } else if (auto* node = dynamic_cast<ax::Node*>(body->getOwner())) {
+            node->setPosition(ax::Vec2(float(point.x), float(point.y)));
+            node->setRotation(body->getAngle() * 57.29578f);
+        }
+    }
 }
 
 void WorldRenderer::updateShake(float dt)

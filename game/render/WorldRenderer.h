@@ -192,6 +192,8 @@ private:
     // Each animation tick: the block's own emitter, and the steam and sparkles of running machines.
     void launchBlockDebris(BaseBlock* block);
     void runTicks();
+    // Moves the nodes of the space's moving bodies: entities follow their targets, smoothly while near the view.
+    void followPhysicsBodies(float dt);
     void forEachBackdrop(const std::function<void(Parallaxer*)>& action) const;
     void buildCornerTables();
     void drainRedrawQueue();

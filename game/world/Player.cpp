@@ -118,7 +118,9 @@ Player* Player::getCurrent()
 
 Player::~Player()
 {
-    ax::Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+    // The director lets go of its scheduler before the game manager that holds the player.
+    if (ax::Scheduler* scheduler = ax::Director::getInstance()->getScheduler())
+        scheduler->unscheduleAllForTarget(this);
     setAvatar(nullptr);
     releaseInventory();
     setMiningBlock(nullptr);

@@ -147,6 +147,21 @@ TEST_F(DebrisTest, LifeIsClampedAndTheFadeLastsAtMostHalfASecond)
     }
 }
 
+TEST_F(DebrisTest, TheWorldRendererMovesAFlyingDebrisWithItsBody)
+{
+    lookAtBlock(128, 64);
+    fillVisibleChunks();
+    const ax::Vec2 start = WorldZone::blockToPoint(128, 60);
+    Debris* debris = launch(emitter(R"({"life": 5, "velocity base": 400})"), start);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    const cpVect body = debris->getPhysical()->getPosition();
+    EXPECT_NE(debris->getPosition(), start) << "the sprite left its launch point";
+    // The zone steps physics after the renderer's frame: the sprite is at most one step behind.
+    EXPECT_NEAR(debris->getPositionX(), float(body.x), 20.0f);
+    EXPECT_NEAR(debris->getPositionY(), float(body.y), 20.0f);
+}
+
 TEST_F(DebrisTest, AFrameLongerThanAFifthOfASecondAgesTheDebrisByAFifth)
 {
     Debris* debris = launch(emitter(R"({"life": 1})"));
