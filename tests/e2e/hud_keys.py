@@ -13,6 +13,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_session import HEIGHT, WIDTH, Session, Window, wait_until  # noqa: E402
 
+# A strip of the game menu's panel left of its captions.
+MENU_PANEL = (560, 420, 110, 30)
+
 
 class KeysSession(Session):
     def play(self):
@@ -70,18 +73,20 @@ class KeysSession(Session):
 
     def game_menu(self):
         closed = self.shot("keys-4-menu-closed")
+        before = closed.dominant_share(*MENU_PANEL)
         self.keys("key", "Escape")
-        time.sleep(1.0)
-        opened = self.shot("keys-5-menu-open")
-        # The menu's grey veil lightens the black sky at the top of the view.
-        self.check(all(sum(opened.pixel(x, 20)) > sum(closed.pixel(x, 20)) for x in (400, 700, 1000)),
-                   "Escape opens the game menu over the world")
-        self.keys("key", "Escape")
-        time.sleep(1.0)
-        again = self.shot("keys-6-menu-closed-again")
-        self.check(all(again.pixel(x, 20) == closed.pixel(x, 20) for x in (400, 700, 1000)),
-                   "Escape again closes the game menu")
+        shots = []
 
+        def panel_shown():
+            shots.append(self.shot("keys-5-menu-open"))
+            return shots[-1].dominant_share(*MENU_PANEL) >= 0.9
+        # The menu's panel fills the middle of the view in one colour; the world there never does.
+        self.check(before < 0.9 and wait_until(panel_shown, pause=1.0), "Escape opens the game menu over the world")
+        panel = shots[-1].dominant_colour(*MENU_PANEL)
+        self.keys("key", "Escape")
+        self.check(wait_until(lambda: self.shot("keys-6-menu-closed-again").share(panel, *MENU_PANEL) <= before + 0.1,
+                              pause=1.0),
+                   "Escape again closes the game menu")
 
 def main():
     parser = argparse.ArgumentParser()

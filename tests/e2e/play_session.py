@@ -4,7 +4,7 @@ xdotool as a player would, and keeps a screenshot of every step in the artefact 
 step must show. Exits 0 when every step passed, 1 otherwise, naming the failed checks.
 
 Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
-the sky's one colour across the top, the status block and the hotbar of the heads-up display, no missing
+the sky's colour across the top, the status block and the hotbar of the heads-up display, no missing
 frame, sheet or command error in the client's log); walking right for 2 s (the position messages move right,
 the player stays near the centre of the view); a jump (the positions rise and land); a respawn with F4
 (message 26 and the server's placement); the inventory window opening and closing with I, the map window
@@ -193,6 +193,10 @@ class Shot:
         """The share of the rectangle's pixels that have its commonest colour."""
         return max(self.counts(left, top, width, height).values()) / float(width * height)
 
+    def share(self, colour, left, top, width, height):
+        """The share of the rectangle's pixels that have the colour."""
+        return self.counts(left, top, width, height).get(colour, 0) / float(width * height)
+
     def dominant_colour(self, left, top, width, height):
         counts = self.counts(left, top, width, height)
         return max(counts, key=counts.get)
@@ -298,7 +302,9 @@ class Session:
         shot = self.shot("3-zone")
         self.check((shot.width, shot.height) == (WIDTH, HEIGHT), "the window keeps its size of %dx%d" % (WIDTH, HEIGHT))
         self.check(ground, "ground is drawn at the bottom of the view")
-        self.check(shot.dominant_share(0, 0, shot.width, 4) >= 0.9, "the sky's one colour fills the top of the view")
+        # The sky's gradient runs down the view: its top row is mostly one colour, clouds aside, and never black.
+        self.check(shot.dominant_share(0, 0, shot.width, 1) >= 0.6 and shot.dominant_colour(0, 0, shot.width, 1) != (0, 0, 0),
+                   "the sky's colour fills the top of the view")
         self.check(len(shot.colours(*STATUS_AREA)) > 2, "the heads-up display's status block shows top left")
         self.check(len(shot.colours(*HOTBAR_AREA)) > 10, "the heads-up display's hotbar shows down the right")
         log = read(self.log)
@@ -376,9 +382,14 @@ class Session:
         opened = wait_until(lambda: changed_share(closed, self.shot("%d-%s-open" % (number + 1, name)), area) > 0.3,
                             pause=1.0)
         self.check(opened, "%s opens the %s window" % (key.upper(), name))
+        open_shot = self.shot("%d-%s-open" % (number + 1, name))
         self.press(key)
-        again = wait_until(lambda: changed_share(closed, self.shot("%d-%s-closed-again" % (number + 2, name)), area)
-                           < 0.02, pause=1.0)
+
+        # The sky and the world behind keep moving: closed again is nearer the closed view than the open one.
+        def closed_again():
+            shot = self.shot("%d-%s-closed-again" % (number + 2, name))
+            return changed_share(closed, shot, area) < changed_share(open_shot, shot, area)
+        again = wait_until(closed_again, pause=1.0)
         self.check(again, "%s again closes the %s window" % (key.upper(), name))
 
     @staticmethod

@@ -98,6 +98,10 @@ void ChipmunkBody::setMass(float mass)
 
 void ChipmunkBody::setMoment(float moment)
 {
+    // The library aborts the step on a moving body without a positive moment, as a shape of no size gives.
+    constexpr float kLeastMoment = 1e-4f;
+    if (getType() == DYNAMIC && !(moment > 0.0f))
+        moment = kLeastMoment;
     cpBodySetMoment(&body, moment);
 }
 

@@ -151,6 +151,21 @@ TEST_F(PhysicsTest, ShapeMakersOnAStaticBodyLeaveTheMomentAlone)
     EXPECT_NEAR(cpBodyGetMoment(dynamic->getBody()->getBody()), cpMomentForBox(1, 4, 2), 1e-6);
 }
 
+TEST_F(PhysicsTest, ShapesOfNoSizeLeaveAMovingBodyThatTheSpaceCanStep)
+{
+    Physical* dot = hold(Physical::create(nullptr));
+    dot->setCircle(0.0f, cpvzero);
+    Physical* flat = hold(Physical::create(nullptr));
+    flat->setBox(cpv(0, 0), cpvzero);
+    space->add(dot);
+    space->add(flat);
+    EXPECT_GT(cpBodyGetMoment(dot->getBody()->getBody()), 0.0);
+    EXPECT_GT(cpBodyGetMoment(flat->getBody()->getBody()), 0.0);
+    space->step(1.0f / 60);
+    space->remove(dot);
+    space->remove(flat);
+}
+
 TEST_F(PhysicsTest, RemovingACompositeNotInTheSpaceStillRemovesItsPartsAndReports)
 {
     removals = 0;
