@@ -121,12 +121,12 @@ bool EntityAnimated::playAnimation(int32_t index)
     return true;
 }
 
-bool EntityAnimated::slotEmitterPoint(const std::string& slotName, const ax::Value& spec, ax::Vec2& point) const
+bool EntityAnimated::slotEmitterPoint(const std::string& slotName, const ax::Value& entry, ax::Vec2& point) const
 {
     spine::Slot* slot = skeleton ? skeleton->findSlot(slotName) : nullptr;
-    if (!slot || spec.getType() != ax::Value::Type::VECTOR || spec.asValueVector().size() != 3)
+    if (!slot || entry.getType() != ax::Value::Type::VECTOR || entry.asValueVector().size() != 3)
         return false;
-    const ax::ValueVector& parts = spec.asValueVector();
+    const ax::ValueVector& parts = entry.asValueVector();
     if (parts[1].getType() != ax::Value::Type::VECTOR || parts[1].asValueVector().size() < 2)
         return false;
     const float fx = parts[1].asValueVector()[0].asFloat(0.0f);
@@ -150,15 +150,15 @@ void EntityAnimated::spawnSlotEmitters()
     WorldRenderer* renderer = WorldRenderer::getCurrent();
     if (!skeleton || !gameConfig || !renderer)
         return;
-    for (const auto& [slotName, spec] : effectiveConfig->emitters) {
+    for (const auto& [slotName, entry] : effectiveConfig->emitters) {
         ax::Vec2 point;
-        if (!slotEmitterPoint(slotName, spec, point))
+        if (!slotEmitterPoint(slotName, entry, point))
             continue;
-        Debris* debris = renderer->spawnDebris(gameConfig->getEmitter(spec.asValueVector()[0].asString()), point);
+        Debris* debris = renderer->spawnDebris(gameConfig->getEmitter(entry.asValueVector()[0].asString()), point);
         if (!debris || !debris->getPhysical())
             continue;
         // 0 degrees points straight down.
-        const float angle = spec.asValueVector()[2].asFloat(0.0f) * float(M_PI) / 180.0f;
+        const float angle = entry.asValueVector()[2].asFloat(0.0f) * float(M_PI) / 180.0f;
         debris->getPhysical()->setVelocity(cpv(kSlotDebrisSpeed * std::sin(angle), -kSlotDebrisSpeed * std::cos(angle)));
     }
 }

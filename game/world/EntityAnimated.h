@@ -32,8 +32,9 @@ public:
 
     // Null when the kind's skeleton data could not be loaded.
     spine::SkeletonAnimation* getSkeleton() const { return skeleton; }
-    // The world point a slot emitter of the spec launches from; false when the spec or slot is unusable.
-    bool slotEmitterPoint(const std::string& slotName, const ax::Value& spec, ax::Vec2& point) const;
+    // The world point a slot emitter launches from, given its [emitter name, [fx, fy], angle] entry; false when
+    // the entry or the slot is unusable.
+    bool slotEmitterPoint(const std::string& slotName, const ax::Value& entry, ax::Vec2& point) const;
 
 protected:
     friend class Entity;

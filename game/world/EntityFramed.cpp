@@ -6,13 +6,13 @@
 
 namespace kelvor {
 
-std::string EntityFramed::pickFrameName(const ax::Value& spec)
+std::string EntityFramed::pickFrameName(const ax::Value& entry)
 {
-    if (spec.getType() == ax::Value::Type::STRING)
-        return spec.asString();
-    if (spec.getType() != ax::Value::Type::VECTOR)
+    if (entry.getType() == ax::Value::Type::STRING)
+        return entry.asString();
+    if (entry.getType() != ax::Value::Type::VECTOR)
         return {};
-    const ax::ValueVector& choices = spec.asValueVector();
+    const ax::ValueVector& choices = entry.asValueVector();
     if (choices.empty())
         return {};
     if (choices.size() >= 2 && choices[1].getType() == ax::Value::Type::INTEGER) {

@@ -10,8 +10,8 @@ class EntityFramed : public Entity {
 public:
     void setupSprites() override;
 
-    // The frame name a sprites element's spec picks; empty when it names none.
-    static std::string pickFrameName(const ax::Value& spec);
+    // The frame name an element of the kind's sprites picks; empty when it names none.
+    static std::string pickFrameName(const ax::Value& entry);
 
 private:
     friend class Entity;

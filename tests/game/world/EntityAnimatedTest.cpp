@@ -219,13 +219,13 @@ TEST_F(EntityAnimatedTest, SlotEmitterPointsLieOnTheSlotsRegionInTheWorld)
     EXPECT_FALSE(entity->slotEmitterPoint("character-head", ax::Value(ax::ValueVector{ax::Value("smoke"),
         ax::Value(ax::ValueVector{ax::Value(0.5), ax::Value(0.5)})}), point)) << "two elements";
     const ax::ValueVector centre{ax::Value(0.5), ax::Value(0.5)};
-    const ax::Value spec(ax::ValueVector{ax::Value("smoke"), ax::Value(centre), ax::Value(0)});
-    EXPECT_FALSE(entity->slotEmitterPoint("no-such-slot", spec, point));
-    ASSERT_TRUE(entity->slotEmitterPoint("character-head", spec, point));
+    const ax::Value entry(ax::ValueVector{ax::Value("smoke"), ax::Value(centre), ax::Value(0)});
+    EXPECT_FALSE(entity->slotEmitterPoint("no-such-slot", entry, point));
+    ASSERT_TRUE(entity->slotEmitterPoint("character-head", entry, point));
     EXPECT_NEAR(point.x, 1000.0f, 30.0f);
     EXPECT_GT(point.y, -500.0f + 64.0f) << "the head is in the upper half of the rig";
     EXPECT_LT(point.y, -500.0f + 140.0f);
-    ASSERT_TRUE(entity->slotEmitterPoint("character-hair", spec, point)) << "no attachment: the skeleton's origin";
+    ASSERT_TRUE(entity->slotEmitterPoint("character-hair", entry, point)) << "no attachment: the skeleton's origin";
     EXPECT_EQ(point, ax::Vec2(1000, -500));
 }
 
