@@ -7,9 +7,9 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
-#include "gui/GameMap.h"
+#include "gui/windows/GameMap.h"
 #include "gui/SpriteButton.h"
-#include "gui/TeleportPanel.h"
+#include "gui/windows/TeleportPanel.h"
 #include "shell/ValueHelpers.h"
 #include "support/FuzzEnvironment.h"
 #include "support/JsonValues.h"

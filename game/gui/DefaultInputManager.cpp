@@ -20,7 +20,7 @@
 #include "base/events/Touch.h"
 #include "base/math/MathUtil.h"
 #include "gui/GameGui.h"
-#include "gui/GameGuiWindow.h"
+#include "gui/windows/GameGuiWindow.h"
 #include "platform/RenderViewImpl.h"
 #include "platform/TextInputSink.h"
 #include "render/WorldRenderer.h"

@@ -20,7 +20,7 @@
 #include "base/scheduling/Scheduler.h"
 #include "gui/DefaultInputManager.h"
 #include "gui/GameGui.h"
-#include "gui/ItemContainer.h"
+#include "gui/items/ItemContainer.h"
 #include "render/Debris.h"
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"

@@ -8,7 +8,7 @@
 #include "base/events/EventListenerCustom.h"
 #include "base/events/EventDispatcher.h"
 #include "gui/GameGui.h"
-#include "gui/ItemContainer.h"
+#include "gui/items/ItemContainer.h"
 #include "platform/FileUtils.h"
 #include "ui/fonts/FontAtlasCache.h"
 #include "world/GameConfig.h"

@@ -1,4 +1,4 @@
-#include "gui/IconBar.h"
+#include "gui/items/IconBar.h"
 
 #include <algorithm>
 #include <cmath>

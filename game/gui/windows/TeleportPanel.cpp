@@ -1,4 +1,4 @@
-#include "gui/TeleportPanel.h"
+#include "gui/windows/TeleportPanel.h"
 
 #include <cmath>
 
@@ -19,7 +19,7 @@
 #include "gui/GameGui.h"
 #include "gui/MultiLabel.h"
 #include "gui/SpriteButton.h"
-#include "gui/TeleportIcon.h"
+#include "gui/windows/TeleportIcon.h"
 #include "shell/NodeHelpers.h"
 #include "shell/ValueHelpers.h"
 #include "world/GameConfig.h"

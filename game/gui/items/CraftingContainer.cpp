@@ -1,9 +1,9 @@
-#include "gui/CraftingContainer.h"
+#include "gui/items/CraftingContainer.h"
 
 #include <algorithm>
 
 #include "base/events/EventCustom.h"
-#include "gui/CraftingItemSprite.h"
+#include "gui/items/CraftingItemSprite.h"
 #include "world/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"

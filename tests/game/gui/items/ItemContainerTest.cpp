@@ -9,8 +9,8 @@
 #include "base/Director.h"
 #include "base/RetainedVector.h"
 #include "renderer/Renderer.h"
-#include "gui/InventoryItemSprite.h"
-#include "gui/ItemContainer.h"
+#include "gui/items/InventoryItemSprite.h"
+#include "gui/items/ItemContainer.h"
 #include "support/InventoryHarness.h"
 #include "world/InventoryItem.h"
 

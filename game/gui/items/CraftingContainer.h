@@ -9,7 +9,7 @@
 
 #include <tsl/robin_map.h>
 
-#include "gui/ItemContainer.h"
+#include "gui/items/ItemContainer.h"
 #include "render/EventListenerContainer.h"
 
 namespace kelvor {

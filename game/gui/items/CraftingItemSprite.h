@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/ItemSprite.h"
+#include "gui/items/ItemSprite.h"
 
 namespace kelvor {
 

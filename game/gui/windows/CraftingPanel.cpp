@@ -1,11 +1,11 @@
-#include "gui/CraftingPanel.h"
+#include "gui/windows/CraftingPanel.h"
 
 #include <string>
 #include <vector>
 
 #include "2d/sprites/Sprite.h"
-#include "gui/CraftingContainer.h"
-#include "gui/CraftingItemSprite.h"
+#include "gui/items/CraftingContainer.h"
+#include "gui/items/CraftingItemSprite.h"
 #include "gui/GameGui.h"
 #include "gui/MultiLabel.h"
 #include "shell/ValueHelpers.h"

@@ -1,4 +1,4 @@
-#include "gui/ItemContainer.h"
+#include "gui/items/ItemContainer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Log.h"
 #include "gui/GameGui.h"
-#include "gui/ItemSprite.h"
+#include "gui/items/ItemSprite.h"
 
 namespace kelvor {
 

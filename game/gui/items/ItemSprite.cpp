@@ -1,6 +1,6 @@
-#include "gui/ItemSprite.h"
+#include "gui/items/ItemSprite.h"
 
-#include "gui/ItemContainer.h"
+#include "gui/items/ItemContainer.h"
 #include "world/definitions/Item.h"
 
 namespace kelvor {

@@ -6,7 +6,7 @@
 #include "base/Log.h"
 #include "base/PoolManager.h"
 #include "base/AutoreleasePool.h"
-#include "gui/GameMap.h"
+#include "gui/windows/GameMap.h"
 #include "support/RecordingDevice.h"
 #include "support/RecordingRenderView.h"
 #include "world/GameConfig.h"

@@ -4,9 +4,9 @@
 
 #include "2d/sprites/Sprite.h"
 #include "base/RetainedVector.h"
-#include "gui/CraftingItemSprite.h"
-#include "gui/IconBar.h"
-#include "gui/InventoryItemSprite.h"
+#include "gui/items/CraftingItemSprite.h"
+#include "gui/items/IconBar.h"
+#include "gui/items/InventoryItemSprite.h"
 #include "gui/MultiLabel.h"
 #include "support/InventoryHarness.h"
 #include "ui/Label.h"

@@ -7,7 +7,7 @@
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/actions/ActionManager.h"
-#include "gui/GameMap.h"
+#include "gui/windows/GameMap.h"
 #include "gui/SpriteButton.h"
 #include "platform/FileUtils.h"
 #include "platform/RenderView.h"

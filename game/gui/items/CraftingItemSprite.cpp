@@ -1,4 +1,4 @@
-#include "gui/CraftingItemSprite.h"
+#include "gui/items/CraftingItemSprite.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gui/InventoryItemSprite.h"
+#include "gui/items/InventoryItemSprite.h"
 
 #include <algorithm>
 #include <string_view>

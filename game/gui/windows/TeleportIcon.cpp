@@ -1,4 +1,4 @@
-#include "gui/TeleportIcon.h"
+#include "gui/windows/TeleportIcon.h"
 
 #include <algorithm>
 

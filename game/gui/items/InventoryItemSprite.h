@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/ItemSprite.h"
+#include "gui/items/ItemSprite.h"
 
 namespace ax {
 class Label;

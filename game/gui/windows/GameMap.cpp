@@ -1,4 +1,4 @@
-#include "gui/GameMap.h"
+#include "gui/windows/GameMap.h"
 
 #include <algorithm>
 #include <charconv>

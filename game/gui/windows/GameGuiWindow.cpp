@@ -1,4 +1,4 @@
-#include "gui/GameGuiWindow.h"
+#include "gui/windows/GameGuiWindow.h"
 
 #include "base/actions/CallFunc.h"
 #include "base/actions/CallFuncN.h"
@@ -12,9 +12,9 @@
 #include "base/actions/Sequence.h"
 #include "base/actions/Spawn.h"
 #include "base/events/EventDispatcher.h"
-#include "gui/CraftingPanel.h"
+#include "gui/windows/CraftingPanel.h"
 #include "gui/GameGui.h"
-#include "gui/InventoryPanel.h"
+#include "gui/windows/InventoryPanel.h"
 #include "world/GameEvents.h"
 
 namespace kelvor {

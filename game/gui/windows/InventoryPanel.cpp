@@ -1,11 +1,11 @@
-#include "gui/InventoryPanel.h"
+#include "gui/windows/InventoryPanel.h"
 
 #include <string>
 #include <vector>
 
 #include "2d/sprites/Sprite.h"
 #include "gui/GameGui.h"
-#include "gui/ItemContainer.h"
+#include "gui/items/ItemContainer.h"
 #include "gui/MultiLabel.h"
 #include "shell/ValueHelpers.h"
 #include "world/GameConfig.h"
