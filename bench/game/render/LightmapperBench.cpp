@@ -2,20 +2,16 @@
 
 #include <cstdint>
 
-#include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "base/Log.h"
-#include "base/PoolManager.h"
 #include "platform/FileUtils.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
+#include "support/BenchZone.h"
 #include "support/RecordingDevice.h"
-#include "support/RecordingRenderView.h"
 #include "world/BlockPayload.h"
-#include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 
@@ -25,13 +21,6 @@
 namespace {
 
 constexpr uint16_t kLamp = 700;
-
-class QuietLog : public ax::LogSink {
-public:
-    QuietLog() { ax::setLogSink(this); }
-    ~QuietLog() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
 
 ax::Value item(int code, const char* layer, float light)
 {
@@ -58,55 +47,24 @@ ax::ValueMap gameSection()
 }
 
 // Earth with cave rooms; rows above 20 open to the sky.
-ax::ValueVector chunkElement(int32_t chunkX, int32_t chunkY)
+kelvor::bench::CellWords cell(int32_t x, int32_t y)
 {
-    ax::ValueVector words;
-    words.reserve(3 * 1024);
-    for (int32_t i = 0; i < 1024; ++i) {
-        const int32_t x = chunkX * 32 + i % 32;
-        const int32_t y = chunkY * 32 + i / 32;
-        const bool cave = (x / 5 + y / 4) % 3 == 0;
-        words.emplace_back(int64_t(y < 20 ? 0 : cave ? 1 : 2));
-        words.emplace_back(int64_t(0));
-        words.emplace_back(int64_t(y < 20 || cave ? 0 : 3));
-    }
-    return ax::ValueVector{ax::Value(chunkX * 32), ax::Value(chunkY * 32), ax::Value(32), ax::Value(32),
-        ax::Value(std::move(words))};
+    const bool cave = (x / 5 + y / 4) % 3 == 0;
+    return {y < 20 ? 0 : cave ? 1 : 2, 0, y < 20 || cave ? 0 : 3};
 }
 
-void LightMapFrame(benchmark::State& run)
+void drawLightMap(benchmark::State& run)
 {
-    QuietLog quiet;
-    ax::test::RecordingDeviceScope device;
-    ax::Director* director = ax::Director::getInstance();
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
-    ax::test::CallLog calls;
-    auto* view = new ax::test::RecordingRenderView(calls, 1536, 864);
-    director->setRenderView(view);
-    view->release();
-    director->setProjection(ax::Director::Projection::_2D);
-    auto* config = kelvor::GameConfig::create(gameSection());
-    config->retain();
-    auto* player = kelvor::Player::create(nullptr);
-    player->retain();
-    auto* zone = kelvor::WorldZone::create(nullptr);
-    zone->retain();
-    zone->setUp();
-    ax::ValueMap section;
-    section["id"] = ax::Value("bench-zone");
-    section["size"] = ax::Value(ax::ValueVector{ax::Value(512), ax::Value(256)});
-    section["chunk_size"] = ax::Value(ax::ValueVector{ax::Value(32), ax::Value(32)});
-    zone->configure(section);
-    zone->enter();
-    for (int32_t chunkY = 0; chunkY < zone->getChunksDown(); ++chunkY)
-        for (int32_t chunkX = 0; chunkX < zone->getChunksAcross(); ++chunkX)
-            kelvor::BlockPayload::apply(zone, chunkElement(chunkX, chunkY));
+    kelvor::bench::BenchZone world(gameSection(), kelvor::bench::BenchZone::zoneSection(512, 256, 32, 32));
+    world.enter();
+    kelvor::WorldZone* zone = world.zone;
+    world.loadChunks(cell);
     for (int32_t column = 0; column < zone->getWidth(); ++column)
         zone->setLightHeight(column, 20);
     kelvor::WorldRenderer* renderer = zone->getWorldRenderer();
     renderer->setZoom(float(run.range(0)) / 100.0f);
     const ax::Vec2 centre = kelvor::WorldZone::blockToPoint(256, 60);
-    player->setPosition(centre - ax::Vec2(0.0f, 64.0f));
+    world.player->setPosition(centre - ax::Vec2(0.0f, 64.0f));
     renderer->updateCamera(1.0f);
     // The sources spread evenly over the visible blocks.
     const ax::Vec2 topLeft = zone->getTopLeftVisibleBlock();
@@ -120,7 +78,7 @@ void LightMapFrame(benchmark::State& run)
     }
     kelvor::Lightmapper* lightmapper = kelvor::Lightmapper::create(zone);
     lightmapper->retain();
-    ax::Renderer* drawer = director->getRenderer();
+    ax::Renderer* drawer = ax::Director::getInstance()->getRenderer();
     lightmapper->update(1.0f / 60.0f);
     lightmapper->visit(drawer, ax::Mat4::IDENTITY, 0);
     drawer->render();
@@ -131,12 +89,14 @@ void LightMapFrame(benchmark::State& run)
     }
     run.SetLabel(std::to_string(lightmapper->getBlocks().size()) + " blocks lit");
     lightmapper->release();
-    zone->leave();
-    zone->release();
-    player->release();
-    config->release();
-    ax::PoolManager::getInstance()->getCurrentPool()->clear();
-    ax::Director::destroyInstance();
+}
+
+void LightMapFrame(benchmark::State& run)
+{
+    kelvor::bench::QuietLog quiet;
+    ax::test::RecordingDeviceScope device;
+    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
+    drawLightMap(run);
     ax::ProgramManager::destroyInstance();
     ax::ProgramStateRegistry::destroyInstance();
 }

@@ -1,13 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "2d/sprites/SpriteSheet.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "base/Log.h"
 #include "base/PoolManager.h"
 #include "platform/FileUtils.h"
 #include "render/WorldRenderer.h"
@@ -15,13 +15,11 @@
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
+#include "support/BenchZone.h"
 #include "support/PngWriter.h"
 #include "support/RecordingDevice.h"
-#include "support/RecordingRenderView.h"
 #include "support/TempDirectory.h"
 #include "world/BaseBlock.h"
-#include "world/BlockPayload.h"
-#include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 
@@ -30,13 +28,6 @@
 // The argument is the zoom in percent: 100, and 29, about the farthest the input code zooms out
 // (66 blocks across the window).
 namespace {
-
-class QuietLog : public ax::LogSink {
-public:
-    QuietLog() { ax::setLogSink(this); }
-    ~QuietLog() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
 
 constexpr const char* kAtlases[] = {"front-0+hd2.png", "front-1+hd2.png", "base+hd2.png", "back+hd2.png",
     "accents+hd2.png", "front-whole+hd2.png", "signs+hd2.png", "front-quality+hd2.png", "liquid+hd2.png",
@@ -79,56 +70,39 @@ ax::ValueMap gameSection()
 
 ax::ValueMap zoneSection()
 {
-    return ax::ValueMap{{"id", ax::Value("bench-zone")}, {"name", ax::Value("Bench")},
-        {"size", ax::Value(ax::ValueVector{ax::Value(256), ax::Value(128)})},
-        {"chunk_size", ax::Value(ax::ValueVector{ax::Value(32), ax::Value(32)})}};
+    ax::ValueMap section = kelvor::bench::BenchZone::zoneSection(256, 128, 32, 32);
+    section["name"] = ax::Value("Bench");
+    return section;
 }
 
 // Earth with every fifth column open to the brick behind and a pond of water in the open ones.
-ax::ValueVector cell(int32_t x, int32_t y)
+kelvor::bench::CellWords cell(int32_t x, int32_t y)
 {
     const bool open = x % 5 == 0;
     const int64_t base = 2 | (open && y % 7 > 3 ? (190 << 8) | (5 << 16) : 0);
-    return {ax::Value(base), ax::Value(10), ax::Value(open ? 0 : 3)};
+    return {base, 10, open ? 0 : 3};
 }
 
 class DrawnZone {
 public:
     explicit DrawnZone(float zoom)
     {
-        director = ax::Director::getInstance();
         ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
         ax::FileUtils::getInstance()->addSearchPath(folder.path(), true);
-        auto* view = new ax::test::RecordingRenderView(log, 1536, 864);
-        director->setRenderView(view);
-        view->release();
-        director->setProjection(ax::Director::Projection::_2D);
-        registerFrames();
-        config = kelvor::GameConfig::create(gameSection());
-        config->retain();
-        player = kelvor::Player::create(nullptr);
-        player->retain();
-        zone = kelvor::WorldZone::create(nullptr);
-        zone->retain();
-        zone->setUp();
-        zone->configure(zoneSection());
-        zone->enter();
-        fill();
-        renderer = zone->getWorldRenderer();
+        world.emplace(gameSection(), zoneSection(), [this] { registerFrames(); });
+        director = ax::Director::getInstance();
+        world->enter();
+        world->loadChunks(cell);
+        renderer = world->zone->getWorldRenderer();
         renderer->setZoom(zoom);
-        player->setPosition(kelvor::WorldZone::blockToPoint(128, 64));
+        world->player->setPosition(kelvor::WorldZone::blockToPoint(128, 64));
         renderer->updateCamera(1.0f);
         drain();
     }
 
     ~DrawnZone()
     {
-        zone->leave();
-        zone->release();
-        player->release();
-        config->release();
-        ax::PoolManager::getInstance()->getCurrentPool()->clear();
-        ax::Director::destroyInstance();
+        world.reset();
         ax::SpriteFrameCache::destroyInstance();
         ax::FileUtils::destroyInstance();
         ax::ProgramManager::destroyInstance();
@@ -142,7 +116,7 @@ public:
         int64_t queued = 0;
         for (int32_t y = int32_t(view.getMinY()); y <= int32_t(view.getMaxY()); ++y)
             for (int32_t x = int32_t(view.getMinX()); x <= int32_t(view.getMaxX()); ++x)
-                if (kelvor::BaseBlock* block = zone->getBlock(x, y, false)) {
+                if (kelvor::BaseBlock* block = world->zone->getBlock(x, y, false)) {
                     renderer->queueBlockRender(block);
                     ++queued;
                 }
@@ -172,7 +146,7 @@ public:
 private:
     void registerFrames()
     {
-        ax::TextureCache* cache = director->getTextureCache();
+        ax::TextureCache* cache = ax::Director::getInstance()->getTextureCache();
         for (const char* atlas : kAtlases) {
             folder.writeFile(atlas, ax::test::solidRgbaPng(256, 256, 120, 90, 60, 255));
             cache->addImage(atlas);
@@ -186,26 +160,9 @@ private:
         }
     }
 
-    void fill()
-    {
-        for (int32_t chunkY = 0; chunkY < 4; ++chunkY)
-            for (int32_t chunkX = 0; chunkX < 8; ++chunkX) {
-                ax::ValueVector words;
-                for (int32_t y = 0; y < 32; ++y)
-                    for (int32_t x = 0; x < 32; ++x)
-                        for (ax::Value& word : cell(chunkX * 32 + x, chunkY * 32 + y))
-                            words.push_back(std::move(word));
-                kelvor::BlockPayload::apply(zone, ax::ValueVector{ax::Value(chunkX * 32), ax::Value(chunkY * 32),
-                                                     ax::Value(32), ax::Value(32), ax::Value(std::move(words))});
-            }
-    }
-
-    QuietLog quiet;
+    kelvor::bench::QuietLog quiet;
     ax::test::TempDirectory folder;
-    ax::test::CallLog log;
-    kelvor::GameConfig* config = nullptr;
-    kelvor::Player* player = nullptr;
-    kelvor::WorldZone* zone = nullptr;
+    std::optional<kelvor::bench::BenchZone> world;
 };
 
 void RedrawScreenFromQueue(benchmark::State& run)

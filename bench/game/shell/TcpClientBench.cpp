@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "base/AutoreleasePool.h"
-#include "base/Log.h"
 #include "base/PoolManager.h"
 #include "shell/GameManager.h"
 #include "shell/TcpClient.h"
+#include "support/QuietLog.h"
 
 namespace {
 
 using asio::ip::tcp;
-
-class QuietLog : public ax::LogSink {
-public:
-    QuietLog() { ax::setLogSink(this); }
-    ~QuietLog() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
 
 // Health frames [i] as the server sends them, back to back.
 std::vector<uint8_t> healthFrames(int count)
@@ -39,7 +32,7 @@ std::vector<uint8_t> healthFrames(int count)
 void BM_FramesThroughLoopback(benchmark::State& state)
 {
     constexpr int kFramesPerBatch = 1000;
-    QuietLog quiet;
+    kelvor::bench::QuietLog quiet;
     asio::io_context context;
     tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     kelvor::TcpClient client;

@@ -5,7 +5,6 @@
 #include "AllocationCounter.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "base/Log.h"
 #include "base/PoolManager.h"
 #include "base/Scene.h"
 #include "base/events/EventDispatcher.h"
@@ -15,6 +14,7 @@
 #include "renderer/Renderer.h"
 #include "spine/SkeletonAnimation.h"
 #include "support/JsonValues.h"
+#include "support/QuietLog.h"
 #include "support/RecordingDevice.h"
 #include "support/RecordingRenderView.h"
 #include "world/EntityAnimatedAvatar.h"
@@ -28,13 +28,6 @@
 // device. Reports the heap allocations of a frame once the pools have grown.
 namespace {
 
-class QuietLog : public ax::LogSink {
-public:
-    QuietLog() { ax::setLogSink(this); }
-    ~QuietLog() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
-
 constexpr const char* kSection = R"({"items": {"air": {"code": 0, "visible": false},
     "hair/short": {"code": 1}, "clothing/shirt": {"code": 2, "color": "c04040"},
     "bottoms/trousers": {"code": 3}, "footwear/boots": {"code": 4}, "tools/pickaxe": {"code": 5, "action": "mine"}},
@@ -44,7 +37,7 @@ constexpr const char* kAppearance = R"({"h*": "402010", "h": 1, "t": 2, "c*": "d
 
 void AnimatedHumansFrame(benchmark::State& run)
 {
-    QuietLog quiet;
+    kelvor::bench::QuietLog quiet;
     ax::test::RecordingDeviceScope device;
     ax::Director* director = ax::Director::getInstance();
     ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");

@@ -3,27 +3,17 @@
 #include <vector>
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Log.h"
 #include "base/PoolManager.h"
 #include "render/WorldRenderer.h"
-#include "support/RecordingRenderView.h"
+#include "support/BenchZone.h"
 #include "world/BaseBlock.h"
 #include "world/BlockPayload.h"
-#include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
 
 namespace {
-
-class QuietLog : public ax::LogSink {
-public:
-    QuietLog() { ax::setLogSink(this); }
-    ~QuietLog() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
 
 ax::Value item(int code, const char* layer, const char* shape)
 {
@@ -48,92 +38,43 @@ ax::ValueMap gameSection()
     return section;
 }
 
-ax::ValueMap zoneSection()
-{
-    ax::ValueMap section;
-    section["id"] = ax::Value("bench-zone");
-    section["size"] = ax::Value(ax::ValueVector{ax::Value(256), ax::Value(128)});
-    section["chunk_size"] = ax::Value(ax::ValueVector{ax::Value(32), ax::Value(32)});
-    return section;
-}
-
 // Earth with rooms of air, a brick wall and a pond: every mask rule and neighbour kind occurs.
-ax::ValueVector chunkElement(int32_t chunkX, int32_t chunkY)
+kelvor::bench::CellWords cell(int32_t column, int32_t row)
 {
-    ax::ValueVector words;
-    words.reserve(3 * 1024);
-    for (int32_t i = 0; i < 1024; ++i) {
-        const int32_t x = i % 32;
-        const int32_t y = i / 32;
-        int64_t first = 2;
-        int64_t front = 3;
-        if ((x / 4 + y / 4) % 3 == 0)
-            front = 0;
-        if (x == 16)
-            front = 131;
-        if (y > 24 && x < 8) {
-            front = 0;
-            first |= (190 << 8) | ((x % 6) << 16);
-        }
-        words.emplace_back(first);
-        words.emplace_back(int64_t(0));
-        words.emplace_back(front);
+    const int32_t x = column % 32;
+    const int32_t y = row % 32;
+    int64_t first = 2;
+    int64_t front = 3;
+    if ((x / 4 + y / 4) % 3 == 0)
+        front = 0;
+    if (x == 16)
+        front = 131;
+    if (y > 24 && x < 8) {
+        front = 0;
+        first |= (190 << 8) | ((x % 6) << 16);
     }
-    return ax::ValueVector{ax::Value(chunkX * 32), ax::Value(chunkY * 32), ax::Value(32), ax::Value(32),
-        ax::Value(std::move(words))};
+    return {first, 0, front};
 }
 
-// A zone of the size the tests use, on a 1536 × 864 window-less view, with the player at its centre.
-class BenchWorld {
+// A zone of the size the tests use, entered, with the player at its centre.
+class BenchWorld : public kelvor::bench::BenchZone {
 public:
-    BenchWorld()
-    {
-        auto* view = new ax::test::RecordingRenderView(calls, 1536, 864);
-        ax::Director::getInstance()->setRenderView(view);
-        view->release();
-        config = kelvor::GameConfig::create(gameSection());
-        config->retain();
-        player = kelvor::Player::create(nullptr);
-        player->retain();
-        zone = kelvor::WorldZone::create(nullptr);
-        zone->retain();
-        zone->setUp();
-        zone->configure(zoneSection());
-        zone->enter();
-    }
-
-    ~BenchWorld()
-    {
-        zone->leave();
-        zone->release();
-        player->release();
-        config->release();
-        ax::PoolManager::getInstance()->getCurrentPool()->clear();
-        ax::Director::destroyInstance();
-    }
+    BenchWorld() : BenchZone(gameSection(), zoneSection(256, 128, 32, 32)) { enter(); }
 
     // Loads every chunk and centres the view on block (x, y).
     void loadAll(int32_t x, int32_t y)
     {
-        for (int32_t chunkY = 0; chunkY < zone->getChunksDown(); ++chunkY)
-            for (int32_t chunkX = 0; chunkX < zone->getChunksAcross(); ++chunkX)
-                kelvor::BlockPayload::apply(zone, chunkElement(chunkX, chunkY));
+        loadChunks(cell);
         const ax::Vec2 centre = kelvor::WorldZone::blockToPoint(x, y);
-        zone->getWorldRenderer()->setPosition(ax::Vec2(768, 432) - centre);
+        zone->getWorldRenderer()->setPosition(ax::Vec2(kViewWidth / 2, kViewHeight / 2) - centre);
         player->setPosition(centre);
     }
-
-    QuietLog quiet;
-    ax::test::CallLog calls;
-    kelvor::GameConfig* config = nullptr;
-    kelvor::Player* player = nullptr;
-    kelvor::WorldZone* zone = nullptr;
 };
 
 void BM_DecodeChunkWithMasks(benchmark::State& state)
 {
     BenchWorld world;
-    const ax::ValueVector element = chunkElement(3, 1);
+    const ax::ValueVector element = world.chunkElement(3, 1, cell);
     kelvor::BlockPayload::apply(world.zone, element);
     std::vector<kelvor::BaseBlock*> blocks;
     for (int32_t i = 0; i < 1024; ++i)
@@ -167,7 +108,7 @@ BENCHMARK(BM_ZoneUpdateFullView)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepDebrisOverBlocks(benchmark::State& state)
 {
-    QuietLog quiet;
+    kelvor::bench::QuietLog quiet;
     kelvor::ChipmunkSpace* space = kelvor::ChipmunkSpace::create();
     space->retain();
     kelvor::ChipmunkSpace::setCurrent(space);

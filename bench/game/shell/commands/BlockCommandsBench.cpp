@@ -2,32 +2,13 @@
 
 #include <vector>
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/PoolManager.h"
 #include "render/WorldRenderer.h"
 #include "shell/commands/GameCommand.h"
 #include "shell/wire/MsgpackWriter.h"
-#include "support/RecordingRenderView.h"
-#include "world/BlockPayload.h"
-#include "world/GameConfig.h"
-#include "world/Player.h"
+#include "support/BenchZone.h"
 #include "world/WorldZone.h"
 
 namespace {
-
-class QuietLog : public ax::LogSink {
-public:
-    QuietLog() { ax::setLogSink(this); }
-    ~QuietLog() override { ax::setLogSink(nullptr); }
-    void write(const ax::LogItem&, std::string_view) override {}
-};
-
-ax::Value pair(int32_t a, int32_t b)
-{
-    return ax::Value(ax::ValueVector{ax::Value(a), ax::Value(b)});
-}
 
 ax::ValueMap gameSection()
 {
@@ -47,50 +28,13 @@ ax::ValueMap gameSection()
 }
 
 // One zone of 256 × 128 blocks in 32 × 32 chunks, every chunk loaded with earth.
-class BenchZone {
+class EarthZone : public kelvor::bench::BenchZone {
 public:
-    BenchZone()
+    EarthZone() : BenchZone(gameSection(), zoneSection(256, 128, 32, 32))
     {
-        auto* view = new ax::test::RecordingRenderView(calls, 1536, 864);
-        ax::Director::getInstance()->setRenderView(view);
-        view->release();
-        config = kelvor::GameConfig::create(gameSection());
-        config->retain();
-        player = kelvor::Player::create(nullptr);
-        player->retain();
-        zone = kelvor::WorldZone::create(nullptr);
-        zone->retain();
-        zone->setUp();
-        ax::ValueMap section;
-        section["id"] = ax::Value("bench-zone");
-        section["size"] = pair(256, 128);
-        section["chunk_size"] = pair(32, 32);
-        zone->configure(section);
-        zone->enter();
-        ax::ValueVector words(3 * 1024, ax::Value(0));
-        for (size_t i = 0; i < words.size(); i += 3)
-            words[i] = ax::Value(2);
-        for (int32_t chunkY = 0; chunkY < 4; ++chunkY)
-            for (int32_t chunkX = 0; chunkX < 8; ++chunkX)
-                kelvor::BlockPayload::apply(zone, ax::ValueVector{ax::Value(chunkX * 32), ax::Value(chunkY * 32),
-                    ax::Value(32), ax::Value(32), ax::Value(words)});
+        enter();
+        loadChunks([](int32_t, int32_t) { return kelvor::bench::CellWords{2, 0, 0}; });
     }
-
-    ~BenchZone()
-    {
-        zone->leave();
-        zone->release();
-        player->release();
-        config->release();
-        ax::PoolManager::getInstance()->getCurrentPool()->clear();
-        ax::Director::destroyInstance();
-    }
-
-    QuietLog quiet;
-    ax::test::CallLog calls;
-    kelvor::GameConfig* config = nullptr;
-    kelvor::Player* player = nullptr;
-    kelvor::WorldZone* zone = nullptr;
 };
 
 std::vector<uint8_t> blockChanges(int32_t count, int32_t code)
@@ -107,7 +51,7 @@ std::vector<uint8_t> blockChanges(int32_t count, int32_t code)
 // How many single-layer changes one frame's 0.75 ms slice applies, on the wall clock as in play.
 void BM_BlockChangeEntriesPerSlice(benchmark::State& state)
 {
-    BenchZone world;
+    EarthZone world;
     const std::vector<uint8_t> bricks = blockChanges(20000, 131);
     const std::vector<uint8_t> air = blockChanges(20000, 0);
     int64_t applied = 0;
