@@ -23,6 +23,7 @@ constexpr int32_t kNone = 0;
 constexpr int32_t kAccessories = 4;
 constexpr int32_t kEquipment = 5;
 constexpr uint16_t kCrate = 153;
+constexpr uint16_t kWater = 190;
 constexpr int32_t kColumn = 11;
 constexpr int32_t kFloorRow = 20;
 constexpr int32_t kAirRow = 8;
@@ -43,11 +44,20 @@ protected:
         ASSERT_FALSE(renderer()->getDebrisPool().empty());
     }
 
-    // The player's body at rest at the centre of block (kColumn, row), every chunk of the zone loaded.
-    void placeAt(int32_t row)
+    // The player's body at rest at the centre of block (kColumn, row), every chunk of the zone loaded;
+    // water of the liquid mod fills the column around it.
+    void placeAt(int32_t row, uint8_t waterMod = 0)
     {
         lookAtBlock(kColumn, row);
-        fillChunk(0, [](int32_t i) { return i / 32 == kFloorRow ? front(kCrate) : BlockWords{}; });
+        fillChunk(0, [row, waterMod](int32_t i) {
+            const int32_t x = i % 32;
+            const int32_t y = i / 32;
+            if (y == kFloorRow)
+                return front(kCrate);
+            if (waterMod == 0 || x != kColumn || y < row - 2 || y > row + 1)
+                return BlockWords{};
+            return BlockWords{2 | (int64_t(kWater) << 8) | (int64_t(waterMod) << 16), 0, 0};
+        });
         for (int32_t chunk = 1; chunk < zone->getChunksAcross() * zone->getChunksDown(); ++chunk)
             fillChunk(chunk);
         player->configure({});
@@ -262,6 +272,42 @@ TEST_F(PlayerFlightTest, AJetpackBoostsHalfASecondAfterAJumpAndStopsWhenSteamRun
     EXPECT_FALSE(player->canUseSteam()) << "the cooldown still runs";
     EXPECT_LT(velocity().y, 0.0f);
     EXPECT_LT(player->getJetIntensity(), 0.5f);
+}
+
+// Water of liquid mod 2 is 4 deep: up swims, or boosts with steam, and the speed cap follows the liquid
+// factor, 0.9 swimming and 0.5 boosting, at swim factor 157/150.
+TEST_F(PlayerFlightTest, InDeepWaterAJetpackBoostsInsteadOfSwimming)
+{
+    struct Case {
+        const char* label;
+        bool jetpack;
+        float pushVy;
+        float cap;
+    };
+    const float swim = 157.0f / 150.0f;
+    const float k1 = 1.0f + 0.65f / 15.0f;
+    const auto capOf = [swim](float factor) {
+        return 960.0f + ((960.0f + (192.0f - 960.0f) * factor) * swim - 960.0f) * 4.0f / 6.0f;
+    };
+    const Case cases[] = {
+        {"swimming", false, swim * 80.0f * kFrame * 15.0f, capOf(0.9f)},
+        {"boosting", true, 43.0f * k1, capOf(0.5f)},
+    };
+    placeAt(kAirRow, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        hold("accessories/jetpack", c.jetpack ? 1 : 0, kAccessories, 0);
+        advance(5.0);
+        player->setSteam(20.0f);
+        setVelocity(ax::Vec2());
+        EXPECT_NEAR(impulseOf(0.0f, 80.0f).y, c.pushVy, 1e-3f);
+        EXPECT_EQ(player->getLiquidDepth(), 4);
+        EXPECT_EQ(animation() == "swim-1", !c.jetpack) << animation();
+        EXPECT_EQ(player->getSteam() < 20.0f, c.jetpack);
+        setVelocity(ax::Vec2(0.0f, 2000.0f));
+        impulseOf(0.0f, 80.0f);
+        EXPECT_NEAR(velocity().length(), c.cap, 0.01f);
+    }
 }
 
 // Exolegs: power 1.5, rate 4, attack interval 1 s. Down push dt × 80 × 1.5 × 21.5 × 8 = 344 per frame.
