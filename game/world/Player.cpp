@@ -382,11 +382,12 @@ int32_t Player::getBaseSkill(const std::string& skill) const
 int32_t Player::bestBonus(const std::vector<Item*>& items, const std::string& skill) const
 {
     const std::string key = fmt::format("bonus.{}", skill);
-    int32_t best = 0;
+    // Read wide and clamped: a server's bonus past 32 bits must not wrap to a small or negative one.
+    int64_t best = 0;
     for (const Item* item : items)
         if (item && item->hasUse(ItemUse::SkillBonus))
-            best = std::max(best, ax_util::getInt(item->config, key, 0));
-    return best;
+            best = std::max(best, ax_util::getInt64(item->config, key, 0));
+    return int32_t(std::min<int64_t>(best, kMaxSkillLevel));
 }
 
 // The map's gates count from level 0: a player without perception sees no terrain.
@@ -515,9 +516,14 @@ void Player::setHealth(float value)
 float Player::getMaxSteam() const
 {
     float bonus = 0.0f;
-    for (const Item* item : accessories)
-        if (item && item->hasUse(ItemUse::SteamBonus))
-            bonus = std::max(bonus, ax_util::getFloat(item->config, "bonus", 0.0f));
+    for (const Item* item : accessories) {
+        if (!item || !item->hasUse(ItemUse::SteamBonus))
+            continue;
+        const float value = ax_util::getFloat(item->config, "bonus", 0.0f);
+        // An endless tank would leave steam nothing to fill up to.
+        if (std::isfinite(value))
+            bonus = std::max(bonus, value);
+    }
     return kBaseMaxSteam + bonus;
 }
 

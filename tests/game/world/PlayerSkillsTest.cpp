@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,20 @@ TEST_F(PlayerSkillsTest, DerivedFactorsFollowTheEffectiveLevels)
         EXPECT_EQ(player->canSeeTeleporters(), c.teleporters);
         EXPECT_EQ(player->canUseRangeView(), c.rangeView);
     }
+}
+
+TEST_F(PlayerSkillsTest, BonusesFromTheServerOutsideTheirRangeAreKeptInIt)
+{
+    kelvor::Item* charm = item("accessories/charm-mining");
+    charm->config["bonus"] = ax::Value(
+        ax::ValueMap{{"mining", ax::Value(int64_t(4294967297))}, {"agility", ax::Value(-3)}});
+    item("accessories/steam-tank")->config["bonus"] = ax::Value(INFINITY);
+    player->setSkill("mining", 2);
+    player->setSkill("agility", 2);
+    wear({"accessories/charm-mining", "accessories/steam-tank"});
+    EXPECT_EQ(player->getSkill("mining"), 15) << "a bonus past 32 bits is not cut to its low bits";
+    EXPECT_EQ(player->getSkill("agility"), 2) << "a negative bonus adds nothing";
+    EXPECT_FLOAT_EQ(player->getMaxSteam(), 20.0f) << "an endless tank adds nothing";
 }
 
 TEST_F(PlayerSkillsTest, AStaminaBonusRaisesMaximumHealthButNotTheAccessorySlots)
