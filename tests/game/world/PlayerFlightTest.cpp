@@ -19,7 +19,6 @@ namespace {
 using kelvor::WorldZone;
 using kelvor::test::BlockWords;
 
-constexpr int32_t kNone = 0;
 constexpr int32_t kAccessories = 4;
 constexpr int32_t kEquipment = 5;
 constexpr uint16_t kCrate = 153;
