@@ -23,6 +23,7 @@
 #include "gui/windows/GameGuiWindow.h"
 #include "platform/RenderViewImpl.h"
 #include "platform/TextInputSink.h"
+#include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
 #include "shell/GameManager.h"
@@ -227,6 +228,10 @@ void DefaultInputManager::runKeyAction(Key key)
         director->setDisplayStats(!director->isDisplayStats());
         break;
     }
+    case Key::KEY_F2:
+        if (Lightmapper* light = world ? world->getLightmapper() : nullptr)
+            light->setFullDarkness(!light->isFullDarkness());
+        break;
     case Key::KEY_F3:
         if (world && player)
             world->playEffect("earthquake", ax::random(30, 40), player->getPosition());

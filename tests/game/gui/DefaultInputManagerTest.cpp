@@ -12,6 +12,7 @@
 #include "gui/DefaultInputManager.h"
 #include "gui/GameGui.h"
 #include "platform/TextInputSink.h"
+#include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
 #include "support/ZoneHarness.h"
 #include "world/GameConfig.h"
@@ -108,6 +109,29 @@ TEST_F(DefaultInputManagerTest, AHeldKeyActsOnceAndItsRepeatsAreIgnored)
     EXPECT_FALSE(input->isKeyHeld(Key::KEY_LEFT_BRACKET));
     tap(Key::KEY_LEFT_BRACKET);
     EXPECT_TRUE(player->isPhysicsEnabled());
+}
+
+TEST_F(DefaultInputManagerTest, DebugKeysToggleFullDarknessAndThePhysicsDrawingOncePerPress)
+{
+    Lightmapper* light = world()->getLightmapper();
+    ax::Node* physics = world()->getPhysicsDebugNode();
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(physics, nullptr);
+    ASSERT_FALSE(light->isFullDarkness());
+    ASSERT_FALSE(physics->isVisible());
+    key(Key::KEY_F2, true);
+    key(Key::KEY_F2, true, true);
+    EXPECT_TRUE(light->isFullDarkness());
+    key(Key::KEY_F2, false);
+    key(Key::KEY_PERIOD, true);
+    key(Key::KEY_PERIOD, true, true);
+    EXPECT_TRUE(physics->isVisible());
+    key(Key::KEY_PERIOD, false);
+    EXPECT_TRUE(light->isFullDarkness()) << "each key keeps to its own switch";
+    tap(Key::KEY_F2);
+    tap(Key::KEY_PERIOD);
+    EXPECT_FALSE(light->isFullDarkness());
+    EXPECT_FALSE(physics->isVisible());
 }
 
 TEST_F(DefaultInputManagerTest, DigitKeysAndTheWheelSelectHotbarSlots)
