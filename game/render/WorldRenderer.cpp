@@ -998,8 +998,12 @@ void WorldRenderer::playExplosion(const std::string& name, int64_t count, const 
     const float n = float(count);
     if (isPointVisible(point)) {
         launchExplosionClouds(count, point, rule.cloud, rule.cloudAmount);
-        if (rule.framePrefix)
+        if (rule.framePrefix) {
             showExplosionSprite(rule.framePrefix, rule.frames, count, point);
+            // The blast lights the sky the nearer it is to the player.
+            if (lightmapper)
+                lightmapper->setFlash(ax_util::lerpClamped(1.0f, 0.0f, blocksAway / 20));
+        }
     }
     const float shakeFactor = rule.shakeFactor < 0 ? std::clamp(0.2f * n + 0.4f, 0.0f, 1.0f) : rule.shakeFactor;
     shakeTimeLeft = std::max(shakeTimeLeft, ax_util::lerpClamped(0.2f * n, 0.0f, blocksAway / 20) * shakeFactor);

@@ -7,6 +7,7 @@
 #include "base/Random.h"
 #include "gui/MultiLabel.h"
 #include "render/Debris.h"
+#include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
 #include "shell/AudioManager.h"
 #include "support/DrawnZoneHarness.h"
@@ -123,6 +124,43 @@ TEST_F(WorldEffectsTest, BombsSoundShakeAndShowByDistanceAndName)
         EXPECT_EQ(renderer()->getEffectBatch()->getChildrenCount() > sprites, c.sprite);
         EXPECT_NEAR(renderer()->getShakeTimeLeft(), c.shake, 1e-5f);
     }
+}
+
+TEST_F(WorldEffectsTest, AnExplosionLightsTheLightMapByItsNearnessAndTheFlashFadesToNothing)
+{
+    Lightmapper* light = renderer()->getLightmapper();
+    ASSERT_NE(light, nullptr);
+    drawBlocks(kCentreX, kCentreY, 1, 1, [](int32_t) { return front(kEarth); });
+    light->computeLight(0.0f);
+    const uint8_t unlit = light->getTexel(kCentreX, kCentreY)[3];
+    ASSERT_GT(unlit, 100);
+
+    struct Case {
+        const char* name;
+        float blocksAway;
+        // lerp(1, 0, blocks away / 20) for a blast with frames; none for the stomp, which has none.
+        float flash;
+    } cases[] = {
+        {"bomb", 0, 1.0f},
+        {"bomb-fire", 5, 0.75f},
+        {"bomb", 10, 0.5f},
+        {"bomb-stomp", 2, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.blocksAway));
+        light->setFlash(0.0f);
+        const ax::Vec2 point = player->getPosition() + ax::Vec2(c.blocksAway * 80.0f, 0.0f);
+        renderer()->playEffect(c.name, 4, point);
+        EXPECT_FLOAT_EQ(light->getFlash(), c.flash);
+    }
+
+    renderer()->playEffect("bomb", 4, centre());
+    light->computeLight(0.0f);
+    EXPECT_LT(light->getTexel(kCentreX, kCentreY)[3], unlit / 4) << "the flash lifts the darkness";
+    for (int frame = 0; frame < 120; ++frame)
+        light->computeLight(1.0f / 60);
+    EXPECT_EQ(light->getFlash(), 0.0f);
+    EXPECT_EQ(light->getTexel(kCentreX, kCentreY)[3], unlit);
 }
 
 TEST_F(WorldEffectsTest, EarthquakeAtThePlayerFadesWithItsTimeLeft)
