@@ -175,7 +175,9 @@ void Lightmapper::onEnter()
         [this](ax::EventCustom*) { zoneTeleportActive = true; });
     addCustomEventListener(GameEvents::playerDidDeactivateZoneTeleport,
         [this](ax::EventCustom*) { zoneTeleportActive = false; });
-    addCustomEventListener(GameEvents::playerAccessoriesDidChange, [this](ax::EventCustom*) { readAccessories(); });
+    addCustomEventListener(GameEvents::playerAccessoriesDidChange, [this](ax::EventCustom* event) {
+        readAccessories(static_cast<const Player*>(event->getUserData()));
+    });
     // A target of the old window's size would cover too little or too much of the new one.
     addCustomEventListener(GameEvents::windowResized, [this](ax::EventCustom*) { makeRenderTarget(); });
 }
@@ -186,11 +188,10 @@ void Lightmapper::onExit()
     Node::onExit();
 }
 
-void Lightmapper::readAccessories()
+void Lightmapper::readAccessories(const Player* player)
 {
     baseDarkness = kBaseDarkness;
     bestLightAccessory = nullptr;
-    const Player* player = Player::getCurrent();
     if (!player)
         return;
     for (const Item* item : player->getEquipment())

@@ -28,6 +28,7 @@ namespace kelvor {
 
 class BaseBlock;
 class Item;
+class Player;
 class SkyRenderer;
 class WorldZone;
 
@@ -86,6 +87,8 @@ public:
     void setSkyRenderer(const SkyRenderer* sky) { skyRenderer = sky; }
     ax::RenderTexture* getRenderTarget() const { return renderTarget; }
     ax::Sprite* getLightSprite() const { return lightSprite; }
+    // The shape cut out of the darkness around the player; null when its image is missing.
+    ax::Sprite* getPlayerLightSprite() const { return gradientSprite; }
 
 private:
     explicit Lightmapper(WorldZone* zone) : zone(zone) {}
@@ -116,7 +119,7 @@ private:
     void onHealthChanged(const float* change);
     // Equipment with a light bonus lowers the darkness of unlit blocks; the brightest equipped
     // accessory lights the player.
-    void readAccessories();
+    void readAccessories(const Player* player);
 
     WorldZone* zone;
     const SkyRenderer* skyRenderer = nullptr;

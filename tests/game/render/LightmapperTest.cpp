@@ -14,10 +14,12 @@
 #include "render/Parallaxer.h"
 #include "render/WorldRenderer.h"
 #include "shell/GameManager.h"
+#include "support/JsonValues.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
 #include "world/GameConfig.h"
 #include "world/GameEvents.h"
+#include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/definitions/Item.h"
@@ -277,6 +279,108 @@ TEST_F(LightmapperTest, ANullSourceCellIsReportedOncePerCell)
     EXPECT_EQ(reports, 1u);
     // It still spreads: the block below its cell is lit.
     EXPECT_EQ(at(130, 64)[3], 0);
+}
+
+TEST_F(LightmapperTest, WornLightBonusesLowerTheDarknessAndTheBrightestUsableAccessoryLightsThePlayer)
+{
+    auto define = [&](const char* name, const std::string& json) {
+        ax::Value definition;
+        EXPECT_TRUE(parseJsonValue(json, definition)) << json;
+        return config->addItem(name, definition.asValueMap());
+    };
+    Item* visor = define("test/visor", R"({"code": 9001, "use": {"skill bonus": {}}, "bonus": {"light": 40}})");
+    Item* goggles = define("test/goggles", R"({"code": 9002, "use": {"skill bonus": {}}, "bonus": {"light": 70}})");
+    Item* unused = define("test/unused-bonus", R"({"code": 9003, "bonus": {"light": 150}})");
+    Item* candle = define("test/candle", R"({"code": 9004, "category": "accessories", "light": 2})");
+    Item* torch = define("test/torch", R"({"code": 9005, "category": "accessories", "light": 5})");
+    Item* lantern = define("test/lantern", R"({"code": 9006, "inventory_type": "accessory", "light": 5})");
+    Item* sun = define("test/sun", R"({"code": 9007, "category": "accessories", "light": 9})");
+    Item* flare = define("test/flare", R"({"code": 9008, "light": 7})");
+    lightmapper->onEnter();
+    player->setSkill("stamina", 1);
+    auto wear = [&](Item* item, InventoryContainer container, int64_t slot) {
+        player->setInventoryItem(item, 1, container, slot);
+    };
+
+    // Light bonuses count only from equipment with the skill-bonus use; a light accessory only within the
+    // six usable slots and only of the accessory kind; of equal lights the first slot's.
+    wear(goggles, InventoryContainer::Accessories, 0);
+    wear(unused, InventoryContainer::Equipment, 0);
+    wear(visor, InventoryContainer::Equipment, 1);
+    wear(candle, InventoryContainer::Accessories, 1);
+    wear(torch, InventoryContainer::Accessories, 2);
+    wear(lantern, InventoryContainer::Accessories, 3);
+    wear(flare, InventoryContainer::Accessories, 4);
+    wear(sun, InventoryContainer::Accessories, 6);
+    player->applyPendingInventoryChanges();
+    EXPECT_FLOAT_EQ(lightmapper->getBaseDarkness(), 160.0f);
+    EXPECT_EQ(lightmapper->getBestLightAccessory(), torch);
+    pass();
+    EXPECT_EQ(at(128, 64)[3], 160);
+
+    wear(goggles, InventoryContainer::Equipment, 2);
+    wear(sun, InventoryContainer::Accessories, 5);
+    player->applyPendingInventoryChanges();
+    EXPECT_FLOAT_EQ(lightmapper->getBaseDarkness(), 130.0f) << "the strongest bonus wins";
+    EXPECT_EQ(lightmapper->getBestLightAccessory(), sun);
+
+    // Taking everything off restores the unlit darkness and leaves no light accessory behind.
+    for (Item* item : {visor, goggles, unused, candle, torch, lantern, flare, sun})
+        player->setInventoryItem(item, 0, InventoryContainer::Inventory, 0);
+    player->applyPendingInventoryChanges();
+    EXPECT_FLOAT_EQ(lightmapper->getBaseDarkness(), 200.0f);
+    EXPECT_EQ(lightmapper->getBestLightAccessory(), nullptr);
+    pass();
+    EXPECT_EQ(at(128, 64)[3], 200);
+    lightmapper->onExit();
+}
+
+TEST_F(LightmapperTest, ThePlayerCarriesTheBrighterOfItsHeldItemAndItsBestLightAccessory)
+{
+    ax::Value definition;
+    auto define = [&](const char* name, const char* json) {
+        EXPECT_TRUE(parseJsonValue(json, definition)) << json;
+        return config->addItem(name, definition.asValueMap());
+    };
+    Item* torch = define("test/torch", R"({"code": 9005, "category": "accessories", "light": 5, "light_color": "ff0000"})");
+    Item* flare = define("test/flare", R"({"code": 9008, "action": "melee", "light": 7, "light_color": "00ff00"})");
+    Item* dim = define("test/dim", R"({"code": 9009, "action": "melee", "light": 5, "light_color": "0000ff"})");
+    ax::Sprite* shape = lightmapper->getPlayerLightSprite();
+    ASSERT_NE(shape, nullptr);
+    lightmapper->onEnter();
+    // The light's reach in blocks: its "light" (4 without one) × 0.65, flickering by 0.1 either way.
+    auto carried = [&] {
+        lightmapper->update(0.0f);
+        lightmapper->visit(director->getRenderer(), ax::Mat4::IDENTITY, 0);
+        // Queued commands point into the sprites: they are drawn before the sprites go.
+        director->getRenderer()->render();
+        return shape->getScaleX() * shape->getContentSize().width / 80.0f / 2.0f;
+    };
+    struct Case {
+        Item* accessory;
+        Item* held;
+        float light;
+        ax::Color3B colour;
+    } cases[] = {
+        {nullptr, nullptr, 4.0f, ax::Color3B::WHITE},
+        {torch, nullptr, 5.0f, ax::Color3B(255, 0, 0)},
+        {torch, flare, 7.0f, ax::Color3B(0, 255, 0)},
+        {torch, dim, 5.0f, ax::Color3B(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.light);
+        for (Item* item : {torch, flare, dim})
+            player->setInventoryItem(item, 0, InventoryContainer::Inventory, 0);
+        if (c.accessory)
+            player->setInventoryItem(c.accessory, 1, InventoryContainer::Accessories, 0);
+        if (c.held)
+            player->setInventoryItem(c.held, 1, InventoryContainer::Hotbar, 0);
+        player->selectHotbarSlot(0);
+        player->applyPendingInventoryChanges();
+        EXPECT_NEAR(carried(), c.light * 0.65f, 0.1f + 1e-4f);
+        EXPECT_EQ(shape->getColor(), c.colour) << "a tie goes to the held item";
+    }
+    lightmapper->onExit();
 }
 
 TEST_F(LightmapperTest, AWindowResizeMakesTheRenderTargetAgainAtHalfTheNewSize)
