@@ -157,7 +157,11 @@ void DrawNode::updateBuffer(CustomCommand& command, const std::vector<TexturedVe
     if (list.empty()) {
         command.setVertexBuffer(nullptr);
     } else {
-        command.createVertexBuffer(sizeof(TexturedVertex2D), list.size(), backend::BufferUsage::STATIC);
+        // A node redrawn every frame keeps its buffer while its shapes fit.
+        const size_t capacity = command.getVertexCapacity();
+        if (!command.getVertexBuffer() || list.size() > capacity)
+            command.createVertexBuffer(sizeof(TexturedVertex2D), std::max(list.size(), capacity + capacity / 2),
+                                       backend::BufferUsage::STATIC);
         command.updateVertexBuffer(list.data(), list.size() * sizeof(TexturedVertex2D));
     }
     command.setVertexDrawInfo(0, list.size());
@@ -310,12 +314,13 @@ TexturedVertex2D* DrawNode::appendSegment(TexturedVertex2D* out, const Vec2& a, 
     return out;
 }
 
-std::vector<Vec2> DrawNode::copyPoints(const Vec2* source, uint32_t count, bool closed) const
+const std::vector<Vec2>& DrawNode::copyPoints(const Vec2* source, uint32_t count, bool closed)
 {
-    std::vector<Vec2> copy(source, source + count);
-    if (closed && count > 0 && (copy.back().x != copy.front().x || copy.back().y != copy.front().y))
-        copy.push_back(copy.front());
-    return copy;
+    outlineBuffer.assign(source, source + count);
+    if (closed && count > 0 &&
+        (outlineBuffer.back().x != outlineBuffer.front().x || outlineBuffer.back().y != outlineBuffer.front().y))
+        outlineBuffer.push_back(outlineBuffer.front());
+    return outlineBuffer;
 }
 
 void DrawNode::drawPolyline(const Vec2* source, uint32_t count, bool closed, const Color4F& color, float thickness)
@@ -324,7 +329,7 @@ void DrawNode::drawPolyline(const Vec2* source, uint32_t count, bool closed, con
         drawPolygon(source, count, Color4F(0, 0, 0, 0), color, closed, thickness);
         return;
     }
-    const std::vector<Vec2> outline = copyPoints(source, count, closed);
+    const std::vector<Vec2>& outline = copyPoints(source, count, closed);
     const size_t n = outline.size();
     if (n < 2)
         return;
@@ -346,7 +351,7 @@ void DrawNode::drawPolygon(const Vec2* source, uint32_t count, const Color4F& fi
 {
     if (count < 2)
         return;
-    const std::vector<Vec2> outline = copyPoints(source, count, closed);
+    const std::vector<Vec2>& outline = copyPoints(source, count, closed);
     const size_t n = outline.size();
     const bool border = thickness != 0.0f;
     const bool thin = thickness == 1.0f;
@@ -373,12 +378,14 @@ void DrawNode::drawPolygon(const Vec2* source, uint32_t count, const Color4F& fi
 }
 
 TexturedVertex2D* DrawNode::appendThinBorder(TexturedVertex2D* out, const std::vector<Vec2>& outline,
-                                             const Color4B& color) const
+                                             const Color4B& color)
 {
     const size_t n = outline.size();
     const float width = 1.0f / scaleFactor;
-    std::vector<Vec2> offsets(n);
-    std::vector<Vec2> normals(n);
+    std::vector<Vec2>& offsets = offsetBuffer;
+    std::vector<Vec2>& normals = normalBuffer;
+    offsets.resize(n);
+    normals.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const Vec2& p0 = outline[(i + n - 1) % n];
         const Vec2& p1 = outline[i];
@@ -410,8 +417,9 @@ void DrawNode::appendCircle(const Vec2& center, float radius, float angle, uint3
 {
     if (segments < 1)
         return;
-    std::vector<Vec2> outline;
-    outline.reserve(segments + 2);
+    // drawPolyline and drawPolygon copy into outlineBuffer, so the circle keeps its own.
+    std::vector<Vec2>& outline = circleBuffer;
+    outline.clear();
     const float step = kTwoPi / float(segments);
     for (uint32_t i = 0; i < segments; ++i) {
         const float theta = step * float(i) + angle;

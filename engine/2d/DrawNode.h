@@ -72,12 +72,13 @@ private:
     // Six triangles (four with a Butt cap) of a segment with half-width halfWidth.
     TexturedVertex2D* appendSegment(TexturedVertex2D* out, const Vec2& a, const Vec2& b, float halfWidth,
                                     const Color4B& color, EndType startCap, EndType endCap) const;
-    std::vector<Vec2> copyPoints(const Vec2* source, uint32_t count, bool closed) const;
+    // Fills outlineBuffer; the copy lives until the next shape.
+    const std::vector<Vec2>& copyPoints(const Vec2* source, uint32_t count, bool closed);
     void drawPolyline(const Vec2* source, uint32_t count, bool closed, const Color4F& color, float thickness);
     void drawPolygon(const Vec2* source, uint32_t count, const Color4F& fillColor, const Color4F& borderColor,
                      bool closed, float thickness);
     TexturedVertex2D* appendThinBorder(TexturedVertex2D* out, const std::vector<Vec2>& outline,
-                                       const Color4B& color) const;
+                                       const Color4B& color);
     void appendCircle(const Vec2& center, float radius, float angle, uint32_t segments, bool lineToCenter,
                       const Color4F& borderColor, const Color4F& fillColor, bool filled, float thickness);
 
@@ -89,6 +90,11 @@ private:
     std::vector<TexturedVertex2D> triangles;
     std::vector<TexturedVertex2D> points;
     std::vector<TexturedVertex2D> lines;
+    // Scratch space of the shapes, kept so that redrawing them every frame allocates nothing.
+    std::vector<Vec2> outlineBuffer;
+    std::vector<Vec2> circleBuffer;
+    std::vector<Vec2> offsetBuffer;
+    std::vector<Vec2> normalBuffer;
     float scaleFactor;
     bool colorPremultiplied = false;
 };

@@ -244,6 +244,28 @@ TEST_F(DrawNodeTest, ListsAreUploadedOnlyAfterTheyChangedAndFadingUploadsNothing
     EXPECT_EQ(node->getTrianglesCommand().getVertexDrawCount(), 18u);
 }
 
+TEST_F(DrawNodeTest, ShapesRedrawnAfterAClearReuseTheirBufferUntilTheyOutgrowIt)
+{
+    auto drawRects = [&](int count) {
+        node->clear();
+        for (int i = 0; i < count; ++i)
+            node->drawSolidRect({0, 0}, {5, 5}, kRed);
+        renderNode(node);
+    };
+    drawRects(2);
+    const int32_t made = device->driver->buffersMade;
+    drawRects(2);
+    drawRects(1);
+    EXPECT_EQ(device->driver->buffersMade, made) << "a node redrawn every frame makes no buffer per frame";
+    EXPECT_EQ(node->getTrianglesCommand().getVertexDrawCount(), 9u) << "only what is drawn now";
+    drawRects(5);
+    EXPECT_EQ(device->driver->buffersMade, made + 1);
+    EXPECT_EQ(node->getTrianglesCommand().getVertexDrawCount(), 45u);
+    auto* grown = static_cast<ax::test::RecordingBuffer*>(node->getTrianglesCommand().getVertexBuffer());
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->contents.size(), 45u * sizeof(ax::TexturedVertex2D));
+}
+
 TEST_F(DrawNodeTest, NonPremultipliedBlendTurnsTheColourPremultipliedFlagOffAtTheNextDraw)
 {
     node->drawPoint({1, 1}, 3, kRed);
