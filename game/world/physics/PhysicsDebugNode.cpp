@@ -1,12 +1,7 @@
 #include "world/physics/PhysicsDebugNode.h"
 
-#include <vector>
-
-#include <chipmunk/chipmunk.h>
-
 #include "base/Log.h"
 #include "world/WorldZone.h"
-#include "world/physics/ChipmunkBody.h"
 #include "world/physics/ChipmunkSpace.h"
 
 namespace kelvor {
@@ -19,33 +14,6 @@ const ax::Color4F kShapeColor(1, 1, 1, 1);
 ax::Vec2 toVec2(cpVect v)
 {
     return ax::Vec2(float(v.x), float(v.y));
-}
-
-void drawShape(cpShape* shape, void* data)
-{
-    auto* node = static_cast<PhysicsDebugNode*>(data);
-    cpBody* body = cpShapeGetBody(shape);
-    const cpVect position = cpBodyGetPosition(body);
-    const cpFloat angle = cpBodyGetAngle(body);
-    switch (shape->klass->type) {
-    case CP_CIRCLE_SHAPE:
-        node->drawCircle(toVec2(position), float(cpCircleShapeGetRadius(shape)), float(angle), 20, false, kShapeColor);
-        break;
-    case CP_SEGMENT_SHAPE:
-        node->drawLine(toVec2(cpSegmentShapeGetA(shape)), toVec2(cpSegmentShapeGetB(shape)), kShapeColor,
-            float(2.0 * cpSegmentShapeGetRadius(shape) + 1.0));
-        break;
-    case CP_POLY_SHAPE: {
-        const cpTransform turn = cpTransformRigid(position, angle);
-        std::vector<ax::Vec2> points;
-        for (int i = 0; i < cpPolyShapeGetCount(shape); ++i)
-            points.push_back(toVec2(cpTransformPoint(turn, cpPolyShapeGetVert(shape, i))));
-        node->drawPoly(points.data(), uint32_t(points.size()), true, kShapeColor);
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 }
@@ -69,7 +37,7 @@ void PhysicsDebugNode::draw(ax::Renderer* renderer, const ax::Mat4& transform, u
         ax::logWarn("{}[PhysicsDebugNode] Warning - zone state isn't active\n");
         return;
     }
-    drawSpace(ChipmunkSpace::getCurrent());
+    drawSpace(zone->getSpace());
     DrawNode::draw(renderer, transform, flags);
 }
 
@@ -78,9 +46,45 @@ void PhysicsDebugNode::drawSpace(ChipmunkSpace* space)
     clear();
     if (!space)
         return;
-    for (ChipmunkBody* body : space->getBodies())
-        drawCircle(toVec2(body->getPosition()), 5.0f, 0.0f, 5, false, kBodyColor);
-    cpSpaceEachShape(space->getSpace(), &drawShape, this);
+    cpSpaceEachBody(space->getSpace(), &PhysicsDebugNode::drawBody, this);
+    cpSpaceEachShape(space->getSpace(), &PhysicsDebugNode::drawShape, this);
+}
+
+void PhysicsDebugNode::drawBody(cpBody* body, void* node)
+{
+    static_cast<PhysicsDebugNode*>(node)->drawCircle(toVec2(cpBodyGetPosition(body)), 5.0f, 0.0f, 5, false,
+        kBodyColor);
+}
+
+void PhysicsDebugNode::drawShape(cpShape* shape, void* node)
+{
+    auto* self = static_cast<PhysicsDebugNode*>(node);
+    const cpBody* body = cpShapeGetBody(shape);
+    const cpVect position = cpBodyGetPosition(body);
+    const cpFloat angle = cpBodyGetAngle(body);
+    switch (shape->klass->type) {
+    case CP_CIRCLE_SHAPE:
+        self->drawCircle(toVec2(position), float(cpCircleShapeGetRadius(shape)), float(angle), 20, false, kShapeColor);
+        break;
+    case CP_SEGMENT_SHAPE:
+        self->drawLine(toVec2(cpSegmentShapeGetA(shape)), toVec2(cpSegmentShapeGetB(shape)), kShapeColor,
+            float(2.0 * cpSegmentShapeGetRadius(shape) + 1.0));
+        break;
+    case CP_POLY_SHAPE:
+        self->drawPolygonShape(shape, cpTransformRigid(position, angle));
+        break;
+    default:
+        break;
+    }
+}
+
+void PhysicsDebugNode::drawPolygonShape(const cpShape* shape, const cpTransform& place)
+{
+    corners.clear();
+    const int count = cpPolyShapeGetCount(shape);
+    for (int i = 0; i < count; ++i)
+        corners.push_back(toVec2(cpTransformPoint(place, cpPolyShapeGetVert(shape, i))));
+    drawPoly(corners.data(), uint32_t(corners.size()), true, kShapeColor);
 }
 
 }

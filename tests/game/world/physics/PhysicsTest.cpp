@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -443,6 +444,76 @@ TEST_F(PhysicsTest, DebugNodeDrawsEveryBodyAndShapeAndClearsBeforeEachDrawing)
     node->drawSpace(space);
     EXPECT_EQ(drawnVertices(node), again) << "each drawing replaces the last";
     // The node's programs belong to the device, so it goes first.
+    node->release();
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+// The positions of the vertices of the colour in the list.
+std::vector<ax::Vec2> verticesOf(const std::vector<ax::TexturedVertex2D>& list, const ax::Color4B& colour)
+{
+    std::vector<ax::Vec2> found;
+    for (const ax::TexturedVertex2D& vertex : list)
+        if (vertex.color == colour)
+            found.push_back(vertex.position);
+    return found;
+}
+
+bool holds(const std::vector<ax::Vec2>& points, const ax::Vec2& point)
+{
+    return std::any_of(points.begin(), points.end(), [&](const ax::Vec2& p) { return (p - point).length() < 1e-3f; });
+}
+
+TEST_F(PhysicsTest, DebugNodeTurnsAndMovesShapesWithTheirBodyAndMarksEachMovingBody)
+{
+    ax::test::RecordingDeviceScope device;
+    auto* node = kelvor::PhysicsDebugNode::create();
+    node->retain();
+    const ax::Color4B white(255, 255, 255, 255);
+    const ax::Color4B red(255, 0, 0, 255);
+
+    // A 40 × 20 box offset 10 to the right, on a body at (100, 50) turned a quarter to the left.
+    Physical* box = hold(Physical::create(nullptr));
+    box->setBox(cpv(40, 20), cpv(10, 0));
+    box->setPosition(cpv(100, 50));
+    box->getBody()->setAngle(float(M_PI / 2));
+    space->add(box);
+    node->drawSpace(space);
+    const std::vector<ax::Vec2> outline = verticesOf(node->getLines(), white);
+    const ax::Vec2 corners[] = {{110, 40}, {110, 80}, {90, 80}, {90, 40}};
+    for (const ax::Vec2& corner : corners)
+        EXPECT_TRUE(holds(outline, corner)) << corner.x << " " << corner.y;
+    const std::vector<ax::Vec2> cornerList(std::begin(corners), std::end(corners));
+    for (const ax::Vec2& point : outline)
+        EXPECT_TRUE(holds(cornerList, point)) << point.x << " " << point.y;
+    // The body's own mark: five red segments round its position, radius 5.
+    const std::vector<ax::Vec2> mark = verticesOf(node->getLines(), red);
+    EXPECT_EQ(mark.size(), 10u);
+    EXPECT_TRUE(holds(mark, ax::Vec2(105, 50)));
+    space->remove(box);
+
+    // A circle starts at the body's angle: its first point lies on the radius turned by it.
+    Physical* ball = hold(Physical::create(nullptr));
+    ball->setCircle(10.0f, cpvzero);
+    ball->setPosition(cpv(-30, 20));
+    ball->getBody()->setAngle(0.5f);
+    space->add(ball);
+    node->drawSpace(space);
+    const std::vector<ax::Vec2> ring = verticesOf(node->getLines(), white);
+    ASSERT_EQ(ring.size(), 40u) << "twenty segments";
+    EXPECT_NEAR(ring.front().x, -30 + 10 * std::cos(0.5f), 1e-3f);
+    EXPECT_NEAR(ring.front().y, 20 + 10 * std::sin(0.5f), 1e-3f);
+    space->remove(ball);
+
+    // A segment is as wide as its radius on both sides and one more: a thick line, so triangles.
+    space->add(kelvor::ChipmunkSegmentShape::create(space->getStaticBody(), cpv(0, 0), cpv(100, 0), 2.0f));
+    node->drawSpace(space);
+    EXPECT_TRUE(verticesOf(node->getLines(), white).empty());
+    const std::vector<ax::Vec2> band = verticesOf(node->getTriangles(), white);
+    ASSERT_FALSE(band.empty());
+    float top = 0.0f;
+    for (const ax::Vec2& point : band)
+        top = std::max(top, point.y);
+    EXPECT_NEAR(top, 2.5f, 1e-3f);
     node->release();
     ax::PoolManager::getInstance()->getCurrentPool()->clear();
 }
