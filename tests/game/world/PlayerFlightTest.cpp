@@ -23,6 +23,7 @@ constexpr int32_t kAccessories = 4;
 constexpr int32_t kEquipment = 5;
 constexpr uint16_t kCrate = 153;
 constexpr uint16_t kWater = 190;
+constexpr uint8_t kPositionMessage = 5;
 constexpr int32_t kColumn = 11;
 constexpr int32_t kFloorRow = 20;
 constexpr int32_t kAirRow = 8;
@@ -361,6 +362,30 @@ TEST_F(PlayerFlightTest, AStompingPlayerFallsPastTheSpeedCapAndLandsWithAnExplos
     ASSERT_TRUE(player->isGrounded());
     // A "bomb-stomp" of count trunc(1.5 × 2) = 3 at the avatar shakes the world 0.2 s per count.
     EXPECT_NEAR(renderer()->getShakeTimeLeft(), 0.6f, 0.03f);
+    const auto reports = sink.withId(kPositionMessage);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().arguments.at(7).asInt(), config->getEntityConfig(0)->getAnimationIndex("stomp-1"))
+        << "others see the stomp in the position report";
+}
+
+TEST_F(PlayerFlightTest, AStompLandsWithAnExplosionOnlyOutOfDeepLiquid)
+{
+    struct Case {
+        uint8_t waterMod;
+        float shake;
+    };
+    // Liquid mod 1 is 2 deep, below the 3 that muffles the landing.
+    for (const Case& c : {Case{2, 0.0f}, Case{1, 0.6f}}) {
+        SCOPED_TRACE(int(c.waterMod));
+        advance(5.0);
+        placeAt(kAirRow, c.waterMod);
+        equip("equipment/exolegs");
+        ASSERT_LT(impulseOf(0.0f, -80.0f).y, 0.0f) << "stomping";
+        EXPECT_EQ(player->getLiquidDepth(), c.waterMod * 2);
+        player->standOnBlock(zone->getBlock(kColumn, kFloorRow, false));
+        EXPECT_NEAR(renderer()->getShakeTimeLeft(), c.shake, 0.01f);
+        player->reset();
+    }
 }
 
 TEST_F(PlayerFlightTest, TheNextStompWaitsForTheAttackIntervalFromTheLastLanding)
