@@ -29,9 +29,10 @@ constexpr int32_t kFloorRow = 20;
 constexpr int32_t kAirRow = 8;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Hover, boost and stomp of worn movers over a floor of crates in row 20, under Chipmunk in the zone's
-// space with gravity 15 blocks per s² and a body of mass 1. Single updates of the player without a
-// physics step show its impulses exactly; whole zone frames show what follows from them.
+// Worn and equipped items that move the player (skill charms, hover, boost and stomp) over a floor of
+// crates in row 20, under Chipmunk in the zone's space with gravity 15 blocks per s² and a body of mass 1.
+// Single updates of the player without a physics step show its impulses exactly; whole zone frames show
+// what follows from them.
 class PlayerFlightTest : public kelvor::test::InventoryHarness {
 protected:
     // Trails draw debris from the effects sheet: the pool fills once its frames are there.
@@ -118,6 +119,34 @@ protected:
 
     kelvor::WorldRenderer* renderer() const { return kelvor::WorldRenderer::getCurrent(); }
 };
+
+TEST_F(PlayerFlightTest, AnAgilityBonusStrengthensTheJumpAndTheWalk)
+{
+    struct Case {
+        int32_t agility;
+        bool charm;
+        float jump;
+        float walkForce;
+    };
+    const Case cases[] = {
+        {0, false, 9856.0f / 15.0f, 1252.0f / 3.0f},
+        {12, true, 896.0f, 660.0f},
+        {14, true, 896.0f, 660.0f},
+    };
+    standOnFloor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agility);
+        player->setSkill("agility", c.agility);
+        hold("accessories/charm-agility", c.charm ? 1 : 0, kAccessories, 0);
+        advance(1.0);
+        setVelocity(ax::Vec2());
+        EXPECT_NEAR(impulseOf(0.0f, 80.0f).y, c.jump, 1e-3f);
+        impulseOf(0.0f, 0.0f);
+        setVelocity(ax::Vec2());
+        // The first quarter second of a walk pushes with 80 % of the force, for dt × 15.
+        EXPECT_NEAR(impulseOf(80.0f, 0.0f).x, c.walkForce * 0.8f * kFrame * 15.0f, 1e-3f);
+    }
+}
 
 // Hoverpack: rate 3. Level 1 engineering: steam efficiency 31/30.
 TEST_F(PlayerFlightTest, AHoverItemCancelsMostOfGravityAndSpendsSteamOnlyWhileDownIsNotHeld)
