@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,25 @@ TEST_F(PlayerFlightTest, AHoverItemCancelsMostOfGravityAndSpendsSteamOnlyWhileDo
     }
 }
 
+TEST_F(PlayerFlightTest, AHoverItemPuffsItsEmitterAboveThePlayerAtARateOfOnePerSecond)
+{
+    placeAt(kAirRow);
+    wear("accessories/hoverpack");
+    player->setFacing(1);
+    const ax::Vec2 body = player->getPosition();
+    const int64_t before = renderer()->getActiveDebrisCount();
+    // A frame of a whole second always wins the roll of dt.
+    steer(0.0f, 0.0f);
+    advance(1.0);
+    player->update(1.0f);
+    ASSERT_EQ(renderer()->getActiveDebrisCount(), before + 1);
+    const kelvor::Debris* puff = renderer()->getDebrisPool()[size_t(before)];
+    EXPECT_EQ(puff->getPosition(), body + ax::Vec2(-20.0f, 152.0f)) << "behind the player, above its head";
+    const cpVect v = puff->getPhysical()->getVelocity();
+    EXPECT_FLOAT_EQ(float(v.y), -80.0f);
+    EXPECT_LE(std::fabs(v.x), 80.0);
+}
+
 TEST_F(PlayerFlightTest, AHoveringPlayerSinksSlowlyAndStopsSpendingSteamOnTheGround)
 {
     placeAt(kFloorRow - 6);
@@ -264,6 +284,17 @@ TEST_F(PlayerFlightTest, ABoostPushesUpByPowerAndEngineeringAndSpendsSteamUnless
         ASSERT_EQ(renderer()->getActiveDebrisCount(), debris + 2) << "a power above 1.25 adds a flame to the trail";
         EXPECT_EQ(renderer()->getDebrisPool()[size_t(debris + 1)]->getColor(), c.flame);
     }
+}
+
+TEST_F(PlayerFlightTest, AnExhaustedDebrisPoolSkipsTheTrailButNotTheThrust)
+{
+    placeAt(kAirRow);
+    wear("accessories/jetpack");
+    kelvor::Emitter* steam = config->getEmitter("steam");
+    while (renderer()->spawnDebrisWithChance(steam, player->getPosition(), 10.0f)) {
+    }
+    ASSERT_EQ(renderer()->getActiveDebrisCount(), int64_t(renderer()->getDebrisPool().size()));
+    EXPECT_NEAR(impulseOf(0.0f, 80.0f).y, 43.0f * (1.0f + 0.65f / 15.0f), 1e-3f);
 }
 
 TEST_F(PlayerFlightTest, AJetpackBoostsHalfASecondAfterAJumpAndStopsWhenSteamRunsOut)
