@@ -75,13 +75,19 @@ TEST_F(PlayerSkillsTest, TheEffectiveLevelAddsTheBestAccessoryBonusAndTheBestEqu
     }
 }
 
-TEST_F(PlayerSkillsTest, OnlyWornAccessoriesCountAndTakingOneOffDropsItsBonus)
+TEST_F(PlayerSkillsTest, OnlyAccessoriesInUsableSlotsCountAndTakingOneOffDropsItsBonus)
 {
     player->setSkill("stamina", 0);
     player->setSkill("mining", 3);
     wear({});
     hold("accessories/charm-mining", 1, kAccessories, 6);
     EXPECT_EQ(player->getSkill("mining"), 3) << "slot 6 lies beyond the six usable slots";
+    recordEvents({"playerSkillDidChange"});
+    player->setSkill("stamina", 2);
+    EXPECT_EQ(player->getSkill("mining"), 7) << "more stamina opens a seventh slot";
+    EXPECT_EQ(events, std::vector<std::string>{"playerSkillDidChange"});
+    player->setSkill("stamina", 0);
+    EXPECT_EQ(player->getSkill("mining"), 3);
     hold("accessories/charm-mining", 1, kAccessories, 5);
     EXPECT_EQ(player->getSkill("mining"), 7);
     hold("accessories/charm-mining", 0, kAccessories, 5);
