@@ -32,7 +32,6 @@ namespace {
 
 std::atomic<int64_t> liveBlocks{0};
 
-constexpr int32_t kNeighbourOffsets[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
 constexpr uint16_t kDiagonalTrimCodes[] = {599, 607, 678};
 
 bool bit(uint8_t mask, int index)
@@ -79,7 +78,10 @@ BaseBlock::~BaseBlock()
 Item* BaseBlock::lookUp(uint16_t code)
 {
     GameConfig* config = GameConfig::getCurrent();
-    return config ? config->getItemOrUnknown(code) : nullptr;
+    if (!config)
+        return nullptr;
+    Item* item = config->getItem(code);
+    return item ? item : config->getItemOrUnknown(code);
 }
 
 void BaseBlock::setFromBlockData(const ax::ValueVector& data, size_t cell)
@@ -258,10 +260,7 @@ BaseBlock* BaseBlock::neighbourAt(int32_t dx, int32_t dy) const
 
 std::array<BaseBlock*, 8> BaseBlock::getNeighbours() const
 {
-    std::array<BaseBlock*, 8> neighbours{};
-    for (int i = 0; i < 8; ++i)
-        neighbours[i] = neighbourAt(kNeighbourOffsets[i][0], kNeighbourOffsets[i][1]);
-    return neighbours;
+    return zone ? zone->getNeighbourBlocks(x, y) : std::array<BaseBlock*, 8>{};
 }
 
 BaseBlock* BaseBlock::getBlockAbove() const
@@ -298,29 +297,53 @@ void BaseBlock::updateNeighbourMasks()
 
 void BaseBlock::computeMasks(const std::array<BaseBlock*, 8>& neighbours)
 {
-    wholeMask = 0;
-    baseMask = backMask = backModMask = frontMask = frontModMask = 0;
+    // Built in locals: stores into the byte-sized members could alias every field read in the loop.
+    const Item* const ownBase = baseItem;
+    const Item* const ownBack = backItem;
+    const Item* const ownFront = frontItem;
+    const bool steamConnector = front == kSteamConnectorCode;
+    uint8_t whole = 0;
+    uint8_t baseBits = 0;
+    uint8_t backBits = 0;
+    uint8_t backModBits = 0;
+    uint8_t frontBits = 0;
+    uint8_t frontModBits = 0;
     for (int i = 0; i < 8; ++i) {
         const BaseBlock* neighbour = neighbours[i];
         const auto flag = uint8_t(1u << i);
-        if (!neighbour || (neighbour->frontItem && neighbour->frontItem->whole))
-            wholeMask |= flag;
-        if (i < 4 && (!neighbour || connects(neighbour->baseItem, baseItem)))
-            baseMask |= flag;
-        if (!neighbour || connects(neighbour->backItem, backItem))
-            backMask |= flag;
-        if (neighbour && neighbour->backMod > 0)
-            backModMask |= flag;
-        if (!neighbour || connects(neighbour->frontItem, frontItem))
-            frontMask |= flag;
-        if (neighbour && neighbour->frontMod > 0)
-            frontModMask |= flag;
-        if (i != RIGHT || front != kSteamConnectorCode || !neighbour || !neighbour->frontItem)
+        if (!neighbour) {
+            whole |= flag;
+            backBits |= flag;
+            frontBits |= flag;
+            if (i < 4)
+                baseBits |= flag;
             continue;
-        const Item* pipe = neighbour->frontItem->baseItem ? neighbour->frontItem->baseItem : neighbour->frontItem;
+        }
+        const Item* neighbourFront = neighbour->frontItem;
+        if (neighbourFront && neighbourFront->whole)
+            whole |= flag;
+        if (i < 4 && connects(neighbour->baseItem, ownBase))
+            baseBits |= flag;
+        if (connects(neighbour->backItem, ownBack))
+            backBits |= flag;
+        if (neighbour->backMod > 0)
+            backModBits |= flag;
+        if (connects(neighbourFront, ownFront))
+            frontBits |= flag;
+        if (neighbour->frontMod > 0)
+            frontModBits |= flag;
+        if (i != RIGHT || !steamConnector || !neighbourFront)
+            continue;
+        const Item* pipe = neighbourFront->baseItem ? neighbourFront->baseItem : neighbourFront;
         if (pipe->steam)
-            frontMask |= flag;
+            frontBits |= flag;
     }
+    wholeMask = whole;
+    baseMask = baseBits;
+    backMask = backBits;
+    backModMask = backModBits;
+    frontMask = frontBits;
+    frontModMask = frontModBits;
     if (std::find(std::begin(kDiagonalTrimCodes), std::end(kDiagonalTrimCodes), front) != std::end(kDiagonalTrimCodes))
         trimDiagonalFrontMask();
 }
@@ -372,6 +395,9 @@ void BaseBlock::updateLiquidFrom(BaseBlock* up, BaseBlock* right, BaseBlock* dow
             right->updateLiquid(false);
     }
     if (!zone)
+        return;
+    // Without liquid to show the renderer would only take away liquid sprites, and there are none.
+    if ((!liquidItem || liquidMod == 0) && sprites.empty() && extraNodes.empty())
         return;
     if (WorldRenderer* renderer = zone->getWorldRenderer())
         renderer->renderLiquid(this);

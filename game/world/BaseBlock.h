@@ -29,6 +29,9 @@ class BaseBlock : public ax::Object {
 public:
     // Neighbour order of every eight-bit mask.
     enum Neighbour : int { UP = 0, RIGHT, DOWN, LEFT, UP_RIGHT, DOWN_RIGHT, DOWN_LEFT, UP_LEFT };
+    // Column and row steps to each neighbour, in neighbour order.
+    static constexpr int32_t kNeighbourOffsets[8][2] = {
+        {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
     static constexpr uint8_t kMaxLiquidMod = 5;
     static constexpr uint32_t kUserPlacedFrontMark = 0x100000;
     static constexpr uint16_t kSteamConnectorCode = 860;

@@ -66,7 +66,7 @@ GameConfig::~GameConfig()
         current = nullptr;
     if (unknownItem)
         unknownItem->release();
-    itemsByCode.clear();
+    itemsAtCode.clear();
     itemsByName.clear();
     allItems.clear();
     entitiesByCode.clear();
@@ -211,7 +211,9 @@ Item* GameConfig::addItem(const std::string& name, const ax::ValueMap& definitio
     Item* item = Item::create(this, definition, name);
     allItems.pushBack(item);
     itemsByName.insert(name, item);
-    itemsByCode.insert(item->code, item);
+    if (item->code >= itemsAtCode.size())
+        itemsAtCode.resize(size_t(item->code) + 1, nullptr);
+    itemsAtCode[item->code] = item;
     return item;
 }
 
@@ -224,7 +226,7 @@ Emitter* GameConfig::getEmitter(std::string_view name) const
 
 Item* GameConfig::getItemOrUnknown(uint16_t code)
 {
-    if (Item* item = itemsByCode.find(code))
+    if (Item* item = getItem(code))
         return item;
     if (loggedUnknownCodes.insert(code).second)
         ax::logWarn("{}[GameConfig] No item has the code {}; it is shown as nothing\n", code);

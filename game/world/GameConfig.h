@@ -50,7 +50,7 @@ public:
     const ax::ValueMap& getConfiguration() const { return config; }
 
     Emitter* getEmitter(std::string_view name) const;
-    Item* getItem(uint16_t code) const { return itemsByCode.find(code); }
+    Item* getItem(uint16_t code) const { return code < itemsAtCode.size() ? itemsAtCode[code] : nullptr; }
     Item* getItemByName(std::string_view name) const { return itemsByName.find(name); }
     // The item of the code, or the shared inert item "unknown" (invisible, no shape) for a code that
     // has none; each such code is logged once.
@@ -99,7 +99,8 @@ private:
     RetainingStringMap<Emitter> emittersByName;
     RetainingCodeMap<uint16_t, Emitter> emittersByCode;
     RetainingStringMap<Item> itemsByName;
-    RetainingCodeMap<uint16_t, Item> itemsByCode;
+    // Indexed by code up to the highest (block data looks up four codes per cell); allItems holds them.
+    std::vector<Item*> itemsAtCode;
     RetainingStringMap<EntityConfig> entitiesByName;
     RetainingCodeMap<int32_t, EntityConfig> entitiesByCode;
     ax::ValueMap biomeConfig;

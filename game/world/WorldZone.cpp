@@ -460,9 +460,8 @@ void WorldZone::releaseContainers()
     std::vector<int16_t>().swap(surfaceHeights);
     std::vector<uint8_t>().swap(explored);
     std::vector<int16_t>().swap(lightHeights);
-    for (auto& [id, entity] : entities)
-        entity->release();
-    entities.clear();
+    releaseAll(entities);
+    releaseAll(players);
     physicsQueue.clear();
 }
 
@@ -495,6 +494,41 @@ BaseBlock* WorldZone::getBlock(int32_t x, int32_t y, bool create)
     }
     chunkIndex[index] = chunk;
     return blockInChunk(chunk, x, y);
+}
+
+std::array<BaseBlock*, 8> WorldZone::getNeighbourBlocks(int32_t x, int32_t y)
+{
+    std::array<BaseBlock*, 8> neighbours{};
+    // Most cells lie inside their chunk, away from the zone's edge: their neighbours are cells of the
+    // same chunk at fixed offsets.
+    if (WorldChunk* chunk = loadedChunkOf(x, y); chunk && x + 1 < width && y + 1 < height) {
+        const int32_t column = x - chunk->getOriginX();
+        const int32_t row = y - chunk->getOriginY();
+        if (column > 0 && row > 0 && column + 1 < chunkWidth && row + 1 < chunkHeight) {
+            const int32_t cell = column + row * chunkWidth;
+            for (size_t i = 0; i < neighbours.size(); ++i)
+                neighbours[i] = chunk->getBlockAt(uint32_t(
+                    cell + BaseBlock::kNeighbourOffsets[i][0] + BaseBlock::kNeighbourOffsets[i][1] * chunkWidth));
+            return neighbours;
+        }
+    }
+    for (size_t i = 0; i < neighbours.size(); ++i)
+        neighbours[i] = getBlock(x + BaseBlock::kNeighbourOffsets[i][0], y + BaseBlock::kNeighbourOffsets[i][1], false);
+    return neighbours;
+}
+
+WorldChunk* WorldZone::loadedChunkOf(int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return nullptr;
+    if (cachedChunk && uint32_t(x - cachedChunk->getOriginX()) < uint32_t(chunkWidth) &&
+        uint32_t(y - cachedChunk->getOriginY()) < uint32_t(chunkHeight))
+        return cachedChunk;
+    const auto found = chunkIndex.find(x / chunkWidth + chunksAcross * (y / chunkHeight));
+    if (found == chunkIndex.end())
+        return nullptr;
+    cachedChunk = found->second;
+    return cachedChunk;
 }
 
 BaseBlock* WorldZone::blockInChunk(WorldChunk* chunk, int32_t x, int32_t y)
@@ -662,28 +696,68 @@ MetaBlock* WorldZone::getMetaBlockAtIndex(int32_t index) const
     return found == metaBlocks.end() ? nullptr : found->second;
 }
 
-void WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details)
+Entity* WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details)
 {
     if (Entity* known = getEntity(id)) {
         known->setName(name);
         known->applyDetails(details);
-        return;
+        return known;
     }
+    turnBlockEntity(details);
     // The world renderer puts the entity into its layer, which also holds untracked ones.
     Entity* entity = worldRenderer ? worldRenderer->createEntity(code, name, details)
                                    : Entity::createForCode(code, name, details);
     if (!entity)
-        return;
+        return nullptr;
     entity->setEntityId(id);
+    if (code == kPlayerCode) {
+        // Only an untracked player of the same id can be there already.
+        entity->retain();
+        releaseAndErase(players, id);
+        players[id] = entity;
+        getEventDispatcher()->dispatchCustomEvent("playerDidEnter", entity);
+    }
     if (!entity->isUntracked()) {
         entity->retain();
         entities[id] = entity;
     }
-    if (code == kPlayerCode)
-        getEventDispatcher()->dispatchCustomEvent("playerDidEnter", entity);
     // Untracked entities collide too; only the world's layers hold them.
     if (space && entity->getPhysical())
         space->add(entity->getPhysical());
+    return entity;
+}
+
+Entity* WorldZone::trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const
+{
+    const auto found = details.find(key);
+    if (found == details.end())
+        return nullptr;
+    const ax::Value& value = found->second;
+    // Integers of every width share the low type bits.
+    if ((uint32_t(value.getType()) & 0xffffu) != uint32_t(ax::Value::Type::INTEGER))
+        return nullptr;
+    if (value.getType() == ax::Value::Type::UINT64 && value.asUInt64() > uint64_t(INT32_MAX))
+        return nullptr;
+    const int64_t id = value.asInt64();
+    if (id < INT32_MIN || id > INT32_MAX)
+        return nullptr;
+    return getEntity(int32_t(id));
+}
+
+void WorldZone::turnBlockEntity(const ax::ValueMap& details)
+{
+    // A new entity may name a block entity ("<") that turns to face another entity (">").
+    Entity* turning = trackedEntityNamedBy(details, "<");
+    if (!turning || !turning->isBlock())
+        return;
+    Entity* facing = trackedEntityNamedBy(details, ">");
+    if (!facing || facing == turning)
+        return;
+    const ax::Vec2 from = turning->getPosition();
+    const ax::Vec2 to = facing->getPosition();
+    const float degrees = -std::atan2(to.y - from.y, to.x - from.x) * 57.29578f;
+    if (std::isfinite(degrees))
+        turning->setTargetRotation(degrees);
 }
 
 Entity* WorldZone::getEntity(int32_t id) const
@@ -697,11 +771,14 @@ void WorldZone::removeEntity(int32_t id, bool exitEffect)
     auto found = entities.find(id);
     if (found == entities.end())
         return;
+    // The map's reference keeps the entity alive through the effects, the event and its removal.
     Entity* entity = found->second;
     entities.erase(found);
     if (exitEffect)
         entity->playDeathEffects();
-    if (entity->isAvatar())
+    // A player whose kind is no avatar class still leaves the player map, or the count would keep it.
+    const bool wasPlayer = releaseAndErase(players, id);
+    if (entity->isAvatar() || wasPlayer)
         getEventDispatcher()->dispatchCustomEvent("playerDidExit", entity);
     if (space && entity->getPhysical())
         space->remove(entity->getPhysical());
@@ -712,11 +789,28 @@ void WorldZone::removeEntity(int32_t id, bool exitEffect)
 int32_t WorldZone::getOtherPlayerCount() const
 {
     const Player* player = Player::getCurrent();
-    int32_t count = 0;
-    for (const auto& [id, entity] : entities)
-        if (entity->getCode() == kPlayerCode && (!player || id != player->getEntityId()))
-            ++count;
-    return count;
+    const bool holdsLocal = player && players.count(player->getEntityId()) != 0;
+    return int32_t(players.size()) - (holdsLocal ? 1 : 0);
+}
+
+void WorldZone::releaseAll(tsl::robin_map<int32_t, Entity*>& map)
+{
+    // Emptied first: a released entity's exit must not find itself in the map.
+    tsl::robin_map<int32_t, Entity*> released;
+    released.swap(map);
+    for (auto& [id, entity] : released)
+        entity->release();
+}
+
+bool WorldZone::releaseAndErase(tsl::robin_map<int32_t, Entity*>& map, int32_t id)
+{
+    const auto found = map.find(id);
+    if (found == map.end())
+        return false;
+    Entity* entity = found->second;
+    map.erase(found);
+    entity->release();
+    return true;
 }
 
 bool WorldZone::playerContactBegin(cpArbiter* arbiter, ChipmunkSpace*)

@@ -6,6 +6,7 @@
 // chunks around the view and steps the world every frame. It notifies the game manager (the overlay,
 // alerts) and sends through its TCP client; both are reached through GameManager::getInstance.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -83,6 +84,8 @@ public:
 
     // Blocks and chunks.
     BaseBlock* getBlock(int32_t x, int32_t y, bool create);
+    // The loaded neighbours of block (x, y) in neighbour order, null where none is loaded.
+    std::array<BaseBlock*, 8> getNeighbourBlocks(int32_t x, int32_t y);
     void cleanupChunks();
     void clearChunkRequest(int32_t x, int32_t y);
     void queueBlockPhysics(BaseBlock* block);
@@ -103,13 +106,17 @@ public:
     const std::map<int32_t, MetaBlock*>& getForceFields() const { return forceFields; }
     const std::map<int32_t, MetaBlock*>& getDisplayedMetaBlocks() const { return displayMap; }
 
-    // Creates the entity, or merges the details into the one of that id; entities of code 0 are players.
-    void addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details);
+    // Creates the entity, or renames the one of that id and merges the details into it; null when the
+    // kind gives no entity. Entities of code 0 are other players. Details "<" and ">" naming two tracked
+    // entities turn the first, when it is a block entity, to face the second.
+    Entity* addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details);
     // Null for an id the zone does not know.
     Entity* getEntity(int32_t id) const;
     void removeEntity(int32_t id, bool exitEffect);
     // Players in the zone besides the local one.
     int32_t getOtherPlayerCount() const;
+    // Other players' avatars by entity id, untracked ones too.
+    const tsl::robin_map<int32_t, Entity*>& getPlayers() const { return players; }
     bool hasEntity(int32_t id) const { return entities.count(id) != 0; }
 
     // Collisions of the player's shapes (type 2) with blocks, bounds and untyped entities (type 0).
@@ -204,6 +211,11 @@ private:
     void releaseLoadedChunks();
     void unloadChunk(size_t position);
     BaseBlock* blockInChunk(WorldChunk* chunk, int32_t x, int32_t y);
+    Entity* trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const;
+    void turnBlockEntity(const ax::ValueMap& details);
+    static bool releaseAndErase(tsl::robin_map<int32_t, Entity*>& map, int32_t id);
+    static void releaseAll(tsl::robin_map<int32_t, Entity*>& map);
+    WorldChunk* loadedChunkOf(int32_t x, int32_t y);
 
     ax::Rect visibleBlockRect() const;
     void collectMissingChunks(const ax::Rect& view, std::vector<int32_t>& missing, bool prefetch) const;
@@ -270,8 +282,9 @@ private:
     std::map<int32_t, MetaBlock*> displayMap;
     MetaBlock* nearestDamagingField = nullptr;
 
-    // Retained.
+    // Both retained.
     tsl::robin_map<int32_t, Entity*> entities;
+    tsl::robin_map<int32_t, Entity*> players;
 
     ax::ValueMap machines;
     ax::ValueVector weather;

@@ -109,6 +109,19 @@ TEST_F(GameGuiTest, ItBecomesTheCurrentDisplay)
     EXPECT_EQ(gui->getRespawnHint(), "Press space bar to respawn.");
 }
 
+TEST_F(GameGuiTest, TheSocialBubbleCountsThePlayersInTheZone)
+{
+    MultiLabel* count = gui->getPlayerCountLabel();
+    ASSERT_NE(count, nullptr);
+    zone->addEntity(41, 0, "Rowan", {});
+    zone->addEntity(42, 0, "Maple", {});
+    zone->addEntity(43, 10, "", {});
+    EXPECT_EQ(count->getSourceText(), "3");
+    zone->removeEntity(41, false);
+    zone->removeEntity(43, false);
+    EXPECT_EQ(count->getSourceText(), "2");
+}
+
 TEST_F(GameGuiTest, TheLayoutAt1536By864PlacesTheBubblesAndCorners)
 {
     SpriteButton* shop = gui->getShopButton();

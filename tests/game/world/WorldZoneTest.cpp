@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "base/events/EventCustom.h"
@@ -180,6 +181,34 @@ TEST_F(WorldZoneTest, WidthsThatAreNoMultipleOfTheChunkWidthGetTheirOwnLastChunk
     EXPECT_EQ(zone->getLoadedChunks().size(), 2u);
     EXPECT_EQ(zone->getBlock(250, 0, true), nullptr);
     EXPECT_EQ(zone->getBlock(0, 100, true), nullptr);
+}
+
+TEST_F(WorldZoneTest, NeighboursAreTheLoadedBlocksAroundACellAtEveryEdge)
+{
+    // The last column of chunks reaches past the zone's width, and one chunk stays unloaded.
+    zone->leave();
+    ASSERT_TRUE(zone->configure(zoneSection(70, 70, 32, 32)));
+    zone->enter();
+    for (int32_t y = 0; y < 70; ++y)
+        for (int32_t x = 0; x < 70; ++x)
+            if (x / 32 != 1 || y / 32 != 1)
+                zone->getBlock(x, y, true);
+    int32_t mismatches = 0;
+    for (int32_t y = -1; y <= 70; ++y) {
+        for (int32_t x = -1; x <= 70; ++x) {
+            const std::array<BaseBlock*, 8> neighbours = zone->getNeighbourBlocks(x, y);
+            for (size_t i = 0; i < neighbours.size(); ++i) {
+                BaseBlock* expected = zone->getBlock(
+                    x + BaseBlock::kNeighbourOffsets[i][0], y + BaseBlock::kNeighbourOffsets[i][1], false);
+                if (neighbours[i] != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "neighbour " << i << " of (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(zone->getNeighbourBlocks(31, 31)[BaseBlock::DOWN_RIGHT], nullptr);
+    EXPECT_NE(zone->getNeighbourBlocks(31, 31)[BaseBlock::UP_LEFT], nullptr);
+    EXPECT_EQ(zone->getLoadedChunks().size(), 8u) << "looking at neighbours loads nothing";
 }
 
 TEST_F(WorldZoneTest, DepthSpritesKeepTheirDepthWithoutAFrame)
@@ -708,6 +737,106 @@ TEST_F(WorldZoneTest, EntityBodiesJoinAndLeaveTheSpaceWithTheirEntities)
     EXPECT_EQ(zone->getSpace()->getChildren().size(), before + 6);
     EXPECT_EQ(exits.count, 1) << "only the avatar leaves as a player";
     other->release();
+}
+
+TEST_F(WorldZoneTest, OtherPlayersJoinAndLeaveThePlayerMap)
+{
+    std::vector<std::pair<std::string, int32_t>> seen;
+    auto* listener = director->getEventDispatcher()->addCustomEventListener("playerDidEnter", [&](ax::EventCustom*) {
+        seen.emplace_back("enter", zone->getOtherPlayerCount());
+    });
+    auto* exitListener = director->getEventDispatcher()->addCustomEventListener("playerDidExit", [&](ax::EventCustom*) {
+        seen.emplace_back("exit", zone->getOtherPlayerCount());
+    });
+    kelvor::Entity* rowan = zone->addEntity(41, 0, "Rowan", {});
+    ASSERT_NE(rowan, nullptr);
+    ax::ValueMap renamed;
+    renamed["hat"] = ax::Value("red");
+    EXPECT_EQ(zone->addEntity(41, 0, "Rowan the Second", renamed), rowan) << "a second status updates";
+    EXPECT_EQ(rowan->getName(), "Rowan the Second");
+    EXPECT_EQ(rowan->getDetails().at("hat").asString(), "red");
+    zone->addEntity(42, 0, "Maple", {});
+    zone->addEntity(43, 10, "", {});
+    EXPECT_EQ(zone->getPlayers().size(), 2u);
+    EXPECT_EQ(zone->getPlayers().at(41), rowan);
+
+    zone->removeEntity(43, true);
+    zone->removeEntity(41, false);
+    zone->removeEntity(41, false);
+    EXPECT_EQ(zone->getOtherPlayerCount(), 1);
+    EXPECT_EQ(zone->getPlayers().count(41), 0u);
+    // Each event sees the map as it now is, which the heads-up display counts.
+    const std::vector<std::pair<std::string, int32_t>> expected = {{"enter", 1}, {"enter", 2}, {"exit", 1}};
+    EXPECT_EQ(seen, expected);
+
+    player->setEntityId(42);
+    EXPECT_EQ(zone->getOtherPlayerCount(), 0) << "the local player is nobody else";
+    zone->leave();
+    EXPECT_TRUE(zone->getPlayers().empty());
+    EXPECT_EQ(zone->getEntity(42), nullptr);
+    director->getEventDispatcher()->removeEventListener(listener);
+    director->getEventDispatcher()->removeEventListener(exitListener);
+}
+
+TEST_F(WorldZoneTest, ANewEntityTurnsTheBlockEntityItNamesToFaceAnother)
+{
+    constexpr int32_t kFallingBlock = 20;
+    constexpr int32_t kCrab = 10;
+    kelvor::Entity* block = zone->addEntity(20, kFallingBlock, "", {});
+    kelvor::Entity* crab = zone->addEntity(21, kCrab, "", {});
+    kelvor::Entity* bird = zone->addEntity(22, 30, "", {});
+    ax::ValueMap stray;
+    stray["*"] = ax::Value(true);
+    ASSERT_NE(zone->addEntity(23, kFallingBlock, "", stray), nullptr);
+    ASSERT_TRUE(block && crab && bird);
+    ASSERT_TRUE(block->isBlock());
+    block->spawnAt(ax::Vec2(400, -400));
+    crab->setPosition(ax::Vec2(500, -300));
+    bird->setPosition(ax::Vec2(300, -400));
+
+    auto turnBy = [&](ax::Value from, ax::Value to) {
+        static int32_t nextId = 100;
+        block->setTargetRotation(7.0f);
+        ax::ValueMap details;
+        if (from.getType() != ax::Value::Type::NONE)
+            details["<"] = from;
+        if (to.getType() != ax::Value::Type::NONE)
+            details[">"] = to;
+        zone->addEntity(nextId++, 30, "", details);
+        return block->getTargetRotation();
+    };
+    EXPECT_FLOAT_EQ(turnBy(ax::Value(20), ax::Value(21)), -45.0f) << "the crab is up and to the right";
+    EXPECT_FLOAT_EQ(turnBy(ax::Value(uint64_t(20)), ax::Value(22)), -180.0f);
+
+    struct Case {
+        ax::Value from;
+        ax::Value to;
+        const char* what;
+    } ignored[] = {
+        {ax::Value(), ax::Value(21), "no turning entity"},
+        {ax::Value(20), ax::Value(), "nothing to face"},
+        {ax::Value("20"), ax::Value(21), "an id as text"},
+        {ax::Value(20.0), ax::Value(21), "an id as a float"},
+        {ax::Value(true), ax::Value(21), "an id as a boolean"},
+        {ax::Value(21), ax::Value(20), "the crab is no block entity"},
+        {ax::Value(23), ax::Value(21), "an untracked block entity"},
+        {ax::Value(20), ax::Value(999), "an unknown id"},
+        {ax::Value(20), ax::Value(20), "itself"},
+        {ax::Value(uint64_t(1) << 32 | 20), ax::Value(21), "an id past 32 bits"},
+        {ax::Value(int64_t(-1) << 32 | 20), ax::Value(21), "a negative id past 32 bits"},
+    };
+    for (const Case& c : ignored)
+        EXPECT_EQ(turnBy(c.from, c.to), 7.0f) << c.what;
+
+    crab->setPosition(ax::Vec2(NAN, -300));
+    EXPECT_EQ(turnBy(ax::Value(20), ax::Value(21)), 7.0f) << "a position that is no number";
+    crab->setPosition(ax::Vec2(500, -300));
+    block->setTargetRotation(7.0f);
+    ax::ValueMap again;
+    again["<"] = ax::Value(20);
+    again[">"] = ax::Value(21);
+    zone->addEntity(22, 30, "", again);
+    EXPECT_EQ(block->getTargetRotation(), 7.0f) << "a known entity's status turns nothing";
 }
 
 TEST_F(WorldZoneTest, LeavingReleasesEveryChunkBlockAndTheSpace)

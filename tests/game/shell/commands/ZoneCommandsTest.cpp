@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/AudioManager.h"
 #include "shell/GameManager.h"
 #include "shell/commands/GameCommand.h"
 #include "shell/commands/GameCommandBlocks.h"
@@ -218,6 +219,28 @@ TEST_F(ZoneCommands, EntityStatusAddsAndRemovesAndSkipsOnlyTheLocalPlayer)
     EXPECT_EQ(zone->getEntity(9), nullptr);
     EXPECT_EQ(zone->getEntity(10), nullptr);
     EXPECT_EQ(zone->getEntity(11), nullptr);
+}
+
+TEST_F(ZoneCommands, OnlyAPlayerThatVanishesPlaysItsDeathEffects)
+{
+    auto status = [](int id, int present, const char* exit) {
+        ax::ValueMap details;
+        details["!"] = ax::Value(exit);
+        return array({ax::Value(id), ax::Value(0), ax::Value("Name"), ax::Value(present), map(details)});
+    };
+    auto deathSoundPlayed = [] {
+        kelvor::AudioManager* audio = kelvor::AudioManager::getInstance();
+        return audio->getLastStart("death-1") > 0.0 || audio->getLastStart("death-2") > 0.0;
+    };
+    run(7, {status(8, 1, "a"), status(9, 1, "a")});
+    EXPECT_EQ(zone->getOtherPlayerCount(), 2);
+    kelvor::AudioManager::destroyInstance();
+    run(7, {status(8, 0, "a")});
+    EXPECT_FALSE(deathSoundPlayed()) << "walking out of the zone is silent";
+    run(7, {status(9, 0, "v")});
+    EXPECT_TRUE(deathSoundPlayed());
+    EXPECT_EQ(zone->getEntity(9), nullptr);
+    EXPECT_EQ(zone->getOtherPlayerCount(), 0);
 }
 
 TEST_F(ZoneCommands, EntityChangesReachZoneEntitiesAndTheLocalAvatar)
