@@ -44,14 +44,16 @@ bool BlockPayload::apply(WorldZone* zone, const ax::ValueVector& element)
         return false;
     }
     WorldRenderer* renderer = zone->getWorldRenderer();
-    const int64_t cells = w * h;
-    for (int64_t i = 0; i < cells; ++i) {
-        BaseBlock* block = zone->getBlock(int32_t(x + i % w), int32_t(y + i / w), true);
-        if (!block)
-            continue;
-        block->setFromBlockData(words, size_t(i));
-        if (renderer && renderer->isBlockVisible(block))
-            renderer->queueBlockRender(block);
+    size_t cell = 0;
+    for (int64_t row = 0; row < h; ++row) {
+        for (int64_t column = 0; column < w; ++column, ++cell) {
+            BaseBlock* block = zone->getBlock(int32_t(x + column), int32_t(y + row), true);
+            if (!block)
+                continue;
+            block->setFromBlockData(words, cell);
+            if (renderer && renderer->isBlockVisible(block))
+                renderer->queueBlockRender(block);
+        }
     }
     zone->clearChunkRequest(int32_t(x), int32_t(y));
     return true;

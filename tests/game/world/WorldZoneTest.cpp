@@ -733,8 +733,10 @@ TEST_F(WorldZoneTest, EntityBodiesJoinAndLeaveTheSpaceWithTheirEntities)
     other->retain();
     zone->removeEntity(7, false);
     zone->removeEntity(5, false);
+    zone->removeEntity(8, false);
     EXPECT_FALSE(inSpace(other));
-    EXPECT_EQ(zone->getSpace()->getChildren().size(), before + 6);
+    EXPECT_EQ(zone->getSpace()->getChildren().size(), before + 6) << "the untracked player cannot be removed by id";
+    EXPECT_EQ(humans->getChildrenCount(), 1u);
     EXPECT_EQ(exits.count, 1) << "only the avatar leaves as a player";
     other->release();
 }

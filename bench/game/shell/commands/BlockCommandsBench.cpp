@@ -77,4 +77,27 @@ void BM_BlockChangeEntriesPerSlice(benchmark::State& state)
 }
 BENCHMARK(BM_BlockChangeEntriesPerSlice)->Unit(benchmark::kMillisecond);
 
+// One chunk from its bytes as the server sends them: unpacked, checked and decoded into the zone's blocks.
+void BM_BlocksCommandOfOneChunk(benchmark::State& state)
+{
+    EarthZone world;
+    const ax::ValueVector element = world.chunkElement(3, 1, [](int32_t x, int32_t y) {
+        return kelvor::bench::CellWords{2, (x + y) % 5 == 0 ? 131 : 0, y > 40 ? 131 : 0};
+    });
+    std::vector<uint8_t> payload;
+    kelvor::msgpack::packArray(payload, ax::ValueVector{ax::Value(element)});
+    for (auto _ : state) {
+        kelvor::GameCommand* command = kelvor::GameCommand::create(3);
+        command->unpack(payload.data(), payload.size());
+        command->validate();
+        command->execute();
+        benchmark::DoNotOptimize(command->isDone());
+        command->release();
+        world.zone->getWorldRenderer()->clearRedrawQueue();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.SetLabel("per chunk of 32 x 32, no masks");
+}
+BENCHMARK(BM_BlocksCommandOfOneChunk)->Unit(benchmark::kMicrosecond);
+
 }
