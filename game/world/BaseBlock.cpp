@@ -297,46 +297,51 @@ void BaseBlock::updateNeighbourMasks()
 
 void BaseBlock::computeMasks(const std::array<BaseBlock*, 8>& neighbours)
 {
-    // Built in locals: stores into the byte-sized members could alias every field read in the loop.
-    const Item* const ownBase = baseItem;
-    const Item* const ownBack = backItem;
-    const Item* const ownFront = frontItem;
-    const bool steamConnector = front == kSteamConnectorCode;
-    uint8_t whole = 0;
-    uint8_t baseBits = 0;
-    uint8_t backBits = 0;
+    // The neighbours' layers are read first, all together, so that their loads overlap; the masks are
+    // then built in locals, since stores into byte-sized members could alias every field read.
+    const Item* bases[8];
+    const Item* backs[8];
+    const Item* fronts[8];
+    uint8_t present = 0;
     uint8_t backModBits = 0;
-    uint8_t frontBits = 0;
     uint8_t frontModBits = 0;
     for (int i = 0; i < 8; ++i) {
         const BaseBlock* neighbour = neighbours[i];
         const auto flag = uint8_t(1u << i);
         if (!neighbour) {
-            whole |= flag;
-            backBits |= flag;
-            frontBits |= flag;
-            if (i < 4)
-                baseBits |= flag;
+            bases[i] = backs[i] = fronts[i] = nullptr;
             continue;
         }
-        const Item* neighbourFront = neighbour->frontItem;
-        if (neighbourFront && neighbourFront->whole)
-            whole |= flag;
-        if (i < 4 && connects(neighbour->baseItem, ownBase))
-            baseBits |= flag;
-        if (connects(neighbour->backItem, ownBack))
-            backBits |= flag;
+        present |= flag;
+        bases[i] = neighbour->baseItem;
+        backs[i] = neighbour->backItem;
+        fronts[i] = neighbour->frontItem;
         if (neighbour->backMod > 0)
             backModBits |= flag;
-        if (connects(neighbourFront, ownFront))
-            frontBits |= flag;
         if (neighbour->frontMod > 0)
             frontModBits |= flag;
-        if (i != RIGHT || !steamConnector || !neighbourFront)
-            continue;
-        const Item* pipe = neighbourFront->baseItem ? neighbourFront->baseItem : neighbourFront;
-        if (pipe->steam)
+    }
+    // A missing neighbour counts as whole and joining in every layer.
+    const auto absent = uint8_t(~present);
+    uint8_t whole = absent;
+    uint8_t baseBits = absent & 0xF;
+    uint8_t backBits = absent;
+    uint8_t frontBits = absent;
+    for (int i = 0; i < 8; ++i) {
+        const auto flag = uint8_t(1u << i);
+        if (fronts[i] && fronts[i]->whole)
+            whole |= flag;
+        if (i < 4 && connects(bases[i], baseItem))
+            baseBits |= flag;
+        if (connects(backs[i], backItem))
+            backBits |= flag;
+        if (connects(fronts[i], frontItem))
             frontBits |= flag;
+    }
+    if (front == kSteamConnectorCode && fronts[RIGHT]) {
+        const Item* pipe = fronts[RIGHT]->baseItem ? fronts[RIGHT]->baseItem : fronts[RIGHT];
+        if (pipe->steam)
+            frontBits |= uint8_t(1u << RIGHT);
     }
     wholeMask = whole;
     baseMask = baseBits;

@@ -35,6 +35,8 @@ public:
     double getLoadTime() const { return loadTime; }
     uint32_t getBlockCount() const { return blockCount; }
     BaseBlock* getBlockAt(uint32_t cell) const { return blocks[cell]; }
+    // Block count entries, in cell order.
+    BaseBlock* const* getBlocks() const { return blocks.data(); }
 
 private:
     WorldChunk(WorldZone* zone, uint32_t blockCount);

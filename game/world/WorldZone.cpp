@@ -505,11 +505,9 @@ std::array<BaseBlock*, 8> WorldZone::getNeighbourBlocks(int32_t x, int32_t y)
         const int32_t column = x - chunk->getOriginX();
         const int32_t row = y - chunk->getOriginY();
         if (column > 0 && row > 0 && column + 1 < chunkWidth && row + 1 < chunkHeight) {
-            const int32_t cell = column + row * chunkWidth;
-            for (size_t i = 0; i < neighbours.size(); ++i)
-                neighbours[i] = chunk->getBlockAt(uint32_t(
-                    cell + BaseBlock::kNeighbourOffsets[i][0] + BaseBlock::kNeighbourOffsets[i][1] * chunkWidth));
-            return neighbours;
+            BaseBlock* const* at = chunk->getBlocks() + (column + row * chunkWidth);
+            const int32_t down = chunkWidth;
+            return {at[-down], at[1], at[down], at[-1], at[1 - down], at[1 + down], at[down - 1], at[-down - 1]};
         }
     }
     for (size_t i = 0; i < neighbours.size(); ++i)
