@@ -6,6 +6,12 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "renderer/backend/DriverBase.h"
+#include "renderer/backend/DriverGL.h"
+#include "renderer/backend/GLLoader.h"
+#include "renderer/backend/GLStateCache.h"
+#include "renderer/backend/ShaderCache.h"
+
 namespace ax::test {
 
 void keepGLLibrariesLoaded()
@@ -39,6 +45,24 @@ TestGLContext::TestGLContext()
 TestGLContext::~TestGLContext()
 {
     glfwTerminate();
+}
+
+backend::DriverGL* TestGLContext::installDevice()
+{
+    if (!valid() || !backend::GLLoader::loadEntryPoints(glfwGetProcAddress))
+        return nullptr;
+    backend::GLStateCache::reset();
+    auto* driver = new backend::DriverGL();
+    backend::DriverBase::setInstance(driver);
+    return driver;
+}
+
+void TestGLContext::removeDevice()
+{
+    backend::ShaderCache::destroyInstance();
+    backend::DriverBase::destroyInstance();
+    backend::GLLoader::unload();
+    backend::GLStateCache::reset();
 }
 
 }

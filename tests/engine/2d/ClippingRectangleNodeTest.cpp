@@ -6,8 +6,8 @@
 #include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
 #include "renderer/commands/CallbackCommand.h"
-#include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
+#include "support/GLSceneFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "2d/DrawNode.h"
-#include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
+#include "support/GLSceneFixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "2d/LayerColor.h"
 #include "2d/LayerGradient.h"
-#include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
+#include "support/GLSceneFixture.h"
 #include "support/LogCapture.h"
 
 namespace {

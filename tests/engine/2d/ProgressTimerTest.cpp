@@ -6,9 +6,9 @@
 
 #include "2d/ProgressTimer.h"
 #include "2d/sprites/Sprite.h"
-#include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
 #include "renderer/Texture2D.h"
+#include "support/GLSceneFixture.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "2d/DrawNode.h"
 #include "2d/RenderTexture.h"
 #include "2d/sprites/Sprite.h"
-#include "GLSceneFixture.h"
 #include "NodeRenderFixture.h"
 #include "renderer/commands/CallbackCommand.h"
 #include "renderer/Texture2D.h"
 #include "renderer/backend/RenderTarget.h"
+#include "support/GLSceneFixture.h"
 
 namespace {
 

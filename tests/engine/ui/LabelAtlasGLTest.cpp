@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/2d/GLSceneFixture.h"
 #include "renderer/Texture2D.h"
+#include "support/GLSceneFixture.h"
 #include "ui/LabelAtlas.h"
 
 namespace {

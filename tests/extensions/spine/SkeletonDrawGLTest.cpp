@@ -1,27 +1,11 @@
-#include <array>
-#include <cstdint>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
 #include "base/PoolManager.h"
-#include "base/Scene.h"
-#include "platform/FileUtils.h"
-#include "renderer/ProgramManager.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "renderer/ProgramStateRegistry.h"
-#include "renderer/backend/DriverBase.h"
-#include "renderer/backend/DriverGL.h"
-#include "renderer/backend/GL.h"
-#include "renderer/backend/GLLoader.h"
-#include "renderer/backend/GLStateCache.h"
-#include "renderer/backend/ShaderCache.h"
 #include "spine/EngineAtlasAttachmentLoader.h"
 #include "spine/EngineTextureLoader.h"
 #include "spine/SkeletonAnimation.h"
@@ -32,35 +16,24 @@
 #include "spine/runtime/SkeletonJson.h"
 #include "spine/runtime/SlotData.h"
 #include "spine/runtime/Skeleton.h"
+#include "support/GLSceneFixture.h"
 #include "support/PngWriter.h"
-#include "support/RecordingRenderView.h"
-#include "support/TempDirectory.h"
-#include "support/TestGLContext.h"
 #include "SkeletonNodeFixture.h"
 
 namespace spine::test {
 namespace {
 
-using Pixel = std::array<int, 4>;
+using ax::test::Pixel;
 
 // The node skeleton loaded from files through the file service and texture cache, drawn by the director
 // into a hidden window's ES 3 context and read back.
-class SkeletonDrawGLTest : public ::testing::Test {
+class SkeletonDrawGLTest : public ax::test::GLSceneFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context.valid());
-        ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
-        ax::backend::GLStateCache::reset();
-        ax::backend::DriverBase::setInstance(new ax::backend::DriverGL());
-        director = ax::Director::getInstance();
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
-        ax::FileUtils::getInstance()->addSearchPath(folder.path(), true);
-        auto* view = new ax::test::RecordingRenderView(viewLog, 64, 64);
-        director->setRenderView(view);
-        view->release();
-        director->setProjection(ax::Director::Projection::_2D);
-
+        GLSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         folder.writeFile("white.png", ax::test::solidRgbaPng(4, 4, 255, 255, 255, 255));
         folder.writeFile("node.atlas", nodeAtlasText());
         folder.writeFile("node.json", nodeSkeletonJson());
@@ -72,6 +45,7 @@ protected:
         ASSERT_TRUE(data) << json.getError();
         node = SkeletonAnimation::createWithData(data.get());
         node->retain();
+        scene->addChild(node);
     }
     void TearDown() override
     {
@@ -82,30 +56,7 @@ protected:
         SkeletonTwoColorBatch::destroyInstance();
         data.reset();
         atlas.reset();
-        ax::Director::destroyInstance();
-        // Its path cache still points into this test's folder.
-        ax::FileUtils::destroyInstance();
-        ax::ProgramManager::destroyInstance();
-        ax::ProgramStateRegistry::destroyInstance();
-        ax::backend::ShaderCache::destroyInstance();
-        ax::backend::DriverBase::destroyInstance();
-        ax::backend::GLLoader::unload();
-        ax::backend::GLStateCache::reset();
-    }
-
-    void drawFrame()
-    {
-        auto* scene = ax::Scene::create();
-        scene->addChild(node);
-        director->runWithScene(scene);
-        director->mainLoop();
-    }
-
-    static Pixel pixelAt(int x, int y)
-    {
-        std::array<uint8_t, 4> pixel{};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return {pixel[0], pixel[1], pixel[2], pixel[3]};
+        GLSceneFixture::TearDown();
     }
 
     static void expectRgbNear(const Pixel& actual, const Pixel& expected, const char* where)
@@ -114,10 +65,6 @@ protected:
             EXPECT_NEAR(actual[c], expected[c], 1) << where << " channel " << c;
     }
 
-    ax::test::TestGLContext context;
-    ax::test::TempDirectory folder;
-    ax::test::CallLog viewLog;
-    ax::Director* director = nullptr;
     EngineTextureLoader textureLoader;
     std::unique_ptr<Atlas> atlas;
     std::unique_ptr<SkeletonData> data;

@@ -3,9 +3,6 @@
 #include <memory>
 #include <set>
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "2d/sprites/SpriteSheet.h"
@@ -17,11 +14,6 @@
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"
 #include "renderer/TextureCache.h"
-#include "renderer/backend/DriverBase.h"
-#include "renderer/backend/DriverGL.h"
-#include "renderer/backend/GLLoader.h"
-#include "renderer/backend/GLStateCache.h"
-#include "renderer/backend/ShaderCache.h"
 #include "support/JsonValues.h"
 #include "ui/fonts/FontAtlasCache.h"
 #include "support/PngWriter.h"
@@ -48,10 +40,7 @@ ax::Rect cell(int column, int row, float width = 80, float height = 80)
 
 void AtlasZoneHarness::SetUp()
 {
-    ASSERT_TRUE(context.valid());
-    ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
-    ax::backend::GLStateCache::reset();
-    ax::backend::DriverBase::setInstance(new ax::backend::DriverGL());
+    ASSERT_NE(context.installDevice(), nullptr);
     ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
     ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR);
     ax::FileUtils::getInstance()->addSearchPath(folder.path(), true);
@@ -67,10 +56,7 @@ void AtlasZoneHarness::TearDown()
     ax::FileUtils::destroyInstance();
     ax::ProgramManager::destroyInstance();
     ax::ProgramStateRegistry::destroyInstance();
-    ax::backend::ShaderCache::destroyInstance();
-    ax::backend::DriverBase::destroyInstance();
-    ax::backend::GLLoader::unload();
-    ax::backend::GLStateCache::reset();
+    ax::test::TestGLContext::removeDevice();
 }
 
 std::vector<FrameSpec> AtlasZoneHarness::commonFrames()

@@ -2,27 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
-
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "2d/sprites/SpriteSheet.h"
-#include "base/AutoreleasePool.h"
-#include "base/PoolManager.h"
-#include "platform/FileUtils.h"
-#include "renderer/ProgramManager.h"
-#include "renderer/ProgramStateRegistry.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "renderer/backend/DriverBase.h"
-#include "renderer/backend/DriverGL.h"
-#include "renderer/backend/GL.h"
-#include "renderer/backend/GLLoader.h"
-#include "renderer/backend/GLStateCache.h"
-#include "renderer/backend/ShaderCache.h"
 #include "support/PngWriter.h"
 
 namespace kelvor::test {
@@ -76,22 +63,9 @@ void registerMaskFrames(ax::Texture2D* masks)
 
 void MaskedDrawFixture::SetUp()
 {
-    // Tests on a recording device before this one leave programs built on it in the caches.
-    ax::ProgramManager::destroyInstance();
-    ax::ProgramStateRegistry::destroyInstance();
-    ax::backend::ShaderCache::destroyInstance();
-    ASSERT_TRUE(context.valid());
-    ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
-    ax::backend::GLStateCache::reset();
-    ax::backend::DriverBase::setInstance(new ax::backend::DriverGL());
-    director = ax::Director::getInstance();
-    if (withShaders())
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
-    ax::FileUtils::getInstance()->addSearchPath(folder.path(), true);
-    auto* view = new ax::test::RecordingRenderView(viewLog, 64, 64);
-    director->setRenderView(view);
-    view->release();
-    director->setProjection(ax::Director::Projection::_2D);
+    GLSceneFixture::SetUp();
+    if (HasFatalFailure())
+        return;
     folder.writeFile("red.png", ax::test::solidRgbaPng(16, 16, 255, 0, 0, 255));
     folder.writeFile("masks.png", maskPng());
     colour = director->getTextureCache()->addImage("red.png");
@@ -99,39 +73,6 @@ void MaskedDrawFixture::SetUp()
     ASSERT_NE(colour, nullptr);
     ASSERT_NE(masks, nullptr);
     registerMaskFrames(masks);
-    scene = ax::Scene::create();
-    scene->retain();
-}
-
-void MaskedDrawFixture::TearDown()
-{
-    if (scene)
-        scene->release();
-    ax::PoolManager::getInstance()->getCurrentPool()->clear();
-    ax::Director::destroyInstance();
-    ax::SpriteFrameCache::destroyInstance();
-    // Its path cache still points into this test's folder.
-    ax::FileUtils::destroyInstance();
-    ax::ProgramManager::destroyInstance();
-    ax::ProgramStateRegistry::destroyInstance();
-    ax::backend::ShaderCache::destroyInstance();
-    ax::backend::DriverBase::destroyInstance();
-    ax::backend::GLLoader::unload();
-    ax::backend::GLStateCache::reset();
-}
-
-void MaskedDrawFixture::drawFrame()
-{
-    if (director->getRunningScene() != scene)
-        director->runWithScene(scene);
-    director->mainLoop();
-}
-
-Pixel MaskedDrawFixture::pixelAt(int x, int y)
-{
-    std::array<uint8_t, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
 }
 
 }

@@ -1,39 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
-
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "2d/sprites/SpriteSheet.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
 #include "base/PoolManager.h"
 #include "base/RetainedVector.h"
-#include "base/Scene.h"
 #include "platform/FileUtils.h"
-#include "renderer/ProgramManager.h"
-#include "renderer/ProgramStateRegistry.h"
 #include "renderer/TextureCache.h"
-#include "renderer/backend/DriverBase.h"
-#include "renderer/backend/DriverGL.h"
-#include "renderer/backend/GL.h"
-#include "renderer/backend/GLLoader.h"
-#include "renderer/backend/GLStateCache.h"
-#include "renderer/backend/ShaderCache.h"
 #include "spine/SkeletonAnimation.h"
 #include "spine/runtime/Skeleton.h"
 #include "spine/runtime/Slot.h"
 #include "spine/runtime/SlotData.h"
+#include "support/GLSceneFixture.h"
 #include "support/JsonValues.h"
 #include "support/LogCapture.h"
 #include "support/PngWriter.h"
-#include "support/RecordingRenderView.h"
-#include "support/TempDirectory.h"
-#include "support/TestGLContext.h"
 #include "world/Entity.h"
 #include "world/EntityAnimated.h"
 #include "world/SpineManager.h"
@@ -41,29 +25,17 @@
 
 namespace {
 
-using Pixel = std::array<int, 4>;
+using ax::test::Pixel;
 
-// A director drawing into a hidden window's 64 × 64 context, with the placeholder assets and one red frame.
-class EntityDrawGLTest : public testing::Test {
+// The GL scene fixture with the placeholder assets and one red frame.
+class EntityDrawGLTest : public ax::test::GLSceneFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context.valid());
-        // Programs an earlier test built for its recording device would draw nothing here.
-        ax::ProgramManager::destroyInstance();
-        ax::ProgramStateRegistry::destroyInstance();
-        ax::backend::ShaderCache::destroyInstance();
-        ASSERT_TRUE(ax::backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
-        ax::backend::GLStateCache::reset();
-        ax::backend::DriverBase::setInstance(new ax::backend::DriverGL());
-        director = ax::Director::getInstance();
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
+        GLSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
-        ax::FileUtils::getInstance()->addSearchPath(folder.path(), true);
-        auto* view = new ax::test::RecordingRenderView(viewLog, 64, 64);
-        director->setRenderView(view);
-        view->release();
-        director->setProjection(ax::Director::Projection::_2D);
         folder.writeFile("red.png", ax::test::solidRgbaPng(16, 16, 255, 0, 0, 255));
         ax::Texture2D* red = director->getTextureCache()->addImage("red.png");
         ASSERT_NE(red, nullptr);
@@ -71,27 +43,14 @@ protected:
         sheet->path = "entity-draw.plist";
         ax::SpriteFrameCache::getInstance()->insertFrame(sheet, "test/red",
             ax::SpriteFrame::createWithTexture(red, ax::Rect(0, 0, 16, 16), false, ax::Vec2(), ax::Size(16, 16)));
-        scene = ax::Scene::create();
-        scene->retain();
     }
 
     void TearDown() override
     {
-        if (scene)
-            scene->release();
-        ax::PoolManager::getInstance()->getCurrentPool()->clear();
         definitions.clear();
         ax::PoolManager::getInstance()->getCurrentPool()->clear();
         kelvor::SpineManager::destroyInstance();
-        ax::Director::destroyInstance();
-        ax::SpriteFrameCache::destroyInstance();
-        ax::FileUtils::destroyInstance();
-        ax::ProgramManager::destroyInstance();
-        ax::ProgramStateRegistry::destroyInstance();
-        ax::backend::ShaderCache::destroyInstance();
-        ax::backend::DriverBase::destroyInstance();
-        ax::backend::GLLoader::unload();
-        ax::backend::GLStateCache::reset();
+        GLSceneFixture::TearDown();
     }
 
     kelvor::Entity* entityOf(const char* definitionJson, const char* detailsJson)
@@ -108,26 +67,7 @@ protected:
         return entity;
     }
 
-    void drawFrame()
-    {
-        if (director->getRunningScene() != scene)
-            director->runWithScene(scene);
-        director->mainLoop();
-    }
-
-    static Pixel pixelAt(int x, int y)
-    {
-        std::array<uint8_t, 4> pixel{};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        return {pixel[0], pixel[1], pixel[2], pixel[3]};
-    }
-
     ax::test::LogCapture capture;
-    ax::test::TestGLContext context;
-    ax::test::TempDirectory folder;
-    ax::test::CallLog viewLog;
-    ax::Director* director = nullptr;
-    ax::Scene* scene = nullptr;
     ax::RetainedVector<kelvor::EntityConfig> definitions;
 };
 

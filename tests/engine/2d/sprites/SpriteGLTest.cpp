@@ -12,10 +12,10 @@
 #include "2d/sprites/SpriteBatchNode.h"
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
-#include "../GLSceneFixture.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
+#include "support/GLSceneFixture.h"
 
 namespace {
 

@@ -20,19 +20,10 @@ class GLDeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context.valid());
-        ASSERT_TRUE(backend::GLLoader::loadEntryPoints(glfwGetProcAddress));
-        backend::GLStateCache::reset();
-        driver = new backend::DriverGL();
-        backend::DriverBase::setInstance(driver);
+        driver = context.installDevice();
+        ASSERT_NE(driver, nullptr);
     }
-    void TearDown() override
-    {
-        backend::ShaderCache::destroyInstance();
-        backend::DriverBase::destroyInstance();
-        backend::GLLoader::unload();
-        backend::GLStateCache::reset();
-    }
+    void TearDown() override { TestGLContext::removeDevice(); }
 
     TestGLContext context;
     backend::DriverGL* driver = nullptr;
