@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,8 @@
 #include "gui/MultiLabel.h"
 #include "gui/SpriteButton.h"
 #include "gui/windows/TeleportPanel.h"
-#include "platform/FileUtils.h"
 #include "shell/NodeHelpers.h"
-#include "support/RecordingDevice.h"
-#include "support/ZoneHarness.h"
-#include "ui/fonts/FontAtlasCache.h"
+#include "support/GuiZoneHarness.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameEvents.h"
 #include "world/Player.h"
@@ -33,14 +29,11 @@ namespace kelvor::test {
 namespace {
 
 // A display of its own over the harness zone, built with the placeholder interface sheet and fonts.
-class GameGuiTest : public ZoneHarness {
+class GameGuiTest : public GuiZoneHarness {
 protected:
     void SetUp() override
     {
-        device = std::make_unique<ax::test::RecordingDeviceScope>();
-        ZoneHarness::SetUp();
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, true);
-        ax::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("guiv2.plist");
+        GuiZoneHarness::SetUp();
         gui = GameGui::create(zone);
         ASSERT_NE(gui, nullptr);
         ASSERT_NE(gui->getWindow(), nullptr);
@@ -53,10 +46,7 @@ protected:
     {
         gui->onExit();
         gui->release();
-        ax::SpriteFrameCache::destroyInstance();
-        ax::FontAtlasCache::purgeCachedData();
-        ZoneHarness::TearDown();
-        device.reset();
+        GuiZoneHarness::TearDown();
     }
 
     void post(std::string_view name, void* data)
@@ -98,7 +88,6 @@ protected:
         return nodes;
     }
 
-    std::unique_ptr<ax::test::RecordingDeviceScope> device;
     GameGui* gui = nullptr;
 };
 

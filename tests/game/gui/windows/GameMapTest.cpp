@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <memory>
 
 #include "2d/sprites/Sprite.h"
-#include "2d/sprites/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/actions/ActionManager.h"
 #include "gui/windows/GameMap.h"
 #include "gui/SpriteButton.h"
-#include "platform/FileUtils.h"
 #include "platform/RenderView.h"
 #include "renderer/Image.h"
-#include "support/RecordingDevice.h"
-#include "support/ZoneHarness.h"
+#include "support/GuiZoneHarness.h"
 #include "ui/Label.h"
 #include "world/GameConfig.h"
 #include "world/Player.h"
@@ -25,14 +21,11 @@ namespace {
 
 using Texel = std::array<uint8_t, 4>;
 
-class GameMapTest : public ZoneHarness {
+class GameMapTest : public GuiZoneHarness {
 protected:
     void SetUp() override
     {
-        device = std::make_unique<ax::test::RecordingDeviceScope>();
-        ZoneHarness::SetUp();
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, true);
-        ax::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("guiv2.plist");
+        GuiZoneHarness::SetUp();
         player->setSkill("perception", 15);
         makeMap();
     }
@@ -41,9 +34,7 @@ protected:
     {
         releaseMap();
         ax::Image::setCapabilityOverride(nullptr);
-        ax::SpriteFrameCache::destroyInstance();
-        ZoneHarness::TearDown();
-        device.reset();
+        GuiZoneHarness::TearDown();
     }
 
     void makeMap()
@@ -71,7 +62,6 @@ protected:
             director->getActionManager()->update(0.01f);
     }
 
-    std::unique_ptr<ax::test::RecordingDeviceScope> device;
     GameMap* map = nullptr;
 };
 

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "2d/sprites/Sprite.h"
-#include "2d/sprites/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/actions/ActionManager.h"
 #include "base/events/EventDispatcher.h"
@@ -16,10 +14,7 @@
 #include "gui/SpriteButton.h"
 #include "gui/windows/TeleportIcon.h"
 #include "gui/windows/TeleportPanel.h"
-#include "platform/FileUtils.h"
-#include "support/RecordingDevice.h"
-#include "support/ZoneHarness.h"
-#include "ui/fonts/FontAtlasCache.h"
+#include "support/GuiZoneHarness.h"
 #include "world/GameEvents.h"
 
 namespace kelvor::test {
@@ -37,14 +32,11 @@ ZoneSearchResult zoneEntry(const std::string& id, int32_t players = 0)
     return entry;
 }
 
-class TeleportPanelTest : public ZoneHarness {
+class TeleportPanelTest : public GuiZoneHarness {
 protected:
     void SetUp() override
     {
-        device = std::make_unique<ax::test::RecordingDeviceScope>();
-        ZoneHarness::SetUp();
-        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, true);
-        ax::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("guiv2.plist");
+        GuiZoneHarness::SetUp();
         gui = GameGui::create(zone);
         ASSERT_NE(gui, nullptr);
         gui->retain();
@@ -58,10 +50,7 @@ protected:
     {
         gui->onExit();
         gui->release();
-        ax::SpriteFrameCache::destroyInstance();
-        ax::FontAtlasCache::purgeCachedData();
-        ZoneHarness::TearDown();
-        device.reset();
+        GuiZoneHarness::TearDown();
     }
 
     void openPanel()
@@ -87,7 +76,6 @@ protected:
             director->getActionManager()->update(0.01f);
     }
 
-    std::unique_ptr<ax::test::RecordingDeviceScope> device;
     GameGui* gui = nullptr;
     TeleportPanel* panel = nullptr;
 };
