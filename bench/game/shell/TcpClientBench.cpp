@@ -8,9 +8,11 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
+#include "platform/FileUtils.h"
 #include "shell/GameManager.h"
 #include "shell/TcpClient.h"
 #include "support/QuietLog.h"
+#include "support/RecordingDevice.h"
 
 namespace {
 
@@ -33,6 +35,19 @@ void BM_FramesThroughLoopback(benchmark::State& state)
 {
     constexpr int kFramesPerBatch = 1000;
     kelvor::bench::QuietLog quiet;
+    // The game manager takes the frames. It is made only once the placeholder assets' sprite sheets load,
+    // and without it the client hangs up on every connection.
+    static auto* device = [] {
+        auto* scope = new ax::test::RecordingDeviceScope();
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, true);
+        return scope;
+    }();
+    (void)device;
+    kelvor::GameManager* manager = kelvor::GameManager::getInstance();
+    if (!manager) {
+        state.SkipWithError("no game manager: the placeholder assets did not load");
+        return;
+    }
     asio::io_context context;
     tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     kelvor::TcpClient client;
@@ -41,7 +56,6 @@ void BM_FramesThroughLoopback(benchmark::State& state)
     while (!client.isOpen())
         client.update();
 
-    kelvor::GameManager* manager = kelvor::GameManager::getInstance();
     std::vector<uint8_t> batch = healthFrames(kFramesPerBatch);
     for (auto _ : state) {
         asio::write(peer, asio::buffer(batch));
