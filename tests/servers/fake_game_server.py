@@ -8,8 +8,8 @@ configuration command holding the fixture game section of tests/fixtures/game an
 inventory, skills, position, health, the zone's light, status, meta blocks and other entities, and the
 enter-zone notification; with one it plays the scenario's commands instead. From then on it answers what
 the client sends: chunks (16, marked explored for that player), mining (11), placing (12), block use (21), item use (10), inventory moves
-(14), crafting (19), zone search (23), teleport (24: the connection closes and the next sign-in of that
-player joins the other zone), respawn (26) and position (5, passed on to the zone's other players). A
+(14), crafting (19), zone search (23), teleport (24: a kick asking for a reconnect, then the connection
+closes and the next sign-in of that player joins the other zone), respawn (26) and position (5, passed on to the zone's other players). A
 refused action gets the block and the item counts as the server has them. Scripted players and creatures
 walk about, the day passes and the weather turns. Each zone keeps its changed blocks for the run.
 
@@ -45,7 +45,7 @@ import private_log
 
 HELLO, CONFIGURE, BLOCKS, POSITION, USE_ITEM, MINE, PLACE = 1, 2, 3, 5, 10, 11, 12
 MOVE_ITEM, REQUEST_CHUNKS, CRAFT, USE_BLOCK, SEARCH, TELEPORT = 14, 16, 19, 21, 23, 24
-RELEASE_CHUNKS, RESPAWN, DIALOG, BOOKMARK = 25, 26, 45, 62
+RELEASE_CHUNKS, RESPAWN, DIALOG, BOOKMARK, KICK = 25, 26, 45, 62, 255
 COMPRESSED = {CONFIGURE, BLOCKS, DIALOG}
 # A frame longer than this is no client's: the connection is dropped before reading it.
 MAX_PAYLOAD = 1 << 20
@@ -345,6 +345,8 @@ class Session(threading.Thread):
             # The client waits for the move whatever the answer: it rejoins the zone it left.
             destination = self.player.zone
         self.player.destination = destination
+        # A kick that asks for a reconnect: the client signs in again and so arrives in the destination.
+        self.send(KICK, ["Teleporting to %s" % destination.name, True])
         self.outgoing.put(CLOSE)
 
     def leave(self):

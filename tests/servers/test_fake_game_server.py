@@ -160,12 +160,13 @@ class FakeGameServerTest(unittest.TestCase):
         left, top, _, _, data = late.wait_for(3)[0]
         self.assertEqual(data[((ground - top) * 20 + spawn_x + 1 - left) * 3 + 2], 0)
 
-    def test_a_teleport_closes_the_connection_and_the_next_sign_in_joins_the_other_zone_and_back(self):
+    def test_a_teleport_kicks_for_a_reconnect_and_the_next_sign_in_joins_the_other_zone_and_back(self):
         client, _ = self.connect()
         client.send(23, ["tun"])
         search = client.wait_for(23)
         self.assertEqual([entry[:2] for entry in search[3]], [["fake-tundra", "Fake Tundra"]])
         client.send(24, ["fake-tundra"])
+        self.assertEqual(client.wait_for(255), ["Teleporting to Fake Tundra", True])
         client.wait_closed()
         client, configure = self.connect()
         self.assertEqual(configure[3]["name"], "Fake Tundra")
