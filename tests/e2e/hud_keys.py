@@ -5,13 +5,12 @@ so the ground under the camera moves on screen; Escape opens the game menu over 
 artefact folder. Exits 0 when every check passed, 1 otherwise.
 
 Usage: hud_keys.py --client PATH --artefacts DIR"""
-import argparse
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_session import HEIGHT, WIDTH, Session, Window, wait_until  # noqa: E402
+from play_session import WIDTH, Session, Window, main, wait_until  # noqa: E402
 
 # A strip of the game menu's panel left of its captions.
 MENU_PANEL = (560, 420, 110, 30)
@@ -88,18 +87,6 @@ class KeysSession(Session):
                               pause=1.0),
                    "Escape again closes the game menu")
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--artefacts", required=True)
-    arguments = parser.parse_args()
-    session = KeysSession(arguments.client, arguments.artefacts)
-    passed = session.run()
-    print("hud keys session %s; screenshots and logs in %s" % ("passed" if passed else "FAILED", arguments.artefacts))
-    if not passed:
-        print("failed: " + "; ".join(session.failures), file=sys.stderr)
-    return 0 if passed else 1
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(KeysSession, "hud keys session"))

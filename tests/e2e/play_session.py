@@ -24,6 +24,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVERS = os.path.join(HERE, "..", "servers")
+sys.path.insert(0, SERVERS)
+import game_world as world  # noqa: E402
 PYTHON = "/usr/bin/python3"
 # Waits against a hang: a loaded CI machine is slow, never this slow.
 HANG = 300.0
@@ -40,6 +42,21 @@ PLAYER_AREA = (WIDTH // 2 - 30, HEIGHT // 2 - 40, 60, 60)
 HOTBAR_AREA = (1466, 26, 50, 700)
 # Where the map window stands: across the bottom of the view.
 MAP_AREA = (250, 540, 900, 240)
+# Where the pointer rests between steps: over the sky left of the player.
+REST_POINTER = (300, 120)
+# The crafting window's grid of recipes and its first slot, the workbench of the Building tab.
+CRAFTING_AREA = (1000, 80, 400, 560)
+WORKBENCH_RECIPE = (1027, 123)
+# The fake meadow's teleporter (its cell) and where the panel's second icon, the other zone, lands.
+TELEPORTER = (78, 25)
+TUNDRA_ICON = (888, 219)
+WORKBENCH, EARTH = 130, 3
+# The view's zoom: the closest the player's perception allows (below level 4 that is closer than 1).
+PERCEPTION = dict(world.SKILLS)["perception"]
+ZOOM = 1.0 + (WIDTH / 66.0 / 80.0 - 1.0) * (PERCEPTION - 4) / 11.0
+# Pixels of a block that changes differ by more than this; the sky and the light drift by less.
+BLOCK_TOLERANCE = 48
+FRONT_WIRE_LAYER = 2
 SESSION_FILES = {"client.log", "game-server.log", "game-server.out", "gateway.log", "gateway.out"}
 BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command error in", "arriving early",
                  "CRITICAL ERROR")
@@ -275,8 +292,11 @@ class Session:
         self.walk()
         self.jump()
         self.respawn()
+        self.mine_and_place()
+        self.craft()
         self.inventory()
         self.map()
+        self.teleport()
         self.quit()
 
     def sign_in(self):
@@ -300,6 +320,7 @@ class Session:
         # Drawing follows the chunks within a few frames; the ground shows at the bottom of the view.
         ground = wait_until(lambda: len(self.bottom_colours(self.shot("3-zone"))) > 2, pause=1.0)
         shot = self.shot("3-zone")
+        self.first_zone = shot
         self.check((shot.width, shot.height) == (WIDTH, HEIGHT), "the window keeps its size of %dx%d" % (WIDTH, HEIGHT))
         self.check(ground, "ground is drawn at the bottom of the view")
         # The sky's gradient runs down the view: its top row is mostly one colour, clouds aside, and never black.
@@ -362,6 +383,153 @@ class Session:
         self.check(placed, "the server places the player at the spawn point")
         self.shot("4-respawned")
 
+    def settled_position(self):
+        """The last reported position once two reports a second apart agree: the player stands still."""
+        def still():
+            first = self.positions()[-1]
+            time.sleep(1.0)
+            last = self.positions()[-1]
+            return abs(first[0] - last[0]) < 5 and abs(first[1] - last[1]) < 5
+        wait_until(still)
+        # The camera eases onto the player; a second more and it has arrived.
+        time.sleep(1.0)
+        return self.positions()[-1]
+
+    def rest_pointer(self):
+        """The pointer goes over the sky, away from the blocks a step looks at and the display's buttons."""
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(REST_POINTER[0]), str(REST_POINTER[1]))
+        time.sleep(0.5)
+
+    def sent_after(self, count, message_id, test=lambda payload: True):
+        """Waits for a frame of that id among the client's after the first count frames of the log."""
+        found = []
+
+        def arrived():
+            found[:] = [line["payload"] for line in self.servers.game_log()[count:]
+                        if line.get("id") == message_id and test(line["payload"])]
+            return bool(found)
+        wait_until(arrived)
+        return found[0] if found else None
+
+    def answered_after(self, count, message_id, test=lambda payload: True):
+        """Waits for a frame of that id that the server sent after the first count frames of the log."""
+        return wait_until(lambda: any(line.get("sent") == message_id and test(line["payload"])
+                                      for line in self.servers.game_log()[count:]))
+
+    def mine_and_place(self):
+        """The pickaxe (hotbar slot 1) held on the ground block beside the player's feet mines it (message 11
+        for that cell, its pixels change); the earth (slot 3) clicked there places it back (message 12, the
+        pixels come back)."""
+        position = self.settled_position()
+        cell = cell_beside(position)
+        point = cell_on_screen(cell, position)
+        self.press("1")
+        self.rest_pointer()
+        before = self.shot("5-before-mining")
+        count = len(self.servers.game_log())
+        mined = self.hold_button(point, 11)
+        if not self.check(mined is not None and mined[:3] == [cell[0], cell[1], FRONT_WIRE_LAYER],
+                          "holding the pickaxe on the block beside the player mines it (message 11 %s for %s)"
+                          % (mined and mined[:3], list(cell))):
+            return
+        self.answered_after(count, 9, lambda payload: payload[0][:2] == list(cell))
+        area = cell_area(point)
+        self.rest_pointer()
+        shots = []
+
+        def gone():
+            shots.append(self.shot("5-mined"))
+            return changed_share(before, shots[-1], area, 4, BLOCK_TOLERANCE) > 0.1
+        self.check(wait_until(gone, pause=1.0), "the mined block's pixels change on screen")
+        after = shots[-1]
+        self.press("3")
+        count = len(self.servers.game_log())
+        placed = self.hold_button(point, 12)
+        self.check(placed is not None and placed[:4] == [cell[0], cell[1], FRONT_WIRE_LAYER, EARTH],
+                   "pressing the earth on the empty cell places it back (message 12 %s)" % (placed and placed[:4]))
+        self.answered_after(count, 9, lambda payload: payload[0][:2] == list(cell))
+        self.rest_pointer()
+
+        def back():
+            again = self.shot("5-placed")
+            return (changed_share(before, again, area, 4, BLOCK_TOLERANCE)
+                    < changed_share(after, again, area, 4, BLOCK_TOLERANCE))
+        self.check(wait_until(back, pause=1.0), "the placed block's pixels come back")
+
+    def hold_button(self, point, message_id):
+        """Holds the left button at a window point, as the held item is used frame by frame, until the client
+        sends a message of that id; returns its payload."""
+        count = len(self.servers.game_log())
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(point[0]), str(point[1]))
+        self.window.xdotool("mousedown", "1")
+        try:
+            return self.sent_after(count, message_id)
+        finally:
+            self.window.xdotool("mouseup", "1")
+
+    def craft(self):
+        """K opens the crafting window on its first tab, where the workbench the start inventory allows is lit;
+        clicking it sends message 19 and the server's inventory update brings the workbench."""
+        self.press("7")
+        self.rest_pointer()
+        self.toggle("k", "crafting", CRAFTING_AREA, 6, self.craft_workbench)
+
+    def craft_workbench(self):
+        count = len(self.servers.game_log())
+        self.window.click(*WORKBENCH_RECIPE)
+        crafted = self.sent_after(count, 19)
+        self.check(crafted == [WORKBENCH], "clicking the lit workbench recipe crafts it (message 19 %s)" % crafted)
+        self.check(self.answered_after(count, 4, lambda payload: payload[0].get(str(WORKBENCH), [0])[0] == 1),
+                   "and the server's inventory update brings the workbench")
+        self.rest_pointer()
+        self.shot("7-crafted-workbench")
+
+    def teleport(self):
+        """Walking right to the zone's teleporter and clicking it opens the teleport panel (message 23 "Popular");
+        the second zone's icon clicked sends message 24 with its id, and the player arrives in "Fake Tundra"."""
+        walked = self.walk_to(TELEPORTER[0] - 1)
+        if not self.check(walked, "the player walks right to the teleporter"):
+            return
+        position = self.settled_position()
+        count = len(self.servers.game_log())
+        self.window.click(*cell_on_screen(TELEPORTER, position))
+        searched = self.sent_after(count, 23)
+        if not self.check(searched == ["Popular"], "clicking the teleporter opens the panel, which asks for the "
+                          "popular zones (message 23 %s)" % searched):
+            return
+        self.answered_after(count, 23)
+        # The icons fly into their ring for up to 2.4 s.
+        time.sleep(4.0)
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(TUNDRA_ICON[0]), str(TUNDRA_ICON[1]))
+        time.sleep(1.0)
+        self.shot("16-teleport-panel")
+        count = len(self.servers.game_log())
+        self.window.click(*TUNDRA_ICON)
+        asked = self.sent_after(count, 24)
+        if not self.check(asked == ["fake-tundra"], "clicking the second zone's icon asks for it (message 24 %s)"
+                          % asked):
+            return
+        joined = wait_until(lambda: any(line.get("sent") == 2 and line["payload"][3].get("name") == "Fake Tundra"
+                                        for line in self.servers.game_log()[count:]))
+        self.check(joined, "the client signs in again and the server sends the second zone")
+        entered = wait_until(lambda: read(self.log).count("[WorldZone] Beginning zone!") >= 2)
+        self.check(entered, "the client enters the second zone")
+        self.rest_pointer()
+        ground = wait_until(lambda: len(self.bottom_colours(self.shot("17-tundra"))) > 2, pause=1.0)
+        self.check(ground, "the second zone's ground is drawn")
+        shot = self.shot("17-tundra")
+        self.check(changed_share(self.first_zone, shot, STATUS_AREA, 2) > 0.02,
+                   "the status block names another zone than the first")
+
+    def walk_to(self, column):
+        """Holds D until the reported position reaches the column."""
+        self.window.xdotool("windowfocus", "--sync", self.window.id)
+        self.window.xdotool("keydown", "d")
+        try:
+            return wait_until(lambda: self.positions()[-1][0] >= column * 100)
+        finally:
+            self.window.xdotool("keyup", "d")
+
     def press(self, key):
         self.window.xdotool("windowfocus", "--sync", self.window.id)
         self.window.xdotool("key", key)
@@ -370,19 +538,22 @@ class Session:
         """I opens the inventory window over the right of the view and closes it again."""
         self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
         time.sleep(1.0)
-        self.toggle("i", "inventory", WINDOW_AREA, 4)
+        self.toggle("i", "inventory", WINDOW_AREA, 10)
 
     def map(self):
         """M opens the map window over the bottom of the view and closes it again."""
-        self.toggle("m", "map", MAP_AREA, 7)
+        self.toggle("m", "map", MAP_AREA, 13)
 
-    def toggle(self, key, name, area, number):
+    def toggle(self, key, name, area, number, between=None):
+        """The key opens the window over the area and closes it again; between runs while it is open."""
         closed = self.shot("%d-%s-closed" % (number, name))
         self.press(key)
         opened = wait_until(lambda: changed_share(closed, self.shot("%d-%s-open" % (number + 1, name)), area) > 0.3,
                             pause=1.0)
         self.check(opened, "%s opens the %s window" % (key.upper(), name))
         open_shot = self.shot("%d-%s-open" % (number + 1, name))
+        if opened and between:
+            between()
         self.press(key)
 
         # The sky and the world behind keep moving: closed again is nearer the closed view than the open one.
@@ -403,11 +574,37 @@ class Session:
         self.check(not own_leaks(read(self.log)), "the leak checker finds nothing the program itself allocated")
 
 
-def changed_share(before, after, area):
-    """The share of sampled points of an area (left, top, width, height) whose colour differs."""
+def changed_share(before, after, area, step=8, tolerance=0):
+    """The share of sampled points of an area (left, top, width, height) whose colour differs by more than the
+    tolerance (the sum of the channels' differences)."""
     left, top, width, height = area
-    points = [(x, y) for y in range(top, top + height, 8) for x in range(left, left + width, 8)]
-    return sum(1 for x, y in points if before.pixel(x, y) != after.pixel(x, y)) / float(len(points))
+    points = [(x, y) for y in range(top, top + height, step) for x in range(left, left + width, step)]
+
+    def differs(x, y):
+        return sum(abs(a - b) for a, b in zip(before.pixel(x, y), after.pixel(x, y))) > tolerance
+    return sum(1 for x, y in points if differs(x, y)) / float(len(points))
+
+
+def cell_beside(position):
+    """The ground cell right of the one the player stands on, from a reported position (its feet, in wire units:
+    a block is 100 and y grows downwards)."""
+    return int(position[0] // 100) + 1, int(position[1] // 100) + 1
+
+
+def cell_on_screen(cell, position):
+    """The window point of a cell's centre with the view settled on a player at the reported position: the
+    camera holds the point 64 above the feet at the centre of the view, a block is 80 points at zoom 1 and
+    the reported height is a block above the feet."""
+    feet_x, feet_y = position[0] / 1.25, position[1] / 1.25 + 80
+    x = (cell[0] + 0.5) * 80 - feet_x
+    y = (cell[1] + 0.5) * 80 - (feet_y - 64)
+    return int(WIDTH / 2 + x * ZOOM), int(HEIGHT / 2 + y * ZOOM)
+
+
+def cell_area(point):
+    """A block's square around its window point."""
+    half = int(40 * ZOOM)
+    return point[0] - half, point[1] - half, 2 * half, 2 * half
 
 
 def own_leaks(log):
@@ -416,14 +613,15 @@ def own_leaks(log):
     return [r for r in reports if any(mark in r.split("\n\n")[0] for mark in (" in kelvor::", " in ax::", "/work/"))]
 
 
-def main():
+def main(session_class=Session, title="play session"):
+    """The command line both sessions share: --client PATH --artefacts DIR; exits 0 when every check passed."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--client", required=True)
     parser.add_argument("--artefacts", required=True)
     arguments = parser.parse_args()
-    session = Session(arguments.client, arguments.artefacts)
+    session = session_class(arguments.client, arguments.artefacts)
     passed = session.run()
-    print("play session %s; screenshots and logs in %s" % ("passed" if passed else "FAILED", arguments.artefacts))
+    print("%s %s; screenshots and logs in %s" % (title, "passed" if passed else "FAILED", arguments.artefacts))
     if not passed:
         print("failed: " + "; ".join(session.failures), file=sys.stderr)
     return 0 if passed else 1
