@@ -164,6 +164,7 @@ void DefaultInputManager::exitGame()
     removeAllEventListeners();
     heldKeys.clear();
     heldButtons.clear();
+    pressedSinceFrame = false;
     detachSprites();
     gameGui = nullptr;
     if (ax::RenderView* view = ax::Director::getInstance()->getRenderView())
@@ -305,6 +306,7 @@ bool DefaultInputManager::onTouchBegan(ax::Touch* touch)
     if (gameGui && gameGui->isPointOverHud(location))
         return true;
     heldButtons.insert(kLeftButton);
+    pressedSinceFrame = true;
     if (WorldRenderer* world = WorldRenderer::getCurrent(); world && player)
         player->interactAt(world->screenToWorld(location));
     return true;
@@ -436,7 +438,8 @@ void DefaultInputManager::handleInput(float dt)
     ax::Vec2 target = world ? world->screenToWorld(cursorPosition) : cursorPosition;
     InventoryItem* active = player->getActiveItem();
     Item* item = active ? active->getItem() : nullptr;
-    const bool usingItem = isButtonHeld(kLeftButton) || isKeyHeld(Key::KEY_SPACE);
+    const bool usingItem = isButtonHeld(kLeftButton) || isKeyHeld(Key::KEY_SPACE) || pressedSinceFrame;
+    pressedSinceFrame = false;
     aimAssist = aimAssist && usingItem;
     if (aimAssist && item && item->isSwingTool())
         target = assistAim(target, item, dt);

@@ -100,6 +100,8 @@ private:
     double lastInputTime = 0.0;
     tsl::robin_set<int32_t> heldKeys;
     tsl::robin_set<int32_t> heldButtons;
+    // A left press since the last frame: a click released before the frame still uses the held item once.
+    bool pressedSinceFrame = false;
     ax::Sprite* cursorSprite = nullptr;
     ax::Sprite* previewSprite = nullptr;
     ax::Sprite* aimSpike = nullptr;

@@ -322,6 +322,25 @@ TEST_F(DefaultInputManagerTest, UsingPassesTheHeldItemAndPointToThePlayerOnlyWhi
     EXPECT_EQ(player->getAimPoint(), ax::Vec2());
 }
 
+TEST_F(DefaultInputManagerTest, AClickReleasedBeforeTheNextFrameStillUsesTheHeldItemOnce)
+{
+    lookAtBlock(100, 60);
+    fillVisibleChunks();
+    holdInHotbar(kPickaxe);
+    const ax::Vec2 point = screenOfBlock(103, 60);
+    moveMouse(point.x, point.y);
+    leftPress(point.x, point.y);
+    ax::EventMouse up(ax::EventMouse::MouseEventType::MOUSE_UP);
+    up.setMouseButton(0);
+    director->getEventDispatcher()->dispatchEvent(&up);
+    EXPECT_FALSE(input->isButtonHeld(0));
+    input->handleInput(1.0f / 60.0f);
+    EXPECT_NEAR(player->getAimPoint().x, WorldZone::blockToPoint(103, 60).x, 1e-2f);
+    EXPECT_NEAR(player->getAimPoint().y, WorldZone::blockToPoint(103, 60).y, 1e-2f);
+    input->handleInput(1.0f / 60.0f);
+    EXPECT_EQ(player->getAimPoint(), ax::Vec2()) << "used once, not held";
+}
+
 TEST_F(DefaultInputManagerTest, AimAssistReachesOneBlockOrTheFirstFilledBlockBehindAnEmptyOne)
 {
     struct Case {
