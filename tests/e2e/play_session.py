@@ -7,8 +7,13 @@ Steps: the title screen; signing in through the login form; the zone arriving (g
 the sky's colour across the top, the status block and the hotbar of the heads-up display, no missing
 frame, sheet or command error in the client's log); walking right for 2 s (the position messages move right,
 the player stays near the centre of the view); a jump (the positions rise and land); a respawn with F4
-(message 26 and the server's placement); the inventory window opening and closing with I, the map window
-with M; leaving through the window's close button (the program ends with code 0, leaking nothing of its own).
+(message 26 and the server's placement); mining the ground block beside the player with the pickaxe (message
+11 for that cell, its pixels change) and placing earth back there (message 12, the pixels come back); K for
+the crafting window, where clicking the lit workbench crafts it (message 19 and the server's inventory
+update); the inventory window opening and closing with I, the map window with M; walking to the teleporter,
+clicking it (message 23 "Popular") and the other zone's icon in the teleport panel (message 24), then
+arriving in "Fake Tundra" (the server's configuration of it, its ground and another status block); leaving
+through the window's close button (the program ends with code 0, leaking nothing of its own).
 
 Usage: play_session.py --client PATH --artefacts DIR"""
 import argparse
@@ -397,7 +402,7 @@ class Session:
 
     def rest_pointer(self):
         """The pointer goes over the sky, away from the blocks a step looks at and the display's buttons."""
-        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(REST_POINTER[0]), str(REST_POINTER[1]))
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, *map(str, REST_POINTER))
         time.sleep(0.5)
 
     def sent_after(self, count, message_id, test=lambda payload: True):
@@ -487,10 +492,9 @@ class Session:
     def teleport(self):
         """Walking right to the zone's teleporter and clicking it opens the teleport panel (message 23 "Popular");
         the second zone's icon clicked sends message 24 with its id, and the player arrives in "Fake Tundra"."""
-        walked = self.walk_to(TELEPORTER[0] - 1)
-        if not self.check(walked, "the player walks right to the teleporter"):
+        position = self.walk_near(TELEPORTER[0])
+        if not self.check(position is not None, "the player walks right to the teleporter"):
             return
-        position = self.settled_position()
         count = len(self.servers.game_log())
         self.window.click(*cell_on_screen(TELEPORTER, position))
         searched = self.sent_after(count, 23)
@@ -498,13 +502,16 @@ class Session:
                           "popular zones (message 23 %s)" % searched):
             return
         self.answered_after(count, 23)
-        # The icons fly into their ring for up to 2.4 s.
-        time.sleep(4.0)
-        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(TUNDRA_ICON[0]), str(TUNDRA_ICON[1]))
-        time.sleep(1.0)
-        self.shot("16-teleport-panel")
         count = len(self.servers.game_log())
-        self.window.click(*TUNDRA_ICON)
+
+        # The icons fly into their ring; one is touched once it sits highlighted under the pointer.
+        def touched():
+            self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(TUNDRA_ICON[0] + 1),
+                                str(TUNDRA_ICON[1]))
+            self.window.click(*TUNDRA_ICON)
+            return any(line.get("id") == 24 for line in self.servers.game_log()[count:])
+        self.shot("16-teleport-panel")
+        wait_until(touched, pause=2.0)
         asked = self.sent_after(count, 24)
         if not self.check(asked == ["fake-tundra"], "clicking the second zone's icon asks for it (message 24 %s)"
                           % asked):
@@ -521,14 +528,22 @@ class Session:
         self.check(changed_share(self.first_zone, shot, STATUS_AREA, 2) > 0.02,
                    "the status block names another zone than the first")
 
-    def walk_to(self, column):
-        """Holds D until the reported position reaches the column."""
-        self.window.xdotool("windowfocus", "--sync", self.window.id)
-        self.window.xdotool("keydown", "d")
-        try:
-            return wait_until(lambda: self.positions()[-1][0] >= column * 100)
-        finally:
-            self.window.xdotool("keyup", "d")
+    def walk_near(self, column):
+        """Walks to within reach of a column: right until two before it, back left if the player slid past;
+        the settled position, or None."""
+        for key, reached in (("d", lambda x: x >= (column - 2) * 100), ("a", lambda x: x < (column + 2) * 100)):
+            self.window.xdotool("windowfocus", "--sync", self.window.id)
+            self.window.xdotool("keydown", key)
+            try:
+                walked = wait_until(lambda: reached(self.positions()[-1][0]))
+            finally:
+                self.window.xdotool("keyup", key)
+            if not walked:
+                return None
+            position = self.settled_position()
+            if abs(position[0] // 100 - column) <= 2:
+                return position
+        return None
 
     def press(self, key):
         self.window.xdotool("windowfocus", "--sync", self.window.id)

@@ -7,11 +7,11 @@ configuration command holding the fixture game section of tests/fixtures/game an
 ("Fake Meadow" at first, "Fake Tundra" is the other). Without a scenario it then sends the player's
 inventory, skills, position, health, the zone's light, status, meta blocks and other entities, and the
 enter-zone notification; with one it plays the scenario's commands instead. From then on it answers what
-the client sends: chunks (16, marked explored for that player), mining (11), placing (12), block use (21), item use (10), inventory moves
-(14), crafting (19), zone search (23), teleport (24: a kick asking for a reconnect, then the connection
-closes and the next sign-in of that player joins the other zone), respawn (26) and position (5, passed on to the zone's other players). A
-refused action gets the block and the item counts as the server has them. Scripted players and creatures
-walk about, the day passes and the weather turns. Each zone keeps its changed blocks for the run.
+the client sends: chunks (16, marked explored for that player), mining (11), placing (12), block use (21),
+item use (10), inventory moves (14), crafting (19), zone search (23), teleport (24: a kick asking for a
+reconnect, then the connection closes and the next sign-in of that player joins the other zone), respawn (26)
+and position (5, passed on to the zone's other players). A refused action gets the block and the item counts
+as the server has them. Scripted players and creatures walk about, the day passes and the weather turns. Each zone keeps its changed blocks for the run.
 
 Every frame received and sent is appended to the --log file (mode 0600) as one JSON line, {"id", "payload"}
 for a received frame and {"sent", "payload"} for a sent one; the first message's session token reads
