@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 namespace ax::platform {
@@ -403,10 +405,18 @@ std::string executablePath()
             return {};
         if (size_t(length) < buffer.size()) {
             buffer.resize(size_t(length));
-            return buffer;
+            return executablePathFromLink(std::move(buffer));
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string executablePathFromLink(std::string link)
+{
+    constexpr std::string_view kDeletedMark = " (deleted)";
+    if (link.size() > kDeletedMark.size() && link.ends_with(kDeletedMark))
+        link.resize(link.size() - kDeletedMark.size());
+    return link;
 }
 
 std::string executableStem()

@@ -69,6 +69,9 @@ bool writeFileAtomically(std::string_view path, const void* bytes, size_t size);
 void removeStaleTemporaries(std::string_view path);
 
 std::string executablePath();
+// The path that the text of the /proc/self/exe link names: the kernel marks a file replaced or removed
+// while the program runs (an upgrade in place) with " (deleted)" after its path.
+std::string executablePathFromLink(std::string link);
 // The executable's file name up to its last '.', or the whole name when it has none.
 std::string executableStem();
 std::string currentDirectory();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/Log.h"
+#include "platform/linux/LinuxFile.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace platform = ax::platform;
@@ -59,6 +60,25 @@ TEST(LinuxPlatform, ConsoleWriteLeavesTheThreadsSignalMaskAsItWas)
     sigset_t after;
     pthread_sigmask(SIG_SETMASK, nullptr, &after);
     EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+}
+
+// Replaced in place by an upgrade while running, the program still names its settings and key folders
+// after its own file.
+TEST(LinuxPlatform, AnExecutableReplacedWhileRunningKeepsItsPath)
+{
+    const struct {
+        const char* link;
+        const char* path;
+    } cases[] = {
+        {"/opt/game/kelvor", "/opt/game/kelvor"},
+        {"/opt/game/kelvor (deleted)", "/opt/game/kelvor"},
+        {"/opt/my (deleted) game/kelvor", "/opt/my (deleted) game/kelvor"},
+        {" (deleted)", " (deleted)"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::executablePathFromLink(c.link), c.path) << c.link;
+    EXPECT_EQ(platform::executableStem(), "engine_platform_tests");
 }
 
 TEST(LinuxPlatform, ThreadNameIsCutToTheFifteenBytesTheKernelKeeps)
