@@ -504,14 +504,16 @@ class Session:
         self.answered_after(count, 23)
         count = len(self.servers.game_log())
 
-        # The icons fly into their ring; one is touched once it sits highlighted under the pointer.
+        # The icons fly into their ring, and the panel highlights the one nearest the pointer as it polls the
+        # pointer's place: a touch activates the highlighted icon, so each touch comes a while after the move.
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, *map(str, TUNDRA_ICON))
+
         def touched():
-            self.window.xdotool("mousemove", "--sync", "--window", self.window.id, str(TUNDRA_ICON[0] + 1),
-                                str(TUNDRA_ICON[1]))
+            time.sleep(2.0)
+            self.shot("16-teleport-panel")
             self.window.click(*TUNDRA_ICON)
             return any(line.get("id") == 24 for line in self.servers.game_log()[count:])
-        self.shot("16-teleport-panel")
-        wait_until(touched, pause=2.0)
+        wait_until(touched, pause=0.5)
         asked = self.sent_after(count, 24)
         if not self.check(asked == ["fake-tundra"], "clicking the second zone's icon asks for it (message 24 %s)"
                           % asked):
