@@ -77,7 +77,11 @@ BaseBlock::~BaseBlock()
 
 Item* BaseBlock::lookUp(uint16_t code)
 {
-    GameConfig* config = GameConfig::getCurrent();
+    return lookUpIn(GameConfig::getCurrent(), code);
+}
+
+Item* BaseBlock::lookUpIn(GameConfig* config, uint16_t code)
+{
     if (!config)
         return nullptr;
     Item* item = config->getItem(code);
@@ -97,10 +101,14 @@ void BaseBlock::setFromBlockData(const ax::ValueVector& data, size_t cell)
     front = uint16_t(third & 0xFFFF);
     frontMod = uint8_t((third >> 16) & 0x1F);
     natural = third < kUserPlacedFrontMark;
-    baseItem = lookUp(base);
-    liquidItem = lookUp(liquid);
-    refreshBack();
-    refreshFront();
+    // One configuration serves the four lookups of the cell.
+    GameConfig* config = GameConfig::getCurrent();
+    baseItem = lookUpIn(config, base);
+    liquidItem = lookUpIn(config, liquid);
+    resolveBack(config);
+    applyResolvedBack();
+    resolveFront(config);
+    applyResolvedFront();
 }
 
 Item* BaseBlock::resolveVariant(Item* item, uint8_t mod)
@@ -119,12 +127,16 @@ Item* BaseBlock::resolveVariant(Item* item, uint8_t mod)
 
 void BaseBlock::refreshBack()
 {
-    Item* effective = resolveVariant(lookUp(back), backMod);
-    if (effective) {
+    resolveBack(GameConfig::getCurrent());
+    applyResolvedBack();
+}
+
+void BaseBlock::resolveBack(GameConfig* config)
+{
+    if (Item* effective = resolveVariant(lookUpIn(config, back), backMod)) {
         back = effective->code;
         backItem = effective;
     }
-    applyResolvedBack();
 }
 
 void BaseBlock::applyResolvedBack()
@@ -137,12 +149,16 @@ void BaseBlock::applyResolvedBack()
 
 void BaseBlock::refreshFront()
 {
-    Item* effective = resolveVariant(lookUp(front), frontMod);
-    if (effective) {
+    resolveFront(GameConfig::getCurrent());
+    applyResolvedFront();
+}
+
+void BaseBlock::resolveFront(GameConfig* config)
+{
+    if (Item* effective = resolveVariant(lookUpIn(config, front), frontMod)) {
         front = effective->code;
         frontItem = effective;
     }
-    applyResolvedFront();
 }
 
 void BaseBlock::applyResolvedFront()

@@ -22,6 +22,7 @@ class Node;
 
 namespace kelvor {
 
+class GameConfig;
 class Physical;
 class WorldZone;
 
@@ -157,8 +158,11 @@ private:
     BaseBlock(WorldZone* zone, int16_t x, int16_t y);
 
     static Item* lookUp(uint16_t code);
+    static Item* lookUpIn(GameConfig* config, uint16_t code);
     // The item a back or front layer shows for its code and mod.
     static Item* resolveVariant(Item* item, uint8_t mod);
+    void resolveBack(GameConfig* config);
+    void resolveFront(GameConfig* config);
     void applyResolvedBack();
     void applyResolvedFront();
     void computeMasks(const std::array<BaseBlock*, 8>& neighbours);

@@ -1,10 +1,12 @@
 #include "world/BlockPayload.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/Log.h"
 #include "render/WorldRenderer.h"
 #include "world/BaseBlock.h"
+#include "world/WorldChunk.h"
 #include "world/WorldZone.h"
 
 namespace kelvor {
@@ -26,6 +28,25 @@ bool inBlockRange(int64_t value)
 
 }
 
+int64_t BlockPayload::applyRun(WorldZone* zone, WorldRenderer* renderer, const ax::ValueVector& words, int32_t x,
+    int32_t y, int64_t cells, size_t firstCell)
+{
+    WorldChunk* chunk = zone->getChunkOfBlock(x, y, true);
+    if (!chunk)
+        return 1;
+    // The cells up to the chunk's right edge, or the zone's, lie side by side in the chunk.
+    const int32_t column = x - chunk->getOriginX();
+    const int64_t run = std::min({cells, int64_t(zone->getChunkWidth() - column), int64_t(zone->getWidth() - x)});
+    BaseBlock* const* blocks = chunk->getBlocks() + (column + (y - chunk->getOriginY()) * zone->getChunkWidth());
+    for (int64_t i = 0; i < run; ++i) {
+        BaseBlock* block = blocks[i];
+        block->setFromBlockData(words, firstCell + size_t(i));
+        if (renderer && renderer->isBlockVisible(block))
+            renderer->queueBlockRender(block);
+    }
+    return run;
+}
+
 bool BlockPayload::apply(WorldZone* zone, const ax::ValueVector& element)
 {
     if (element.size() < 5 || !isInteger(element[0]) || !isInteger(element[1]) || !isInteger(element[2]) ||
@@ -44,15 +65,10 @@ bool BlockPayload::apply(WorldZone* zone, const ax::ValueVector& element)
         return false;
     }
     WorldRenderer* renderer = zone->getWorldRenderer();
-    size_t cell = 0;
     for (int64_t row = 0; row < h; ++row) {
-        for (int64_t column = 0; column < w; ++column, ++cell) {
-            BaseBlock* block = zone->getBlock(int32_t(x + column), int32_t(y + row), true);
-            if (!block)
-                continue;
-            block->setFromBlockData(words, cell);
-            if (renderer && renderer->isBlockVisible(block))
-                renderer->queueBlockRender(block);
+        for (int64_t column = 0; column < w;) {
+            const size_t cell = size_t(row * w + column);
+            column += applyRun(zone, renderer, words, int32_t(x + column), int32_t(y + row), w - column, cell);
         }
     }
     zone->clearChunkRequest(int32_t(x), int32_t(y));

@@ -467,21 +467,20 @@ void WorldZone::releaseContainers()
 
 BaseBlock* WorldZone::getBlock(int32_t x, int32_t y, bool create)
 {
-    if (x < 0 || y < 0 || x >= width || y >= height)
+    WorldChunk* chunk = getChunkOfBlock(x, y, create);
+    if (!chunk)
         return nullptr;
-    if (cachedChunk) {
-        const auto column = uint32_t(x - cachedChunk->getOriginX());
-        const auto row = uint32_t(y - cachedChunk->getOriginY());
-        if (column < uint32_t(chunkWidth) && row < uint32_t(chunkHeight))
-            return cachedChunk->getBlockAt(column + row * uint32_t(chunkWidth));
-    }
+    return chunk->getBlockAt(uint32_t(x - chunk->getOriginX()) + uint32_t(y - chunk->getOriginY()) * uint32_t(chunkWidth));
+}
+
+WorldChunk* WorldZone::getChunkOfBlock(int32_t x, int32_t y, bool create)
+{
+    if (WorldChunk* chunk = loadedChunkOf(x, y))
+        return chunk;
+    if (!create || x < 0 || y < 0 || x >= width || y >= height)
+        return nullptr;
     const int32_t chunkX = x / chunkWidth;
     const int32_t chunkY = y / chunkHeight;
-    const int32_t index = chunkX + chunksAcross * chunkY;
-    if (const auto found = chunkIndex.find(index); found != chunkIndex.end())
-        return blockInChunk(found->second, x, y);
-    if (!create)
-        return nullptr;
     WorldChunk* chunk = nullptr;
     if (pool.empty()) {
         chunk = WorldChunk::create(this, int16_t(chunkX), int16_t(chunkY), uint32_t(blocksPerChunk));
@@ -492,8 +491,9 @@ BaseBlock* WorldZone::getBlock(int32_t x, int32_t y, bool create)
         pool.erase(pool.size() - 1);
         chunk->reset(int16_t(chunkX), int16_t(chunkY));
     }
-    chunkIndex[index] = chunk;
-    return blockInChunk(chunk, x, y);
+    chunkIndex[chunkX + chunksAcross * chunkY] = chunk;
+    cachedChunk = chunk;
+    return chunk;
 }
 
 std::array<BaseBlock*, 8> WorldZone::getNeighbourBlocks(int32_t x, int32_t y)
@@ -527,12 +527,6 @@ WorldChunk* WorldZone::loadedChunkOf(int32_t x, int32_t y)
         return nullptr;
     cachedChunk = found->second;
     return cachedChunk;
-}
-
-BaseBlock* WorldZone::blockInChunk(WorldChunk* chunk, int32_t x, int32_t y)
-{
-    cachedChunk = chunk;
-    return chunk->getBlock(x - chunk->getOriginX(), y - chunk->getOriginY());
 }
 
 WorldChunk* WorldZone::getChunk(int32_t index) const

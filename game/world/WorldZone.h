@@ -84,6 +84,9 @@ public:
 
     // Blocks and chunks.
     BaseBlock* getBlock(int32_t x, int32_t y, bool create);
+    // The chunk holding block (x, y); with the create flag an unloaded one comes from the pool. Null
+    // outside the zone.
+    WorldChunk* getChunkOfBlock(int32_t x, int32_t y, bool create);
     // The loaded neighbours of block (x, y) in neighbour order, null where none is loaded.
     std::array<BaseBlock*, 8> getNeighbourBlocks(int32_t x, int32_t y);
     void cleanupChunks();
@@ -210,7 +213,6 @@ private:
     void releaseContainers();
     void releaseLoadedChunks();
     void unloadChunk(size_t position);
-    BaseBlock* blockInChunk(WorldChunk* chunk, int32_t x, int32_t y);
     Entity* trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const;
     void turnBlockEntity(const ax::ValueMap& details);
     static bool releaseAndErase(tsl::robin_map<int32_t, Entity*>& map, int32_t id);
