@@ -695,6 +695,37 @@ TEST_F(WorldZoneTest, MalformedBlockElementsAreSkipped)
     EXPECT_EQ(zone->getBlock(255, 0, false)->getFront(), kBrick);
 }
 
+TEST_F(WorldZoneTest, ElementsAcrossChunksAndPastTheZoneGiveEachCellItsOwnWords)
+{
+    // Row-major cells; the code tells the cell's column and row apart.
+    auto codeOf = [](int32_t i, int32_t w) { return uint16_t((i % w + i / w) % 2 == 0 ? kBrick : kCrate); };
+    struct Case {
+        int32_t x, y, w, h;
+        const char* what;
+    } cases[] = {
+        {29, 30, 6, 5, "across four chunks"},
+        {-2, 3, 5, 2, "starting left of the zone"},
+        {253, 126, 5, 4, "past the right and bottom edges"},
+    };
+    for (const Case& c : cases) {
+        const int32_t w = c.w;
+        ASSERT_TRUE(kelvor::BlockPayload::apply(
+            zone, blocksElement(c.x, c.y, c.w, c.h, [&](int32_t i) { return front(codeOf(i, w)); })))
+            << c.what;
+        for (int32_t i = 0; i < c.w * c.h; ++i) {
+            const int32_t x = c.x + i % c.w;
+            const int32_t y = c.y + i / c.w;
+            BaseBlock* block = zone->getBlock(x, y, false);
+            if (x < 0 || y < 0 || x >= 256 || y >= 128) {
+                EXPECT_EQ(block, nullptr) << c.what;
+                continue;
+            }
+            ASSERT_NE(block, nullptr) << c.what << " at " << x << ", " << y;
+            EXPECT_EQ(block->getFront(), codeOf(i, c.w)) << c.what << " at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(WorldZoneTest, WhileThePlayerChangesZoneTheUpdateDoesNothing)
 {
     lookAtBlock(100, 60);
