@@ -11,9 +11,6 @@
 #include "base/Director.h"
 #include "base/events/EventDispatcher.h"
 #include "base/PoolManager.h"
-#include "platform/FileUtils.h"
-#include "renderer/ProgramManager.h"
-#include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "spine/EngineAtlasAttachmentLoader.h"
@@ -23,8 +20,7 @@
 #include "spine/runtime/Atlas.h"
 #include "spine/runtime/SkeletonData.h"
 #include "spine/runtime/SkeletonJson.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingRenderView.h"
+#include "support/RecordingStage.h"
 
 // One frame of N animated skeleton nodes: update, draw into the skeleton batch and render on the
 // recording device. Reports the heap allocations of a frame once the pools have grown.
@@ -40,14 +36,8 @@ std::string readFixture(const std::string& name)
 
 void SkeletonNodeFrame(benchmark::State& run)
 {
-    ax::test::RecordingDeviceScope device;
-    ax::Director* director = ax::Director::getInstance();
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
-    ax::test::CallLog log;
-    auto* view = new ax::test::RecordingRenderView(log, 1536, 864);
-    director->setRenderView(view);
-    view->release();
-    director->setProjection(ax::Director::Projection::_2D);
+    kelvor::bench::RecordingStage stage;
+    ax::Director* director = stage.director;
     {
         std::unique_ptr<spine::Atlas> atlas(spine::Atlas::create(readFixture("characters.atlas"), "", nullptr, false));
         auto* texture = new ax::Texture2D();
@@ -91,9 +81,6 @@ void SkeletonNodeFrame(benchmark::State& run)
         spine::SkeletonTwoColorBatch::destroyInstance();
         texture->release();
     }
-    ax::Director::destroyInstance();
-    ax::ProgramManager::destroyInstance();
-    ax::ProgramStateRegistry::destroyInstance();
 }
 BENCHMARK(SkeletonNodeFrame)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -6,15 +6,11 @@
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/PoolManager.h"
-#include "platform/FileUtils.h"
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
-#include "renderer/ProgramManager.h"
-#include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingRenderView.h"
+#include "support/RecordingStage.h"
 
 // A 1536x864 screen of 80-point blocks in four masked layers, two sprites a block, drawn on the
 // recording device: the main thread's work outside the GL driver. The argument is the zoom in percent;
@@ -34,14 +30,8 @@ ax::Texture2D* whiteTexture()
 
 void BlockLayersFrame(benchmark::State& run, bool moving)
 {
-    ax::test::RecordingDeviceScope device;
-    ax::Director* director = ax::Director::getInstance();
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
-    ax::test::CallLog log;
-    auto* view = new ax::test::RecordingRenderView(log, 1536, 864);
-    director->setRenderView(view);
-    view->release();
-    director->setProjection(ax::Director::Projection::_2D);
+    kelvor::bench::RecordingStage stage;
+    ax::Director* director = stage.director;
     {
         ax::Texture2D* texture = whiteTexture();
         const float zoom = float(run.range(0)) / 100.0f;
@@ -87,9 +77,6 @@ void BlockLayersFrame(benchmark::State& run, bool moving)
         ax::PoolManager::getInstance()->getCurrentPool()->clear();
         texture->release();
     }
-    ax::Director::destroyInstance();
-    ax::ProgramManager::destroyInstance();
-    ax::ProgramStateRegistry::destroyInstance();
 }
 
 void BlockLayersStatic(benchmark::State& run)

@@ -9,14 +9,11 @@
 #include "base/Scene.h"
 #include "base/events/EventDispatcher.h"
 #include "platform/FileUtils.h"
-#include "renderer/ProgramManager.h"
-#include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
 #include "spine/SkeletonAnimation.h"
 #include "support/JsonValues.h"
 #include "support/QuietLog.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingRenderView.h"
+#include "support/RecordingStage.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/SpineManager.h"
@@ -38,15 +35,9 @@ constexpr const char* kAppearance = R"({"h*": "402010", "h": 1, "t": 2, "c*": "d
 void AnimatedHumansFrame(benchmark::State& run)
 {
     kelvor::bench::QuietLog quiet;
-    ax::test::RecordingDeviceScope device;
-    ax::Director* director = ax::Director::getInstance();
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
+    kelvor::bench::RecordingStage stage;
+    ax::Director* director = stage.director;
     ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
-    ax::test::CallLog log;
-    auto* view = new ax::test::RecordingRenderView(log, 1536, 864);
-    director->setRenderView(view);
-    view->release();
-    director->setProjection(ax::Director::Projection::_2D);
     {
         ax::Value section;
         ax::Value appearance;
@@ -99,9 +90,6 @@ void AnimatedHumansFrame(benchmark::State& run)
         config->release();
         kelvor::SpineManager::destroyInstance();
     }
-    ax::Director::destroyInstance();
-    ax::ProgramManager::destroyInstance();
-    ax::ProgramStateRegistry::destroyInstance();
 }
 BENCHMARK(AnimatedHumansFrame)->Arg(200)->Unit(benchmark::kMicrosecond);
 

@@ -1,15 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-#include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "base/PoolManager.h"
 #include "platform/FileUtils.h"
-#include "renderer/ProgramManager.h"
-#include "renderer/ProgramStateRegistry.h"
 #include "renderer/Renderer.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingRenderView.h"
+#include "support/RecordingStage.h"
 #include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
 #include "world/physics/PhysicsDebugNode.h"
@@ -21,15 +16,9 @@ namespace {
 
 void PhysicsDebugFrame(benchmark::State& run)
 {
-    ax::test::RecordingDeviceScope device;
-    ax::Director* director = ax::Director::getInstance();
-    ax::FileUtils::getInstance()->addSearchPath(KELVOR_CONTENT_DIR "shaders");
-    ax::test::CallLog log;
-    auto* view = new ax::test::RecordingRenderView(log, 1536, 864);
-    director->setRenderView(view);
-    view->release();
-    director->setProjection(ax::Director::Projection::_2D);
     {
+        kelvor::bench::RecordingStage stage;
+        ax::Director* director = stage.director;
         kelvor::ChipmunkSpace* space = kelvor::ChipmunkSpace::create();
         space->retain();
         kelvor::ChipmunkSpace::setCurrent(space);
@@ -78,10 +67,6 @@ void PhysicsDebugFrame(benchmark::State& run)
         kelvor::ChipmunkSpace::setCurrent(nullptr);
         space->release();
     }
-    ax::PoolManager::getInstance()->getCurrentPool()->clear();
-    ax::Director::destroyInstance();
-    ax::ProgramManager::destroyInstance();
-    ax::ProgramStateRegistry::destroyInstance();
     ax::FileUtils::destroyInstance();
 }
 
