@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
 #include "render/WorldRenderer.h"
@@ -79,6 +80,7 @@ void BM_DecodeChunkWithMasks(benchmark::State& state)
     std::vector<kelvor::BaseBlock*> blocks;
     for (int32_t i = 0; i < 1024; ++i)
         blocks.push_back(world.zone->getBlock(96 + i % 32, 32 + i / 32, false));
+    const uint64_t allocationsBefore = ax::bench::allocationCount();
     for (auto _ : state) {
         kelvor::BlockPayload::apply(world.zone, element);
         for (kelvor::BaseBlock* block : blocks)
@@ -86,6 +88,8 @@ void BM_DecodeChunkWithMasks(benchmark::State& state)
         world.zone->getWorldRenderer()->clearRedrawQueue();
         benchmark::DoNotOptimize(blocks.back()->getFrontMask());
     }
+    state.counters["allocations_per_chunk"] =
+        double(ax::bench::allocationCount() - allocationsBefore) / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.SetLabel("per chunk of 32 x 32");
 }
