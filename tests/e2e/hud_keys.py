@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Plays the real client against the fake servers on an X server of its own and drives the zone's keys with
 xdotool: the digit keys move the hotbar's highlighted slot; free movement ('[') with D held moves the player,
-so the ground under the camera moves on screen; Escape opens the game menu over the world and closes it again. Screenshots of each step stay in the
+so the ground under the camera moves on screen; '.' shows the white outlines of the physics shapes and hides them;
+Escape opens the game menu over the world and closes it again. Screenshots of each step stay in the
 artefact folder. Exits 0 when every check passed, 1 otherwise.
 
 Usage: hud_keys.py --client PATH --artefacts DIR"""
@@ -31,6 +32,7 @@ class KeysSession(Session):
             return
         self.hotbar()
         self.walk()
+        self.debug_keys()
         self.game_menu()
         self.quit()
 
@@ -69,6 +71,24 @@ class KeysSession(Session):
         moved = sum(1 for y in range(band[1], band[1] + band[3], 4) for x in range(0, band[2], 4)
                     if before.pixel(x, y) != after.pixel(x, y))
         self.check(moved > 100, "holding D in free movement moves the player and the view with it")
+
+    @staticmethod
+    def white_pixels(shot):
+        """Near-white pixels over the ground left of the hotbar, every other one."""
+        return sum(1 for y in range(450, shot.height - 100, 2) for x in range(0, shot.width - 160, 2)
+                   if min(shot.pixel(x, y)) > 235)
+
+    def debug_keys(self):
+        """'.' draws the collision shapes' white outlines over the blocks and hides them again."""
+        self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
+        plain = self.white_pixels(self.shot("keys-4-debug-hidden"))
+        self.keys("key", "period")
+        self.check(wait_until(lambda: self.white_pixels(self.shot("keys-4-debug-shown")) > plain + 500, pause=1.0),
+                   "'.' draws the white outlines of the physics shapes over the blocks")
+        self.keys("key", "period")
+        self.check(wait_until(lambda: self.white_pixels(self.shot("keys-4-debug-hidden-again")) < plain + 100,
+                              pause=1.0),
+                   "a second '.' hides them again")
 
     def game_menu(self):
         closed = self.shot("keys-4-menu-closed")
