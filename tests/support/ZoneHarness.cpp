@@ -54,7 +54,9 @@ void ZoneHarness::SetUp()
     installView(ax::Director::Projection::_2D, kWindowWidth, kWindowHeight);
     registerAssets();
     TcpClient::setMessageSink(&sink);
-    config = GameConfig::create(loadGameFixture());
+    ax::ValueMap gameSection = loadGameFixture();
+    editGameSection(gameSection);
+    config = GameConfig::create(gameSection);
     ASSERT_NE(config, nullptr);
     config->retain();
     player = Player::create(nullptr);

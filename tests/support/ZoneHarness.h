@@ -53,6 +53,8 @@ protected:
     void TearDown() override;
     // Runs once the director and its view exist, before the configuration resolves its sprite frames.
     virtual void registerAssets() {}
+    // Changes the fixture game section before the configuration is made from it.
+    virtual void editGameSection(ax::ValueMap&) {}
 
     static ax::ValueMap zoneSection(int32_t width, int32_t height, int32_t chunkWidth, int32_t chunkHeight);
     // Words of a cell with the given front code over earth, natural.

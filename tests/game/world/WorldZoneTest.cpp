@@ -811,6 +811,24 @@ TEST_F(WorldZoneTest, OtherPlayersJoinAndLeaveThePlayerMap)
     director->getEventDispatcher()->removeEventListener(exitListener);
 }
 
+// A configuration without the players' kind: their entities are plain framed ones.
+class WorldZoneWithoutPlayerKindTest : public kelvor::test::ZoneHarness {
+protected:
+    void editGameSection(ax::ValueMap& section) override { section.at("entities").asValueMap().erase("avatar"); }
+};
+
+TEST_F(WorldZoneWithoutPlayerKindTest, APlayerThatIsNoAvatarStillLeavesThePlayerMap)
+{
+    EventCounter exits(director->getEventDispatcher(), "playerDidExit");
+    kelvor::Entity* stranger = zone->addEntity(41, 0, "Rowan", {});
+    ASSERT_NE(stranger, nullptr);
+    ASSERT_FALSE(stranger->isAvatar());
+    EXPECT_EQ(zone->getOtherPlayerCount(), 1);
+    zone->removeEntity(41, false);
+    EXPECT_EQ(zone->getOtherPlayerCount(), 0);
+    EXPECT_EQ(exits.count, 1);
+}
+
 TEST_F(WorldZoneTest, ANewEntityTurnsTheBlockEntityItNamesToFaceAnother)
 {
     constexpr int32_t kFallingBlock = 20;
