@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "2d/LayerColor.h"
-#include "MaskedDrawFixture.h"
+#include "GLZoneFixture.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
-#include "shell/AudioManager.h"
-#include "support/FakeClock.h"
-#include "support/GameFixture.h"
-#include "world/BlockPayload.h"
-#include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 
@@ -20,28 +15,14 @@ constexpr uint16_t kLamp = 700;
 
 // The light map drawn over a white scene in the 64 × 64 window, at zoom 0.1 so a block covers 8 pixels:
 // the view shows blocks 26 to 33 across, a lamp of light 8 shines from block (24, 30) left of it.
-class LightmapperDrawTest : public MaskedDrawFixture {
+class LightmapperDrawTest : public GLZoneFixture {
 protected:
     void SetUp() override
     {
-        MaskedDrawFixture::SetUp();
-        config = GameConfig::create(loadGameFixture());
-        ASSERT_NE(config, nullptr);
-        config->retain();
-        player = Player::create(nullptr);
-        player->retain();
-        zone = WorldZone::create(nullptr);
-        zone->retain();
-        zone->setClock(&clock);
-        zone->setUp();
-        ax::ValueMap section;
-        section["id"] = ax::Value("z0123abcd99");
-        section["size"] = ax::Value(ax::ValueVector{ax::Value(64), ax::Value(64)});
-        section["chunk_size"] = ax::Value(ax::ValueVector{ax::Value(32), ax::Value(32)});
-        ASSERT_TRUE(zone->configure(section));
-        zone->enter();
-        for (int32_t chunk = 0; chunk < zone->getChunkCount(); ++chunk)
-            feed(chunk % 2 * 32, chunk / 2 * 32, 32, 32, kEarth);
+        GLZoneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        fillChunks(kEarth);
         feed(24, 30, 1, 1, kLamp);
         renderer()->setZoom(0.1f);
         // The camera looks 64 points above the player: centre the view on block (30, 30).
@@ -60,27 +41,7 @@ protected:
     void TearDown() override
     {
         lightmapper->release();
-        zone->leave();
-        zone->release();
-        player->release();
-        config->release();
-        // Its music fade runs on this test's director.
-        AudioManager::destroyInstance();
-        MaskedDrawFixture::TearDown();
-    }
-
-    WorldRenderer* renderer() const { return zone->getWorldRenderer(); }
-
-    void feed(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t code)
-    {
-        ax::ValueVector words;
-        for (int32_t i = 0; i < w * h; ++i) {
-            words.emplace_back(2);
-            words.emplace_back(0);
-            words.emplace_back(int64_t(code));
-        }
-        ASSERT_TRUE(BlockPayload::apply(zone, ax::ValueVector{ax::Value(x), ax::Value(y), ax::Value(w), ax::Value(h),
-            ax::Value(std::move(words))}));
+        GLZoneFixture::TearDown();
     }
 
     // The pixel at the centre of block (x, y).
@@ -96,10 +57,6 @@ protected:
         drawFrame();
     }
 
-    ax::test::FakeClock clock;
-    GameConfig* config = nullptr;
-    Player* player = nullptr;
-    WorldZone* zone = nullptr;
     Lightmapper* lightmapper = nullptr;
 };
 

@@ -3,16 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "MaskedDrawFixture.h"
+#include "GLZoneFixture.h"
 #include "gui/GameGui.h"
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
-#include "shell/AudioManager.h"
-#include "support/FakeClock.h"
-#include "support/GameFixture.h"
 #include "world/BaseBlock.h"
-#include "world/BlockPayload.h"
-#include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/physics/ChipmunkSpace.h"
@@ -29,28 +24,14 @@ constexpr float kBallRadius = 24.0f;
 // The zone drawn in the 64 × 64 window at zoom 0.25, so a block covers 20 pixels: earth at block (30, 30)
 // in the middle of the view with its collision box, a ball of radius 24 (6 pixels) centred on the block
 // above. Everything but the world's layers is hidden, so the debug drawing alone reaches the screen.
-class PhysicsDebugLayerTest : public MaskedDrawFixture {
+class PhysicsDebugLayerTest : public GLZoneFixture {
 protected:
     void SetUp() override
     {
-        MaskedDrawFixture::SetUp();
-        config = GameConfig::create(loadGameFixture());
-        ASSERT_NE(config, nullptr);
-        config->retain();
-        player = Player::create(nullptr);
-        player->retain();
-        zone = WorldZone::create(nullptr);
-        zone->retain();
-        zone->setClock(&clock);
-        zone->setUp();
-        ax::ValueMap section;
-        section["id"] = ax::Value("z0123abcd99");
-        section["size"] = ax::Value(ax::ValueVector{ax::Value(64), ax::Value(64)});
-        section["chunk_size"] = ax::Value(ax::ValueVector{ax::Value(32), ax::Value(32)});
-        ASSERT_TRUE(zone->configure(section));
-        zone->enter();
-        for (int32_t chunk = 0; chunk < zone->getChunkCount(); ++chunk)
-            feed(chunk % 2 * 32, chunk / 2 * 32, 32, 32, 0);
+        GLZoneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        fillChunks(0);
         feed(kBlockX, kBlockY, 1, 1, kEarth);
         zone->getBlock(kBlockX, kBlockY, false)->updatePhysics();
         ball = Physical::create(nullptr);
@@ -77,27 +58,7 @@ protected:
             zone->getSpace()->remove(ball);
         ball->release();
         zone->removeFromParent();
-        zone->leave();
-        zone->release();
-        player->release();
-        config->release();
-        // Its music fade runs on this test's director.
-        AudioManager::destroyInstance();
-        MaskedDrawFixture::TearDown();
-    }
-
-    WorldRenderer* renderer() const { return zone->getWorldRenderer(); }
-
-    void feed(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t code)
-    {
-        ax::ValueVector words;
-        for (int32_t i = 0; i < w * h; ++i) {
-            words.emplace_back(2);
-            words.emplace_back(0);
-            words.emplace_back(int64_t(code));
-        }
-        ASSERT_TRUE(BlockPayload::apply(zone, ax::ValueVector{ax::Value(x), ax::Value(y), ax::Value(w), ax::Value(h),
-            ax::Value(std::move(words))}));
+        GLZoneFixture::TearDown();
     }
 
     ax::Vec2 screen(const ax::Vec2& world) const { return renderer()->worldToScreen(world); }
@@ -127,10 +88,6 @@ protected:
         return false;
     }
 
-    ax::test::FakeClock clock;
-    GameConfig* config = nullptr;
-    Player* player = nullptr;
-    WorldZone* zone = nullptr;
     Physical* ball = nullptr;
 };
 
