@@ -393,6 +393,11 @@ void BaseBlock::updateNeighbours()
 
 void BaseBlock::updateLiquid(bool recurse)
 {
+    // A dry cell that draws nothing has only its levels to clear.
+    if (liquid == 0 && !recurse && drawsNoLiquid()) {
+        liquidLevels = 0;
+        return;
+    }
     if (liquid == 0 && !recurse) {
         updateLiquidFrom(nullptr, nullptr, nullptr, nullptr, false);
         return;
@@ -417,8 +422,7 @@ void BaseBlock::updateLiquidFrom(BaseBlock* up, BaseBlock* right, BaseBlock* dow
     }
     if (!zone)
         return;
-    // Without liquid to show the renderer would only take away liquid sprites, and there are none.
-    if ((!liquidItem || liquidMod == 0) && sprites.empty() && extraNodes.empty())
+    if (drawsNoLiquid())
         return;
     if (WorldRenderer* renderer = zone->getWorldRenderer())
         renderer->renderLiquid(this);

@@ -167,6 +167,8 @@ private:
     void applyResolvedFront();
     void computeMasks(const std::array<BaseBlock*, 8>& neighbours);
     void updateLiquidFrom(BaseBlock* up, BaseBlock* right, BaseBlock* down, BaseBlock* left, bool recurse);
+    // Without liquid to show and without nodes the renderer would only take away liquid sprites it lacks.
+    bool drawsNoLiquid() const { return (!liquidItem || liquidMod == 0) && sprites.empty() && extraNodes.empty(); }
     void trimDiagonalFrontMask();
     void releasePhysical();
     BaseBlock* neighbourAt(int32_t dx, int32_t dy) const;
