@@ -1067,21 +1067,24 @@ void WorldRenderer::followPhysicsBodies(float dt)
     ChipmunkSpace* space = zone ? zone->getSpace() : nullptr;
     if (!space)
         return;
-    for (ChipmunkBody* body : space->getBodies()) {
-        if (body->getType() == ChipmunkBody::STATIC)
-            continue;
-        const cpVect point = body->getPosition();
-        if (auto* entity = dynamic_cast<Entity*>(body->getOwner())) {
-            const ax::Size size = entity->getContentSize();
-            const float margin = std::max(size.width, size.height);
-            ax::Rect near = visibleWorldRect;
-            near.origin -= ax::Vec2(margin, margin);
-            near.size = ax::Size(near.size.width + 2 * margin, near.size.height + 2 * margin);
-            entity->updatePosition(dt, near.containsPoint(ax::Vec2(float(point.x), float(point.y))));
-        } else if (auto* node = dynamic_cast<ax::Node*>(body->getOwner())) {
-            node->setPosition(ax::Vec2(float(point.x), float(point.y)));
-            node->setRotation(body->getAngle() * 57.29578f);
-        }
+    space->eachBody([this, dt](ChipmunkBody* body) { followBody(body, dt); });
+}
+
+void WorldRenderer::followBody(ChipmunkBody* body, float dt)
+{
+    if (body->getType() == ChipmunkBody::STATIC)
+        return;
+    const cpVect point = body->getPosition();
+    if (auto* entity = dynamic_cast<Entity*>(body->getOwner())) {
+        const ax::Size size = entity->getContentSize();
+        const float margin = std::max(size.width, size.height);
+        ax::Rect near = visibleWorldRect;
+        near.origin -= ax::Vec2(margin, margin);
+        near.size = ax::Size(near.size.width + 2 * margin, near.size.height + 2 * margin);
+        entity->updatePosition(dt, near.containsPoint(ax::Vec2(float(point.x), float(point.y))));
+    } else if (auto* node = dynamic_cast<ax::Node*>(body->getOwner())) {
+        node->setPosition(ax::Vec2(float(point.x), float(point.y)));
+        node->setRotation(body->getAngle() * 57.29578f);
     }
 }
 

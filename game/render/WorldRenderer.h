@@ -30,6 +30,7 @@ namespace kelvor {
 
 class BaseBlock;
 class CavernRenderer;
+class ChipmunkBody;
 class Debris;
 class Lightmapper;
 class Emitter;
@@ -194,6 +195,7 @@ private:
     void runTicks();
     // Moves the nodes of the space's moving bodies: entities follow their targets, smoothly while near the view.
     void followPhysicsBodies(float dt);
+    void followBody(ChipmunkBody* body, float dt);
     void forEachBackdrop(const std::function<void(Parallaxer*)>& action) const;
     void buildCornerTables();
     void drainRedrawQueue();

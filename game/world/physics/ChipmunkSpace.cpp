@@ -253,14 +253,13 @@ void ChipmunkSpace::separateTrampoline(cpArbiter* arbiter, cpSpace*, cpDataPoint
 std::vector<ChipmunkBody*> ChipmunkSpace::getBodies()
 {
     std::vector<ChipmunkBody*> bodies;
-    cpSpaceEachBody(
-        space,
-        [](cpBody* body, void* data) {
-            if (ChipmunkBody* wrapper = ChipmunkBody::fromBody(body))
-                static_cast<std::vector<ChipmunkBody*>*>(data)->push_back(wrapper);
-        },
-        &bodies);
+    eachBody([&bodies](ChipmunkBody* body) { bodies.push_back(body); });
     return bodies;
+}
+
+ChipmunkBody* ChipmunkSpace::wrapperOf(cpBody* body)
+{
+    return ChipmunkBody::fromBody(body);
 }
 
 cpVect ChipmunkSpace::getGravity()

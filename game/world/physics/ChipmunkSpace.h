@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <chipmunk/chipmunk.h>
@@ -53,6 +54,10 @@ public:
         PostSolveFunction postSolve, SeparateFunction separate);
 
     std::vector<ChipmunkBody*> getBodies();
+    // Calls visit with every wrapped body, walking the space itself, so a frame's walk allocates nothing.
+    // The space is locked meanwhile: adding or removing goes through smartAdd and smartRemove.
+    template <typename Visit>
+    void eachBody(Visit&& visit);
     cpVect getGravity();
     void setGravity(cpVect gravity);
     void step(float seconds);
@@ -78,6 +83,7 @@ private:
 
     ChipmunkSpace() = default;
 
+    static ChipmunkBody* wrapperOf(cpBody* body);
     void detachLibraryObjects();
     void defer(bool adding, ChipmunkObject* object);
     static void flushPending(cpSpace* space, void* key, void* data);
@@ -93,5 +99,18 @@ private:
     // Retained until performed.
     std::vector<PendingOperation> pending;
 };
+
+template <typename Visit>
+void ChipmunkSpace::eachBody(Visit&& visit)
+{
+    using Visitor = std::remove_reference_t<Visit>;
+    cpSpaceEachBody(
+        space,
+        [](cpBody* body, void* data) {
+            if (ChipmunkBody* wrapper = wrapperOf(body))
+                (*static_cast<Visitor*>(data))(wrapper);
+        },
+        &visit);
+}
 
 }

@@ -217,6 +217,36 @@ TEST_F(PhysicsTest, RemovalDuringAStepWaitsForItsEndAndHappensOnce)
     EXPECT_TRUE(space->getChildren().contains(ball));
 }
 
+TEST_F(PhysicsTest, WalkingTheBodiesVisitsEachOnceAndDefersARemovalToTheWalksEnd)
+{
+    std::vector<Physical*> balls;
+    for (int i = 0; i < 3; ++i) {
+        Physical* ball = hold(Physical::create(nullptr));
+        ball->setCircle(5.0f, cpvzero);
+        ball->setPosition(cpv(100.0 * i, 0));
+        space->add(ball);
+        balls.push_back(ball);
+    }
+    std::vector<ChipmunkBody*> visited;
+    bool inSpaceDuringWalk = false;
+    space->eachBody([&](ChipmunkBody* body) {
+        visited.push_back(body);
+        if (body != balls[1]->getBody())
+            return;
+        // A body that takes itself out while the space is walked leaves once the walk is over.
+        ChipmunkBody* leaving = body;
+        space->smartRemove(balls[1]);
+        inSpaceDuringWalk = cpSpaceContainsBody(space->getSpace(), leaving->getBody());
+    });
+    EXPECT_EQ(visited.size(), 3u);
+    for (Physical* ball : {balls[0], balls[2]})
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), ball->getBody()), 1);
+    EXPECT_TRUE(inSpaceDuringWalk);
+    EXPECT_EQ(space->getPendingOperationCount(), 0u);
+    EXPECT_FALSE(space->getChildren().contains(balls[1]));
+    EXPECT_EQ(space->getBodies(), (std::vector<ChipmunkBody*>{balls[0]->getBody(), balls[2]->getBody()}));
+}
+
 TEST_F(PhysicsTest, AddThenRemoveWithinOneStepKeepsBothRequestsInOrder)
 {
     ballOnFloor();
