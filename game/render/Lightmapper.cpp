@@ -298,7 +298,7 @@ const Item* Lightmapper::playerLightItem() const
 void Lightmapper::computeLight(float dt)
 {
     updateLightRect();
-    blocks = zone->getBlocksInRect(lightRect);
+    zone->getBlocksInRect(lightRect, blocks);
     remakeGridIfResized();
     easeTints(dt);
     placeLightSprite();

@@ -787,7 +787,8 @@ void Player::useNearbyBlocks(double time)
     nextProximityCheck = time + kProximityInterval;
     const ax::Vec2 here(getPosition().x / kBlockSize, -getPosition().y / kBlockSize);
     const ax::Rect around(here.x - 5.0f, here.y - 5.0f, 10.0f, 10.0f);
-    for (BaseBlock* block : zone->getBlocksInRect(around)) {
+    zone->getBlocksInRect(around, nearbyBlocks);
+    for (BaseBlock* block : nearbyBlocks) {
         const Item* item = block->getFrontItem();
         if (!item || item->useProximity <= 0.0f)
             continue;

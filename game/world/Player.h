@@ -369,6 +369,8 @@ private:
     Item* stompItem = nullptr;
     double nextEmitTime = 0.0;
     double nextProximityCheck = 0.0;
+    // The blocks round the player at the latest check; kept for its storage.
+    std::vector<BaseBlock*> nearbyBlocks;
     bool walkStarted = false;
     // The avatar's last ground contact, on the zone's clock.
     double lastGroundTime = 0.0;

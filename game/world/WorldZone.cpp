@@ -612,11 +612,18 @@ ax::Vec2 WorldZone::getBottomRightVisibleBlock() const
 
 std::vector<BaseBlock*> WorldZone::getBlocksInRect(const ax::Rect& rect)
 {
+    std::vector<BaseBlock*> blocks;
+    getBlocksInRect(rect, blocks);
+    return blocks;
+}
+
+void WorldZone::getBlocksInRect(const ax::Rect& rect, std::vector<BaseBlock*>& blocks)
+{
+    blocks.clear();
     const ax::Rect clamped =
         ax_util::clampRectToBounds(rect, ax::Rect(0, 0, float(width), float(height)));
-    std::vector<BaseBlock*> blocks;
     if (clamped.size.width < 0 || clamped.size.height < 0)
-        return blocks;
+        return;
     blocks.reserve(size_t(std::ceil(clamped.size.width)) * size_t(std::ceil(clamped.size.height)));
     const auto top = int32_t(clamped.origin.y);
     const auto left = int32_t(clamped.origin.x);
@@ -626,7 +633,6 @@ std::vector<BaseBlock*> WorldZone::getBlocksInRect(const ax::Rect& rect)
         for (int32_t x = left; x <= right; ++x)
             if (BaseBlock* block = getBlock(x, y, false))
                 blocks.push_back(block);
-    return blocks;
 }
 
 BaseBlock* WorldZone::findCoveringBlock(int32_t x, int32_t y, BlockLayer layer, bool includeProtected)
@@ -935,7 +941,8 @@ void WorldZone::update(float dt)
         return;
     daylight = timeOfDay < 0.5f ? 2.0f * timeOfDay : 1.0f - 2.0f * (timeOfDay - 0.5f);
     const ax::Rect view = visibleBlockRect();
-    std::vector<int32_t> missing;
+    std::vector<int32_t>& missing = missingChunks;
+    missing.clear();
     collectMissingChunks(view, missing, false);
     if (!missing.empty()) {
         waitingForChunks = true;
@@ -1003,18 +1010,17 @@ void WorldZone::collectMissingChunks(const ax::Rect& view, std::vector<int32_t>&
         return;
     }
     // Steps of a chunk from the margin's start, and the margin's end itself, which a step can jump over.
-    auto positions = [](int32_t start, int32_t end, int32_t step) {
-        std::vector<int32_t> values;
+    auto eachPosition = [](int32_t start, int32_t end, int32_t step, auto&& visit) {
         for (int32_t value = start; value < end; value += step)
-            values.push_back(value);
-        values.push_back(end);
-        return values;
+            visit(value);
+        visit(end);
     };
-    const std::vector<int32_t> columns = positions(left - kPrefetchMargin, right + kPrefetchMargin, chunkWidth);
-    for (int32_t row : positions(top - kPrefetchMargin, bottom + kPrefetchMargin, chunkHeight))
-        for (int32_t column : columns)
+    eachPosition(top - kPrefetchMargin, bottom + kPrefetchMargin, chunkHeight, [&](int32_t row) {
+        eachPosition(left - kPrefetchMargin, right + kPrefetchMargin, chunkWidth, [&](int32_t column) {
             if (column >= 0 && row >= 0 && column < width && row < height)
                 note(column, row);
+        });
+    });
 }
 
 void WorldZone::requestChunks(const std::vector<int32_t>& missing)

@@ -98,6 +98,8 @@ public:
     ax::Vec2 getBottomRightVisibleBlock() const;
     // The rectangle is in blocks: origin at its top-left cell, y growing downwards.
     std::vector<BaseBlock*> getBlocksInRect(const ax::Rect& rect);
+    // The same into the caller's list (cleared first), which keeps its storage from call to call.
+    void getBlocksInRect(const ax::Rect& rect, std::vector<BaseBlock*>& blocks);
     BaseBlock* findCoveringBlock(int32_t x, int32_t y, BlockLayer layer, bool includeProtected);
 
     // Meta blocks.
@@ -275,6 +277,8 @@ private:
     std::map<int32_t, double> pendingRequests;
     std::vector<int32_t> releasedIndexes;
     double lastRequestTime = -1e9;
+    // The frame's missing chunks; kept so that its storage lasts from frame to frame.
+    std::vector<int32_t> missingChunks;
     double lastReleaseTime = -1e9;
     ax::RetainedVector<BaseBlock> physicsQueue;
 

@@ -241,6 +241,14 @@ TEST_F(WorldZoneTest, BlockLookupsByPointAndRectangleLoadNothing)
     EXPECT_EQ(zone->getBlocksInRect(ax::Rect(-10, -10, 12, 12)).size(), 9u);
     EXPECT_EQ(zone->getBlocksInRect(ax::Rect(30, 0, 4, 0)).size(), 2u);
     EXPECT_TRUE(zone->getBlocksInRect(ax::Rect(-20, -20, 5, 5)).empty());
+    // The caller's list is refilled, never appended to, also when the rectangle misses the zone.
+    std::vector<kelvor::BaseBlock*> blocks;
+    zone->getBlocksInRect(ax::Rect(4, 4, 2, 1), blocks);
+    EXPECT_EQ(blocks, zone->getBlocksInRect(ax::Rect(4, 4, 2, 1)));
+    zone->getBlocksInRect(ax::Rect(30, 0, 4, 0), blocks);
+    EXPECT_EQ(blocks.size(), 2u);
+    zone->getBlocksInRect(ax::Rect(-20, -20, 5, 5), blocks);
+    EXPECT_TRUE(blocks.empty());
     EXPECT_EQ(zone->getLoadedChunks().size(), 1u);
 }
 
