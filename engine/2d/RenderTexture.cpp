@@ -213,7 +213,7 @@ void RenderTexture::begin()
     group->init(getGlobalZOrder());
     renderer->addCommand(group);
     renderer->pushGroup(group->getRenderQueueID());
-    queueCallback(renderer, getGlobalZOrder(), [self = keptAlive()] { self->onBegin(); });
+    queueCallback(renderer, getGlobalZOrder(), [this] { onBegin(); })->keepAlive(this);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depth, int32_t stencil,
@@ -249,17 +249,10 @@ void RenderTexture::end()
 {
     Director* director = getDirector();
     Renderer* renderer = director->getRenderer();
-    queueCallback(renderer, getGlobalZOrder(), [self = keptAlive()] { self->onEnd(); });
+    queueCallback(renderer, getGlobalZOrder(), [this] { onEnd(); })->keepAlive(this);
     renderer->popGroup();
     director->popMatrix(Stack::PROJECTION);
     director->popMatrix(Stack::MODELVIEW);
-}
-
-std::shared_ptr<RenderTexture> RenderTexture::keptAlive()
-{
-    // The commands run at the next render, which the node's owner may not wait for.
-    retain();
-    return std::shared_ptr<RenderTexture>(this, [](RenderTexture* node) { node->release(); });
 }
 
 void RenderTexture::onBegin()

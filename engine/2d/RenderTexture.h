@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "base/Color.h"
 #include "base/math/Mat4.h"
@@ -66,8 +65,7 @@ public:
 protected:
     RenderTexture() = default;
 
-    // A reference for a queued command, released when the renderer drops the command.
-    std::shared_ptr<RenderTexture> keptAlive();
+    // Run by the queued commands, which keep the node alive until the renderer drops them.
     void onBegin();
     void onEnd();
     // Queues a clear of the colour texture to transparent black for the next render.

@@ -262,6 +262,7 @@ void Renderer::recyclePooledCommands()
 void Renderer::recycleCallback(CallbackCommand* command)
 {
     command->func = nullptr;
+    command->releaseKept();
     callbackCommandsPool.push_back(command);
 }
 

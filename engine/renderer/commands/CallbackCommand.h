@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/Object.h"
 #include "renderer/commands/RenderCommand.h"
 
 namespace ax {
@@ -10,6 +11,7 @@ namespace ax {
 class CallbackCommand : public RenderCommand {
 public:
     CallbackCommand() : RenderCommand(Type::CALLBACK_COMMAND) {}
+    ~CallbackCommand() override { releaseKept(); }
 
     void execute()
     {
@@ -17,7 +19,28 @@ public:
             func();
     }
 
+    // Retains the object until the renderer lets go of the command, whether it ran or not, so that a
+    // function capturing only a plain pointer stays small enough to be stored without an allocation.
+    void keepAlive(Object* object)
+    {
+        if (object)
+            object->retain();
+        releaseKept();
+        kept = object;
+    }
+
+    void releaseKept()
+    {
+        Object* object = kept;
+        kept = nullptr;
+        if (object)
+            object->release();
+    }
+
     std::function<void()> func;
+
+private:
+    Object* kept = nullptr;
 };
 
 }
