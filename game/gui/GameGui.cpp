@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -552,8 +554,11 @@ void GameGui::updateStatusTexts()
         const auto dx = int16_t(std::trunc(block.x - 0.5f * float(uint16_t(zone->getWidth()))));
         const auto dy = int16_t(std::trunc(block.y - line));
         const char* side = dx == 0 ? "center" : (dx > 0 ? "east" : "west");
-        depthLabel->setString(
-            fmt::format("{} {} {}{}m", std::abs(int32_t(dx)), side, dy > 0 ? ":down:" : ":up:", std::abs(int32_t(dy))));
+        // Formatted on the stack: the label is set every frame and keeps the text only when it changed.
+        fmt::memory_buffer text;
+        fmt::format_to(std::back_inserter(text), "{} {} {}{}m", std::abs(int32_t(dx)), side, dy > 0 ? ":down:" : ":up:",
+            std::abs(int32_t(dy)));
+        depthLabel->setString(std::string_view(text.data(), text.size()));
     }
     if (nameLabel && healthBar)
         healthBar->setPosition(
