@@ -140,9 +140,9 @@ void TcpClient::send(uint8_t messageId, const ax::ValueVector& arguments)
         messageSink->onMessage(messageId, arguments);
         return;
     }
-    std::vector<uint8_t> payload;
-    msgpack::packArray(payload, arguments);
-    sendRaw(messageId, payload);
+    sendPayload.clear();
+    msgpack::packArray(sendPayload, arguments);
+    sendRaw(messageId, sendPayload);
 }
 
 void TcpClient::sendValueAndList(uint8_t messageId, const ax::Value& value, const ax::ValueVector& list)

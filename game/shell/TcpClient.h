@@ -97,6 +97,8 @@ private:
     yasio::inet::io_transport* transport = nullptr;
     std::unique_ptr<uint8_t[]> receiveBuffer;
     std::unique_ptr<uint8_t[]> inflateBuffer;
+    // The latest message's payload, kept so that encoding one takes only the frame handed to the service.
+    std::vector<uint8_t> sendPayload;
     uint64_t buffered = 0;
     uint64_t decodedThisUpdate = 0;
     bool headerPending = false;

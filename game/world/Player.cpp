@@ -1085,11 +1085,17 @@ void Player::sendPosition()
 {
     const ax::Vec2 pos = getPosition();
     const ax::Vec2 vel = getVelocity();
-    ax::ValueVector message = {ax::Value(pos.x * kWireScale), ax::Value((pos.y + kBlockSize) * -kWireScale),
-        ax::Value(vel.x * kWireScale), ax::Value(vel.y * -kWireScale), ax::Value(int32_t(facing)),
-        ax::Value(aimPoint.x * kWireScale), ax::Value(aimPoint.y * -kWireScale),
-        ax::Value(int32_t(avatar->getCurrentAnimation()))};
-    send(kPositionMessage, message);
+    // Refilled in place: five messages a second need no list of their own.
+    positionMessage.clear();
+    positionMessage.emplace_back(pos.x * kWireScale);
+    positionMessage.emplace_back((pos.y + kBlockSize) * -kWireScale);
+    positionMessage.emplace_back(vel.x * kWireScale);
+    positionMessage.emplace_back(vel.y * -kWireScale);
+    positionMessage.emplace_back(int32_t(facing));
+    positionMessage.emplace_back(aimPoint.x * kWireScale);
+    positionMessage.emplace_back(aimPoint.y * -kWireScale);
+    positionMessage.emplace_back(int32_t(avatar->getCurrentAnimation()));
+    send(kPositionMessage, positionMessage);
 }
 
 void Player::send(uint8_t messageId, const ax::ValueVector& arguments) const

@@ -369,8 +369,9 @@ private:
     Item* stompItem = nullptr;
     double nextEmitTime = 0.0;
     double nextProximityCheck = 0.0;
-    // The blocks round the player at the latest check; kept for its storage.
+    // The blocks round the player at the latest check, and the latest position message; kept for their storage.
     std::vector<BaseBlock*> nearbyBlocks;
+    ax::ValueVector positionMessage;
     bool walkStarted = false;
     // The avatar's last ground contact, on the zone's clock.
     double lastGroundTime = 0.0;
