@@ -18,7 +18,7 @@ AppDelegate::~AppDelegate()
         gameManager->release();
 }
 
-void AppDelegate::initGraphicsContextAttributes()
+ax::GraphicsContextAttributes AppDelegate::windowAttributes()
 {
     ax::GraphicsContextAttributes attributes;
     attributes.redBits = 8;
@@ -32,7 +32,12 @@ void AppDelegate::initGraphicsContextAttributes()
     attributes.decorated = true;
     attributes.vsync = true;
     attributes.parentWindow = nullptr;
-    ax::RenderView::setGraphicsContextAttributes(attributes);
+    return attributes;
+}
+
+void AppDelegate::initGraphicsContextAttributes()
+{
+    ax::RenderView::setGraphicsContextAttributes(windowAttributes());
 }
 
 bool AppDelegate::onLaunch()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Application.h"
+#include "platform/RenderView.h"
 
 namespace kelvor {
 class GameManager;
@@ -11,6 +12,9 @@ class GameManager;
 class AppDelegate : public ax::Application {
 public:
     ~AppDelegate() override;
+
+    // The game window's context: RGBA8 with depth 24 and stencil 8, visible, decorated and paced by vsync.
+    static ax::GraphicsContextAttributes windowAttributes();
 
     void initGraphicsContextAttributes() override;
     bool onLaunch() override;

@@ -21,6 +21,7 @@
 #include "render/Debris.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
+#include "shell/AppDelegate.h"
 #include "shell/AssetManager.h"
 #include "shell/GameManager.h"
 #include "shell/commands/GameCommand.h"
@@ -165,15 +166,7 @@ private:
     {
         if (!std::getenv("ZONEFRAME_LOG"))
             ax::setLogSink(&quiet);
-        ax::GraphicsContextAttributes attributes;
-        attributes.redBits = 8;
-        attributes.greenBits = 8;
-        attributes.blueBits = 8;
-        attributes.alphaBits = 8;
-        attributes.depthBits = 24;
-        attributes.stencilBits = 8;
-        attributes.visible = true;
-        attributes.decorated = true;
+        ax::GraphicsContextAttributes attributes = AppDelegate::windowAttributes();
         attributes.vsync = false;
         ax::RenderView::setGraphicsContextAttributes(attributes);
         director = ax::Director::getInstance();
