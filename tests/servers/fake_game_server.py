@@ -22,10 +22,14 @@ Frames: a message id byte, the payload length as four little-endian bytes, a msg
 
 Scenario file: a JSON list of steps, each {"id": N, "payload": [...]} with optional "compressed" (by default
 true for the commands the client expects compressed: 2, 3 and 45) and "delay": seconds before it, or
-{"close": true} to drop the connection. JSON null is msgpack nil. tests/servers/scenarios/every-command.json
+{"close": true} to drop the connection. A step with "raw" (hex) instead of "payload" sends those bytes as the
+payload as they stand, so a scenario can hold what msgpack would refuse to pack. JSON null is msgpack nil. tests/servers/scenarios/every-command.json
 sends every server command once.
 
-Usage: fake_game_server.py [--port N] [--scenario FILE] [--log FILE] [--until-stdin-closes]"""
+With --hostile, after the zone's own arrival it sends the hostile frames of hostile_frames.py, one every half
+second, each followed by the notification "hostile frame sent: NAME".
+
+Usage: fake_game_server.py [--port N] [--scenario FILE] [--hostile] [--log FILE] [--until-stdin-closes]"""
 import argparse
 import json
 import math
@@ -41,6 +45,7 @@ import zlib
 import msgpack
 
 import game_world as world
+import hostile_frames
 import private_log
 
 HELLO, CONFIGURE, BLOCKS, POSITION, USE_ITEM, MINE, PLACE = 1, 2, 3, 5, 10, 11, 12
@@ -172,6 +177,13 @@ class Session(threading.Thread):
         self.server.record_sent(message_id, values)
         self.outgoing.put(frame(message_id, values, compressed))
 
+    def send_raw(self, message_id, payload, compressed):
+        """Queues a frame of payload bytes as they stand."""
+        self.server.record_sent(message_id, payload)
+        if compressed:
+            payload = zlib.compress(payload)
+        self.outgoing.put(bytes([message_id]) + struct.pack("<I", len(payload)) + payload)
+
     def send_all(self, messages):
         for message_id, values in messages:
             self.send(message_id, values)
@@ -252,7 +264,8 @@ class Session(threading.Thread):
             zone = self.player.zone
             settings = {"id": str(self.entity_id), "name": self.name, "admin": False}
             explored = self.player.explored.get(zone.id, set())
-            self.send(CONFIGURE, [self.entity_id, settings, world.GAME, zone.section(explored)])
+            configuration = [self.entity_id, settings, world.GAME, zone.section(explored)]
+            self.send(CONFIGURE, configuration)
             if not self.scripted:
                 self.send_all(self.arrival(zone))
             self.world.sessions.append(self)
@@ -260,6 +273,20 @@ class Session(threading.Thread):
                 other.try_send(world.ENTITY_STATUS, [[self.entity_id, 0, self.name, 1, {"!": "a"}]])
         if self.scripted:
             threading.Thread(target=self.play, daemon=True).start()
+        elif self.server.hostile:
+            threading.Thread(target=self.attack, args=(zone, configuration), daemon=True).start()
+
+    def attack(self, zone, configuration):
+        try:
+            for name, message_id, payload, raw in hostile_frames.steps(zone, self.entity_id, configuration):
+                time.sleep(0.5)
+                if raw is not None:
+                    self.send_raw(message_id, raw, message_id in COMPRESSED)
+                else:
+                    self.send(message_id, payload)
+                self.send(world.NOTIFICATION, ["hostile frame sent: " + name, world.TEXT_OVER_PLAYER])
+        except OSError:
+            pass
 
     def arrival(self, zone):
         player = self.player
@@ -281,7 +308,11 @@ class Session(threading.Thread):
                     self.outgoing.put(CLOSE)
                     return
                 message_id = int(step["id"])
-                self.send(message_id, step["payload"], bool(step.get("compressed", message_id in COMPRESSED)))
+                compressed = bool(step.get("compressed", message_id in COMPRESSED))
+                if "raw" in step:
+                    self.send_raw(message_id, bytes.fromhex(step["raw"]), compressed)
+                else:
+                    self.send(message_id, step["payload"], compressed)
         except OSError:
             pass
 
@@ -366,12 +397,13 @@ class Session(threading.Thread):
 
 
 class Server:
-    def __init__(self, port, scenario, log_path):
+    def __init__(self, port, scenario, log_path, hostile=False):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", port))
         self.listener.listen(4)
         self.scenario = scenario
+        self.hostile = hostile
         self.log_path = log_path
         self.log_lock = threading.Lock()
         self.world = World()
@@ -433,6 +465,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--scenario")
+    parser.add_argument("--hostile", action="store_true")
     parser.add_argument("--log")
     parser.add_argument("--until-stdin-closes", action="store_true")
     arguments = parser.parse_args()
@@ -440,7 +473,7 @@ def main():
     if arguments.scenario:
         with open(arguments.scenario) as source:
             scenario = json.load(source)
-    server = Server(arguments.port, scenario, arguments.log)
+    server = Server(arguments.port, scenario, arguments.log, arguments.hostile)
     print("port %d" % server.listener.getsockname()[1], flush=True)
     if arguments.until_stdin_closes:
         threading.Thread(target=exit_when_stdin_closes, daemon=True).start()

@@ -1,0 +1,61 @@
+"""Hostile frames for the fake game server's --hostile switch: each is one thing a broken or malicious server
+could send mid-session, which the client must log and drop. steps() lists them as (name, id, payload, raw):
+payload is packed with msgpack, raw (bytes) is sent as it stands. Each step is followed by a notification
+naming it, so a client log shows how far the client got."""
+import struct
+
+import game_world as world
+
+NAN, INFINITY = float("nan"), float("inf")
+CONFIGURE, BLOCKS, DIALOG = 2, 3, 45
+
+
+def array32(count):
+    """A msgpack array header announcing count elements."""
+    return b"\xdd" + struct.pack(">I", count)
+
+
+def nested(depth):
+    return b"\x91" * depth + b"\xc0"
+
+
+def entity_position(entity_id, x, y):
+    return [entity_id, x, y, 0, 0, 1, None, None, 1]
+
+
+def steps(zone, player_id, configuration):
+    actor = 41 if zone.id == "fake-meadow" else 61
+    far = [2 ** 31 - 1, -2 ** 31, 2 ** 63 - 1, -2 ** 63, 1e300, -1e300]
+    chunk = zone.chunk(0)
+    return [
+        ("oversized array count", world.ENTITY_POSITION, None, array32(0xFFFFFFFF)),
+        ("oversized map count", world.BLOCK_META, None, b"\x91\xdf\xff\xff\xff\xff"),
+        ("deep nesting", world.ENTITY_STATUS, None, nested(100000)),
+        ("truncated payload", world.INVENTORY, None, b"\x93\x01"),
+        ("non-finite entity positions", world.ENTITY_POSITION,
+         [entity_position(actor, v, v) for v in (NAN, INFINITY, -INFINITY)], None),
+        ("far entity positions", world.ENTITY_POSITION, [entity_position(actor, v, v) for v in far], None),
+        ("non-finite player position", world.PLAYER_POSITION, [NAN, INFINITY], None),
+        ("far player position", world.PLAYER_POSITION, [1e300, -1e300], None),
+        ("non-finite health", world.HEALTH, [NAN], None),
+        ("huge health", world.HEALTH, [1e300], None),
+        ("non-finite effect", world.EFFECT, [NAN, INFINITY, "emote", "Hello"], None),
+        ("unknown entity kind", world.ENTITY_STATUS, [[9001, 99999, "Nobody", 1, {}]], None),
+        ("unknown entity position", world.ENTITY_POSITION, [entity_position(123456, 100, 100)], None),
+        ("removal of the player's own id", world.ENTITY_STATUS, [[player_id, None, None, 0, None]], None),
+        ("chunk outside the zone", BLOCKS, [[zone.width * 4, zone.height * 4] + chunk[2:],
+                                            [-2 ** 31, -2 ** 31] + chunk[2:]], None),
+        ("chunk of a huge size", BLOCKS, [[0, 0, 2 ** 31 - 1, 2 ** 31 - 1, chunk[4]]], None),
+        ("block change outside the zone", world.BLOCK_CHANGE,
+         [[-1, -1, 2, None, 131, None], [2 ** 31 - 1, 2 ** 31 - 1, 2, None, 131, None]], None),
+        ("unknown item in a block change", world.BLOCK_CHANGE, [[4, 4, 3, None, 2 ** 31 - 1, None]], None),
+        ("unknown inventory item", world.INVENTORY, [{"999999": [5, "h", 1], "2": [2 ** 31 - 1, "i", -5]}], None),
+        ("inventory slot out of range", world.INVENTORY, [{"2": [1, "h", 2 ** 31 - 1]}], None),
+        ("light outside the zone", world.LIGHT, [[-5, 2 ** 31 - 1, 0, [1, 2, 3]]], None),
+        ("zone explored of a wrong length", world.ZONE_EXPLORED, [[1] * 100000], None),
+        ("zone search of thousands of entries", world.ZONE_SEARCH,
+         ["Popular", 0, 0, [["z%d" % i, "Zone %d" % i, i, 1, [], 0, 40, "arid", None, "p", 0, None]
+                            for i in range(5000)], 0], None),
+        ("unknown message id", 200, [1, 2, 3], None),
+        ("a configuration twice", CONFIGURE, configuration, None),
+    ]
