@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,27 @@ TEST_F(ZoneCommands, EntityPositionsMoveFlipAndAnimateEntities)
     EXPECT_TRUE(crow->isFlipped());
     run(6, {position(7, ax::Value(257), ax::Value(1))});
     EXPECT_FALSE(crow->isFlipped()) << "the facing is a signed byte";
+}
+
+TEST_F(ZoneCommands, EntityPositionsFarOrNotFiniteAreRefused)
+{
+    zone->addEntity(7, 5, "crow", {});
+    kelvor::Entity* crow = zone->getEntity(7);
+    ASSERT_NE(crow, nullptr);
+    auto position = [](ax::Value x, ax::Value y) {
+        return array({ax::Value(7), x, y, ax::Value(0), ax::Value(0), ax::Value(1), ax::Value(), ax::Value(),
+            ax::Value(1)});
+    };
+    run(6, {position(ax::Value(250), ax::Value(300))});
+    const ax::Vec2 kept = crow->getTargetPosition();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{std::nan(""), 300.0}, {250.0, infinity},
+             {-infinity, 300.0}, {1e300, 300.0}, {9.2e18, -9.2e18}, {250.0, 64.0 * 100.0 * 3.0}}) {
+        run(6, {position(ax::Value(x), ax::Value(y))});
+        EXPECT_EQ(crow->getTargetPosition(), kept) << x << ", " << y;
+    }
+    run(6, {position(ax::Value(-200), ax::Value(6500))});
+    EXPECT_EQ(crow->getTargetPosition(), ax::Vec2(-120.0f, -5240.0f)) << "a little past the edge still moves";
 }
 
 TEST_F(ZoneCommands, EntityStatusAddsAndRemovesAndSkipsOnlyTheLocalPlayer)
