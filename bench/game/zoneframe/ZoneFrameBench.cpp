@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "base/Clock.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/Scene.h"
@@ -31,15 +32,18 @@
 #include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
+#include "world/definitions/Emitter.h"
+#include "world/physics/ChipmunkSpace.h"
 
 // A zone frame of the real game on GL under the display: the window made as the game makes it (vsync off
 // so that frames are not paced), the game manager in the running scene, the world's sheets loaded, and a
 // recorded session of the fake game server (record_session.py) replayed through the command classes as
 // the link hands them over. Ten lamps, 200 debris in flight and 20 entities are added to what the session
 // brings, and the light map lies over the world. A measured frame is one director turn with no command
-// waiting; CPU is the main thread's. "clear" is the same scene with nothing drawn and nothing updated:
-// the frame's clear and swap, so the driver's share shows beside the full frame. ZONEFRAME_LOG=1 keeps
-// the game's log on the terminal.
+// waiting and 1/240 s of game time; CPU is the main thread's. "colliding" is the full frame with a circle
+// on each of the 200 debris. "clear" is the same scene with nothing drawn and nothing updated: the frame's
+// clear and swap, so the driver's share shows beside the full frame. ZONEFRAME_LOG=1 keeps the game's log
+// on the terminal.
 namespace {
 
 constexpr float kWidth = 1536.0f;
@@ -49,8 +53,22 @@ constexpr int kLamps = 10;
 constexpr int kDebris = 200;
 constexpr int kEntities = 20;
 constexpr int kWarmupFrames = 120;
+constexpr int kStillFrames = 240;
+constexpr int kMostSettlingFrames = 240 * 30;
 // Debris lives this long: more than the four benchmarks take.
 constexpr double kMeasuredSeconds = 3600.0;
+
+// Game time moves by 1/240 s each frame, the rate the game aims at, so that the slow frames of a loaded
+// machine do not make each frame do more (physics steps, animation) than one of the game's own frames.
+class FrameClock : public ax::Clock {
+public:
+    int64_t now() const override { return ticks; }
+    void advance() { ticks += kFrameNanoseconds; }
+
+private:
+    static constexpr int64_t kFrameNanoseconds = 1000000000 / 240;
+    int64_t ticks = 0;
+};
 
 class QuietLog : public ax::LogSink {
 public:
@@ -123,7 +141,8 @@ void addLamps(kelvor::WorldZone* zone)
     }
 }
 
-// Steam debris that stays in flight for the whole run: it neither falls nor collides.
+// Debris that stays in flight for the whole run and never falls: the fixture's steam has no shape, the
+// bench's own colliding steam has one circle each, so the broadphase sees all 200 in one cluster.
 void addDebris(kelvor::WorldRenderer* renderer, kelvor::Emitter* emitter, const ax::Vec2& centre)
 {
     if (!emitter)
@@ -136,6 +155,32 @@ void addDebris(kelvor::WorldRenderer* renderer, kelvor::Emitter* emitter, const 
         if (debris)
             debris->setLifetime(float(kMeasuredSeconds));
     }
+}
+
+// Ends every flight, then launches the bench's debris from the emitter.
+void relaunchDebris(kelvor::WorldRenderer* renderer, kelvor::Emitter* emitter, const ax::Vec2& centre)
+{
+    const std::vector<kelvor::Debris*>& pool = renderer->getDebrisPool();
+    while (renderer->getActiveDebrisCount() > 0)
+        pool[size_t(renderer->getActiveDebrisCount() - 1)]->deactivate();
+    addDebris(renderer, emitter, centre);
+}
+
+kelvor::Emitter* makeCollidingSteam()
+{
+    const ax::ValueMap definition = {{"sprites", ax::Value(ax::ValueVector{ax::Value("particles/steam-1")})},
+        {"life", ax::Value(2)}, {"collides", ax::Value(true)}, {"scale base", ax::Value(1)},
+        {"color base", ax::Value(ax::ValueVector{ax::Value(255), ax::Value(255), ax::Value(255), ax::Value(255)})}};
+    kelvor::Emitter* emitter = kelvor::Emitter::create(definition, "bench colliding steam");
+    emitter->retain();
+    return emitter;
+}
+
+int shapeCount(kelvor::WorldZone* zone)
+{
+    int count = 0;
+    cpSpaceEachShape(zone->getSpace()->getSpace(), [](cpShape*, void* data) { ++*static_cast<int*>(data); }, &count);
+    return count;
 }
 
 int entityCount(const kelvor::WorldZone* zone)
@@ -158,8 +203,33 @@ public:
     kelvor::GameManager* manager = nullptr;
     kelvor::WorldZone* zone = nullptr;
     ax::Scene* scene = nullptr;
+    kelvor::Emitter* steam = nullptr;
+    kelvor::Emitter* collidingSteam = nullptr;
+    ax::Vec2 debrisCentre;
     int queued = 0;
     bool ready = false;
+
+    void frame()
+    {
+        clock.advance();
+        director->mainLoop();
+    }
+
+    // Until the view has stood still for a second of game time: the player lands and the camera eases in
+    // first, and each block coming into view is drawn once.
+    int settle()
+    {
+        const kelvor::WorldRenderer* world = zone->getWorldRenderer();
+        ax::Vec2 last = world->getCamera();
+        int still = 0;
+        int frames = 0;
+        for (; frames < kMostSettlingFrames && still < kStillFrames; ++frames) {
+            frame();
+            still = (world->getCamera() - last).length() < 0.01f ? still + 1 : 0;
+            last = world->getCamera();
+        }
+        return frames;
+    }
 
 private:
     ZoneFrameGame()
@@ -170,6 +240,7 @@ private:
         attributes.vsync = false;
         ax::RenderView::setGraphicsContextAttributes(attributes);
         director = ax::Director::getInstance();
+        director->setClock(&clock);
         ax::RenderView* view = ax::RenderViewImpl::createWithRect("kelvor", ax::Rect(0.0f, 0.0f, kWidth, kHeight), 1.0f, true);
         if (!view)
             return;
@@ -183,11 +254,11 @@ private:
         scene = ax::Scene::create();
         scene->addChild(manager);
         director->runWithScene(scene);
-        director->mainLoop();
+        frame();
         kelvor::AssetManager::loadAssets(kelvor::AssetManager::gameAssets);
         queued = replaySession(manager);
         for (int i = 0; i < kWarmupFrames && !manager->getCommandQueue().empty(); ++i)
-            director->mainLoop();
+            frame();
         zone = manager->getZone();
         if (!zone || zone->getState() != kelvor::WorldZone::ACTIVE)
             return;
@@ -199,13 +270,16 @@ private:
         zone->addChildWithZOrder(lightmapper, 100);
         lightmapper->scheduleUpdate();
         kelvor::GameConfig* config = kelvor::GameConfig::getCurrent();
-        addDebris(zone->getWorldRenderer(), config ? config->getEmitter("shadow steam") : nullptr, centre + ax::Vec2(0.0f, 200.0f));
-        for (int i = 0; i < kWarmupFrames; ++i)
-            director->mainLoop();
+        steam = config ? config->getEmitter("shadow steam") : nullptr;
+        collidingSteam = makeCollidingSteam();
+        debrisCentre = centre + ax::Vec2(0.0f, 200.0f);
+        addDebris(zone->getWorldRenderer(), steam, debrisCentre);
+        settle();
         ready = true;
     }
 
     QuietLog quiet;
+    FrameClock clock;
 };
 
 void ZoneFrame(benchmark::State& run, bool clearOnly)
@@ -223,20 +297,19 @@ void ZoneFrame(benchmark::State& run, bool clearOnly)
         game.scene->setVisible(false);
         game.director->pause();
     }
-    for (int i = 0; i < 30; ++i)
-        game.director->mainLoop();
+    const int settlingFrames = game.settle();
     const uint64_t allocationsBefore = ax::bench::allocationCount();
     double mainThread = 0;
     for (auto _ : run) {
         const double start = threadSeconds();
-        game.director->mainLoop();
+        game.frame();
         mainThread += threadSeconds() - start;
     }
     const double frames = double(run.iterations());
     ax::Renderer* renderer = game.director->getRenderer();
     renderer->setDrawnBatches(0);
     renderer->setDrawnVertices(0);
-    game.director->mainLoop();
+    game.frame();
     const ax::Vec2 span = game.zone->getBottomRightVisibleBlock() - game.zone->getTopLeftVisibleBlock();
     run.counters["zoom"] = double(world->getZoom());
     run.counters["blocks in view"] = double((span.x + 1) * (span.y + 1));
@@ -246,7 +319,9 @@ void ZoneFrame(benchmark::State& run, bool clearOnly)
     run.counters["main CPU ms/frame"] = mainThread * 1000.0 / frames;
     run.counters["entities"] = double(entityCount(game.zone));
     run.counters["debris"] = double(world->getActiveDebrisCount());
+    run.counters["shapes"] = double(shapeCount(game.zone));
     run.counters["commands replayed"] = double(game.queued);
+    run.counters["settling frames"] = double(settlingFrames);
     if (clearOnly) {
         game.director->resume();
         game.scene->setVisible(true);
@@ -258,12 +333,24 @@ void ZoneFrameFull(benchmark::State& run)
     ZoneFrame(run, false);
 }
 
+// The full frame with the debris given shapes; the steam is back in flight afterwards.
+void ZoneFrameCollidingDebris(benchmark::State& run)
+{
+    ZoneFrameGame& game = ZoneFrameGame::get();
+    if (game.ready)
+        relaunchDebris(game.zone->getWorldRenderer(), game.collidingSteam, game.debrisCentre);
+    ZoneFrame(run, false);
+    if (game.ready)
+        relaunchDebris(game.zone->getWorldRenderer(), game.steam, game.debrisCentre);
+}
+
 void ZoneFrameClearOnly(benchmark::State& run)
 {
     ZoneFrame(run, true);
 }
 
 BENCHMARK(ZoneFrameFull)->ArgName("zoom%")->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(ZoneFrameCollidingDebris)->ArgName("zoom%")->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(ZoneFrameClearOnly)->ArgName("zoom%")->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }
