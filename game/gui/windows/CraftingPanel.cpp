@@ -88,7 +88,8 @@ void CraftingPanel::build(GameGui* gui)
         top = pad + sheet->getContentSize().height;
     }
     MultiLabel* heading = MultiLabel::create(kFont, "Crafting:");
-    groupTitle = MultiLabel::create(kFont, "Construction");
+    // The grid opens on its first tab, so the title names that tab from the start.
+    groupTitle = MultiLabel::create(kFont, titles.empty() ? "Construction" : titles.front());
     if (heading && groupTitle) {
         heading->setScale(kHeadingScale);
         heading->setColor(kHeadingTint);

@@ -95,18 +95,19 @@ void InventoryPanel::build(GameGui* gui)
         addChildWithZOrder(sheet, 0);
         top = pad + sheet->getContentSize().height;
     }
-    addAccessories(gui, addHeading(top, pad));
+    addAccessories(gui, addHeading(top, pad, titles.empty() ? "Resources" : titles.front()));
     built = true;
 }
 
-float InventoryPanel::addHeading(float top, float pad)
+float InventoryPanel::addHeading(float top, float pad, const std::string& firstTitle)
 {
     MultiLabel* title = heading("Inventory:");
     if (!title)
         return top;
     title->setPosition(ax::Vec2(pad + 14.0f, top + 3.0f));
     addChild(title);
-    groupTitle = MultiLabel::create(kFont, "Resources");
+    // The grid opens on its first tab, so the title names that tab from the start.
+    groupTitle = MultiLabel::create(kFont, firstTitle);
     if (groupTitle) {
         groupTitle->setScale(kHeadingScale);
         groupTitle->setAnchorPoint(ax::Vec2(0.0f, 0.0f));

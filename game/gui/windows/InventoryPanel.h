@@ -6,6 +6,8 @@
 // category too. Built once, the first time it enters the scene; the containers register with the current
 // heads-up display, which fills them.
 
+#include <string>
+
 #include "base/Node.h"
 
 namespace kelvor {
@@ -33,7 +35,7 @@ private:
     InventoryPanel() = default;
     void build(GameGui* gui);
     // Returns the top edge of the heading.
-    float addHeading(float top, float pad);
+    float addHeading(float top, float pad, const std::string& firstTitle);
     void addAccessories(GameGui* gui, float headingTop);
 
     // Children.

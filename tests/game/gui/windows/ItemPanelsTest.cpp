@@ -70,7 +70,7 @@ TEST_F(ItemPanelsTest, TheInventoryShowsTheLastCategoryOnlyToAdministrators)
     ASSERT_NE(panel->getInventory()->getTabsBar(), nullptr);
     EXPECT_EQ(panel->getInventory()->getTabsBar()->getTabs().size(), 3u);
     EXPECT_EQ(gui->getItemContainer(2), panel->getInventory());
-    EXPECT_EQ(panel->getGroupTitle()->getSourceText(), "Resources");
+    EXPECT_EQ(panel->getGroupTitle()->getSourceText(), "Blocks") << "the first tab's category";
     panel->getInventory()->tabsBarDidSelectTab(panel->getInventory()->getTabsBar(), 2);
     EXPECT_EQ(panel->getGroupTitle()->getSourceText(), "Tools");
 
@@ -113,7 +113,7 @@ TEST_F(ItemPanelsTest, RecipeIconsFollowTheirIngredientsAndSkills)
     EXPECT_EQ(workbench->getSlot(), 0);
     EXPECT_EQ(brick->getSlot(), 1);
     EXPECT_EQ(pistol->getTab(), 1);
-    EXPECT_EQ(panel->getGroupTitle()->getSourceText(), "Construction");
+    EXPECT_EQ(panel->getGroupTitle()->getSourceText(), "Building") << "the first tab's group";
 
     // Held quietly: no event yet, so nothing is lit.
     zone->leave();
