@@ -195,7 +195,7 @@ MaskedSprite* WorldLayerRenderer::addSprite(BaseBlock* block, MaskedSprite* spri
             other->zeroZRouting = routing;
             return placed;
         }
-        if (frame->getTexture() != batchNode->getTexture())
+        if (frame->getTexture() != batchNode->getTexture() && unroutedFrames.insert(frame->getName()).second)
             ax::logWarn("{}[WorldLayerRenderer] {}: No alt renderer found for frame {}\n", getName(), frame->getName());
     }
     if (!sprite)

@@ -5,6 +5,8 @@
 // a block hands its sprites back when it is redrawn or leaves the view, and they are reused hidden.
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Node.h"
@@ -103,6 +105,8 @@ private:
     ax::RetainedVector<MaskedSprite> freeList;
     std::vector<WorldLayerRenderer*> altRenderers;
     bool zeroZRouting = false;
+    // Frames already reported as drawn by no alternative renderer: every block of them would repeat it.
+    std::unordered_set<std::string> unroutedFrames;
     bool biome = false;
     ax::SpriteFrame* shadowFrame = nullptr;
     ax::SpriteFrame* deepFrame = nullptr;

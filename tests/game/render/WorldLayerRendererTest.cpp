@@ -183,6 +183,12 @@ TEST_F(WorldLayerRendererTest, FrontSpritesGoToTheRendererOfTheirAtlasInOneHop)
         EXPECT_EQ(sprites[0]->getParent(), layer(c.layerName)->getBatchNode());
     }
     EXPECT_TRUE(capture.contains("[WorldLayerRenderer] front-0a: No alt renderer found for frame test/lost"));
+
+    // Every further block of that frame is placed the same way, without another line.
+    capture.clear();
+    layOut({{{10, 10}, words(kClay, 0, 3003)}, {{11, 10}, words(kClay, 0, 3003)}});
+    EXPECT_FALSE(spritesIn(block(11, 10), "front-0a").empty());
+    EXPECT_FALSE(capture.contains("No alt renderer"));
 }
 
 TEST_F(WorldLayerRendererTest, DecayedBlocksTakeAnOverlayOrACutMaskByTheirDecay)
