@@ -259,6 +259,23 @@ TEST_F(LightmapperTest, ADeadPlayerTintsEveryTexelTowardsDarkRed)
     EXPECT_NEAR(lightmapper->getDamageTint(), 0.7f, 1e-5);
 }
 
+TEST_F(LightmapperTest, TheNearestDamagingFieldTintsTheBlocksAroundItWithItsColour)
+{
+    Item* teleporter = config->getItemByName("mechanical/teleporter");
+    ASSERT_NE(teleporter, nullptr);
+    zone->setMetaBlock(128, 64, teleporter, {});
+    frame();
+    ASSERT_EQ(zone->getNearestDamagingField(), zone->getMetaBlock(128, 64));
+    pass();
+    const ax::Color3B& colour = teleporter->color;
+    EXPECT_NE(colour, ax::Color3B::WHITE) << "the field's own colour, not the default";
+    EXPECT_EQ(at(128, 64), (Texel{colour.r, colour.g, colour.b, 200}));
+    // Ten blocks away the tint is four fifths of the way from unlit black.
+    const Texel near = at(138, 64);
+    EXPECT_NEAR(near[0], colour.r * 0.8f, 1.0f);
+    EXPECT_NEAR(near[2], colour.b * 0.8f, 1.0f);
+}
+
 TEST_F(LightmapperTest, ANullSourceCellIsReportedOncePerCell)
 {
     // A lamp whose light sits two blocks up, in a row of the light rectangle no chunk has loaded yet.
