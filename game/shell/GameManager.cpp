@@ -29,6 +29,7 @@
 #include "shell/commands/GameCommand.h"
 #include "shell/HttpFetcher.h"
 #include "shell/MainMenu.h"
+#include "shell/NodeHelpers.h"
 #include "shell/ServerAddress.h"
 #include "shell/TcpClient.h"
 #include "shell/ValueHelpers.h"
@@ -292,6 +293,7 @@ void GameManager::loadNextAsset()
 void GameManager::configure(const ax::ValueMap& configuration)
 {
     configurationDeadline = 0;
+    zoneChangeRetries = 0;
     showOverlay(false);
     menu->setVisible(false);
     if (!config) {
@@ -394,11 +396,8 @@ void GameManager::onSocketDisconnected(const std::string& reason)
     configurationDeadline = 0;
     if (zone && zone->getState() == WorldZone::ACTIVE)
         reset();
-    if (player->isChangingZone()) {
-        User user = getCurrentUser();
-        loginWithToken(user.userName, user.token);
+    if (player->isChangingZone() && rejoinAfterZoneChange(reason == TcpClient::kConnectFailedError))
         return;
-    }
     // A connect that failed or broke while signing in or loading ends the menu's busy state too.
     hideOverlay();
     if (menu->isLoading()) {
@@ -407,6 +406,33 @@ void GameManager::onSocketDisconnected(const std::string& reason)
             menu->showError(reason);
     }
     menu->setVisible(true);
+}
+
+// The sign-in after the server ended the link comes at once; while the server cannot be reached, the
+// next ones wait, so a dead server is not hammered, and then the zone change is given up.
+bool GameManager::rejoinAfterZoneChange(bool serverAway)
+{
+    auto rejoin = [this](float) {
+        // The zone change may have been given up meanwhile.
+        if (!player->isChangingZone())
+            return;
+        User user = getCurrentUser();
+        loginWithToken(user.userName, user.token);
+    };
+    if (!serverAway) {
+        zoneChangeRetries = 0;
+        rejoin(0.0f);
+        return true;
+    }
+    if (zoneChangeRetries >= kMaxZoneChangeRetries) {
+        ax::logWarn("{}[GameManager] The game server stayed away for the zone change; giving up\n");
+        zoneChangeRetries = 0;
+        player->setChangingZone(false);
+        return false;
+    }
+    ++zoneChangeRetries;
+    ax_util::scheduleOnce(rejoin, this, kZoneChangeRetryDelay, "zoneChangeRetry");
+    return true;
 }
 
 void GameManager::reset()

@@ -57,6 +57,10 @@ public:
     // A server that connects but sends no configuration within this time is left (nanoseconds).
     static constexpr int64_t kConfigurationTimeLimit = 30'000'000'000;
     static constexpr const char* kNoConfigurationError = "The game server did not respond.";
+    // A zone change whose server cannot be reached signs in again this often, this far apart, before the
+    // menu shows.
+    static constexpr int kMaxZoneChangeRetries = 5;
+    static constexpr float kZoneChangeRetryDelay = 2.0f;
 
     bool init() override;
     void update(float dt) override;
@@ -124,6 +128,7 @@ public:
     size_t getPendingSheetCount() const { return sheetQueue.size(); }
 
 private:
+    bool rejoinAfterZoneChange(bool serverAway);
     GameManager() = default;
     ~GameManager() override;
 
@@ -158,6 +163,7 @@ private:
     // Director clock time by which the configuration must have come; 0 when none is awaited.
     int64_t configurationDeadline = 0;
     bool kickEndsLink = false;
+    int zoneChangeRetries = 0;
     std::vector<std::string_view> sheetQueue;
     Node* overlay = nullptr;
     MainMenu* menu = nullptr;

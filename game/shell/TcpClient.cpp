@@ -192,7 +192,7 @@ void TcpClient::onConnectFailed()
 {
     ax::logInfo("{}[TcpClient] Connection failed\n");
     // Reported like a lost connection, so the interface can leave its busy state.
-    reportLost("Could not connect to the game server.");
+    reportLost(kConnectFailedError);
 }
 
 void TcpClient::onChannelOpened(yasio::inet::io_transport* openedTransport)

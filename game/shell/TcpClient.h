@@ -51,6 +51,7 @@ public:
     // A frame announcing more can never complete in the receive buffer.
     static constexpr uint32_t kMaxPayloadBytes = kReceiveBufferBytes - GameMessageFrame::kHeaderBytes;
     static constexpr int kMaxEventsPerUpdate = 128;
+    static constexpr const char* kConnectFailedError = "Could not connect to the game server.";
     // Estimated decoded bytes after which an update cuts no further frame; the rest wait for the next update.
     static constexpr uint64_t kMaxDecodedBytesPerUpdate = 128ull << 20;
     static constexpr uint8_t kHelloMessageId = 1;

@@ -492,6 +492,24 @@ TEST_F(GameManagerTest, LostConnectionOutsideAZoneChangeEndsTheBusyMenu)
     EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
 }
 
+TEST_F(GameManagerTest, ZoneChangeWhoseServerStaysAwayGivesUpAfterItsRetries)
+{
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    menu->showBusy();
+    manager->getPlayer()->setChangingZone(true);
+    ax::test::LogCapture log;
+    for (int attempt = 0; attempt < GameManager::kMaxZoneChangeRetries; ++attempt) {
+        manager->onSocketDisconnected(kelvor::TcpClient::kConnectFailedError);
+        ASSERT_TRUE(manager->getPlayer()->isChangingZone()) << attempt;
+    }
+    manager->onSocketDisconnected(kelvor::TcpClient::kConnectFailedError);
+    EXPECT_FALSE(manager->getPlayer()->isChangingZone());
+    EXPECT_TRUE(log.contains("[GameManager] The game server stayed away for the zone change; giving up\n"));
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+    EXPECT_EQ(menu->getErrorText(), kelvor::TcpClient::kConnectFailedError);
+    ax::Director::getInstance()->getScheduler()->unscheduleKey("zoneChangeRetry", manager);
+}
+
 // The pointer entering and leaving the real window, moved by xdotool on an X server of the test's own.
 // Under CTest each test runs alone, so the manager made here is the first and finds the window.
 TEST(GameManagerWindow, CursorEnteringAndLeavingTheWindowIsDispatched)
