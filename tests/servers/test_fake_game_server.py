@@ -36,6 +36,13 @@ class Client:
 
     def receive(self):
         """The next frame as (id, values), or None once the server has closed the connection."""
+        got = self.receive_raw()
+        if got is None:
+            return None
+        return got[0], msgpack.unpackb(got[1], raw=False, strict_map_key=False)
+
+    def receive_raw(self):
+        """The next frame as (id, inflated payload bytes), or None once the server has closed the connection."""
         while True:
             if len(self.buffer) >= 5:
                 length = struct.unpack("<I", self.buffer[1:5])[0]
@@ -44,7 +51,7 @@ class Client:
                     self.buffer = self.buffer[5 + length:]
                     if message_id in COMPRESSED:
                         payload = zlib.decompress(payload)
-                    return message_id, msgpack.unpackb(payload, raw=False, strict_map_key=False)
+                    return message_id, payload
             data = self.socket.recv(65536)
             if not data:
                 return None
@@ -226,6 +233,41 @@ class FakeGameServerTest(unittest.TestCase):
         self.connect("next")
         self.assertIsNone(self.server.poll())
         self.assertIn("dropped", self.server.stderr.readline())
+
+
+class HostileFakeGameServerTest(unittest.TestCase):
+    def test_the_hostile_switch_sends_every_hostile_frame_after_the_arrival_each_named(self):
+        sys.path.insert(0, HERE)
+        import hostile_frames
+        server = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_game_server.py"), "--hostile"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            port = int(server.stdout.readline().split()[1])
+            client = Client(port)
+            names, frames, deadline = [], [], time.monotonic() + HANG
+            expected = [step[0] for step in hostile_frames.steps(FakeZone(), 0, [])]
+            while len(names) < len(expected) and time.monotonic() < deadline:
+                message_id, payload = client.receive_raw()
+                frames.append((message_id, payload))
+                if message_id == 33 and b"hostile frame sent: " in payload:
+                    names.append(msgpack.unpackb(payload, raw=False)[0][len("hostile frame sent: "):])
+            client.close()
+            self.assertEqual(names, expected)
+            self.assertIn((6, b"\xdd\xff\xff\xff\xff"), frames, "a raw payload goes out as it stands")
+            self.assertIn((7, b"\x91" * 100000 + b"\xc0"), frames)
+            self.assertEqual(sum(1 for message_id, _ in frames if message_id == 2), 2, "the configuration comes twice")
+        finally:
+            server.kill()
+            server.wait()
+            server.stdout.close()
+
+
+class FakeZone:
+    """Enough of a zone for hostile_frames.steps to list the step names."""
+    id, width, height = "fake-meadow", 120, 80
+
+    def chunk(self, index):
+        return [0, 0, 20, 20, []]
 
 
 if __name__ == "__main__":
