@@ -66,13 +66,7 @@ void SkeletonNodeFrame(benchmark::State& run)
             director->getEventDispatcher()->dispatchCustomEvent(ax::Director::EVENT_AFTER_DRAW);
         };
         frame();
-        uint64_t allocations = 0;
-        for (auto _ : run) {
-            const uint64_t before = ax::bench::allocationCount();
-            frame();
-            allocations += ax::bench::allocationCount() - before;
-        }
-        run.counters["allocations/frame"] = double(allocations) / double(run.iterations());
+        run.counters["allocations/frame"] = ax::bench::allocationsPerFrame(run, frame);
         run.SetItemsProcessed(run.iterations() * run.range(0));
         for (spine::SkeletonAnimation* node : nodes)
             node->release();

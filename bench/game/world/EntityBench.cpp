@@ -76,13 +76,7 @@ void AnimatedHumansFrame(benchmark::State& run)
             ++frames;
         };
         frame();
-        uint64_t allocations = 0;
-        for (auto _ : run) {
-            const uint64_t before = ax::bench::allocationCount();
-            frame();
-            allocations += ax::bench::allocationCount() - before;
-        }
-        run.counters["allocations/frame"] = double(allocations) / double(run.iterations());
+        run.counters["allocations/frame"] = ax::bench::allocationsPerFrame(run, frame);
         run.SetItemsProcessed(run.iterations() * run.range(0));
         stage->onExit();
         stage->release();
