@@ -235,7 +235,11 @@ uint8_t* FontFreeType::renderGlyph(uint32_t index, int32_t& outWidth, int32_t& o
     if (!face || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
-    if (distanceField && slot->bitmap.width > 0 && slot->bitmap.rows > 0)
+    // A glyph larger than an atlas page is left out by the atlas; its distance field alone could take
+    // minutes, so it is not made.
+    const bool fitsPage = slot->bitmap.width <= unsigned(FontAtlas::kPageWidth) &&
+                          slot->bitmap.rows <= unsigned(FontAtlas::kPageHeight);
+    if (distanceField && slot->bitmap.width > 0 && slot->bitmap.rows > 0 && fitsPage)
         FT_Render_Glyph(slot, FT_RENDER_MODE_SDF);
     if (!unpackGlyphBitmap(slot->bitmap))
         return nullptr;

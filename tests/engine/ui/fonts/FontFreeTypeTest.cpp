@@ -264,6 +264,21 @@ TEST_F(FontFreeTypeTest, AGlyphLargerThanAPageIsLeftOutWithItsLine)
     EXPECT_EQ(huge->getTextures().size(), 1u);
 }
 
+TEST_F(FontFreeTypeTest, ADistanceFieldGlyphLargerThanAPageIsLeftOutWithItsLine)
+{
+    FreeTypeConfig config;
+    config.fontFilePath = kDejaVu;
+    config.distanceFieldEnabled = true;
+    config.faceSize = 1200;
+    config.preloadGlyphs = GlyphPreload::Dynamic;
+    FontAtlas* huge = FontAtlasCache::atlasForFreeType(config);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_TRUE(huge->prepareLetterDefinitions(U"W"));
+    FontLetterDefinition w;
+    EXPECT_FALSE(huge->getLetterDefinitionForChar(U'W', w));
+    EXPECT_TRUE(log.contains("[FontAtlas] glyph U+0057 of DejaVuSans.ttf is larger than a page"));
+}
+
 TEST_F(FontFreeTypeTest, MonoStrikeGlyphsFollowTheirPitchAndAreExpandedToFullCoverage)
 {
     FontAtlas* strike = atlas(20, 0, false, kMonoStrike);
