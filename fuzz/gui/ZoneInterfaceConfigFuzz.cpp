@@ -10,7 +10,7 @@
 #include "gui/windows/GameMap.h"
 #include "gui/SpriteButton.h"
 #include "gui/windows/TeleportPanel.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "support/FuzzEnvironment.h"
 #include "support/JsonValues.h"
 #include "world/GameConfig.h"

@@ -8,7 +8,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
 #include "support/FuzzEnvironment.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "support/JsonValues.h"
 #include "world/GameConfig.h"
 #include "world/definitions/Emitter.h"

@@ -25,7 +25,7 @@
 #include "platform/TextInputSink.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "shell/GameManager.h"
 #include "world/BaseBlock.h"
 #include "world/EntityAnimatedAvatar.h"

@@ -15,7 +15,7 @@
 #include "base/events/EventKeyboard.h"
 #include "base/math/Vec2.h"
 #include "gui/InputManager.h"
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 
 namespace ax {
 class Event;

@@ -16,7 +16,7 @@
 
 #include "base/Node.h"
 #include "base/Value.h"
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 
 namespace ax {
 class Touch;

@@ -17,8 +17,8 @@
 #include "base/Log.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "shell/NodeHelpers.h"
-#include "shell/ValueHelpers.h"
+#include "base/NodeHelpers.h"
+#include "base/ValueHelpers.h"
 
 namespace kelvor {
 

@@ -11,8 +11,8 @@
 #include "base/events/EventListenerTouchOneByOne.h"
 #include "base/events/Touch.h"
 #include "gui/MultiLabel.h"
-#include "shell/AudioManager.h"
-#include "shell/NodeHelpers.h"
+#include "base/AudioManager.h"
+#include "base/NodeHelpers.h"
 
 namespace kelvor {
 

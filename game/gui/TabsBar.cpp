@@ -9,8 +9,8 @@
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerTouchOneByOne.h"
 #include "base/events/Touch.h"
-#include "shell/AudioManager.h"
-#include "shell/NodeHelpers.h"
+#include "base/AudioManager.h"
+#include "base/NodeHelpers.h"
 
 namespace kelvor {
 

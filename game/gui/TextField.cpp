@@ -8,7 +8,7 @@
 #include "base/Log.h"
 #include "gui/MultiLabel.h"
 #include "gui/Panel.h"
-#include "shell/NodeHelpers.h"
+#include "base/NodeHelpers.h"
 #include "ui/EditBox.h"
 #include "ui/EditBoxImpl.h"
 #include "ui/fonts/BMFontConfiguration.h"

@@ -9,7 +9,7 @@
 #include "render/ParallaxSprite.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/WorldZone.h"
 
 namespace kelvor {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/Node.h"
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 
 namespace ax {
 class RenderTexture;

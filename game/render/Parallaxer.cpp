@@ -5,7 +5,7 @@
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerCustom.h"
 #include "render/ParallaxSprite.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 
 namespace kelvor {
 

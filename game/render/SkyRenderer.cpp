@@ -22,8 +22,8 @@
 #include "render/SkyMountain.h"
 #include "render/SkyRubble.h"
 #include "renderer/TextureCache.h"
-#include "shell/AudioManager.h"
-#include "shell/ValueHelpers.h"
+#include "base/AudioManager.h"
+#include "base/ValueHelpers.h"
 #include "world/WorldZone.h"
 
 namespace kelvor {

@@ -8,7 +8,7 @@
 #include "gui/GameGui.h"
 #include "render/WorldRenderer.h"
 #include "shell/GameManager.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/MetaBlock.h"
 #include "world/WorldZone.h"
 #include "world/definitions/Item.h"

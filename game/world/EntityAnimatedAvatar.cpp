@@ -1,6 +1,6 @@
 #include "world/EntityAnimatedAvatar.h"
 
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "spine/SkeletonAnimation.h"
 #include "world/BaseBlock.h"
 #include "world/definitions/Item.h"

@@ -9,7 +9,7 @@
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Log.h"
 #include "base/Utils.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/definitions/DefinitionReader.h"
 #include "world/definitions/Emitter.h"
 #include "world/definitions/EntityConfig.h"

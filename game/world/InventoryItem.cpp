@@ -11,7 +11,7 @@
 #include "gui/GameGui.h"
 #include "render/WorldRenderer.h"
 #include "shell/TcpClient.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/definitions/Item.h"

@@ -1,6 +1,6 @@
 #include "world/MetaBlock.h"
 
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/Player.h"
 
 namespace kelvor {

@@ -4,7 +4,7 @@
 
 #include "render/WorldRenderer.h"
 #include "ui/fonts/FontAtlasCache.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "support/GameFixture.h"
 #include "world/BlockPayload.h"
 #include "world/GameConfig.h"

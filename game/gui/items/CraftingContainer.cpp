@@ -4,7 +4,7 @@
 
 #include "base/events/EventCustom.h"
 #include "gui/items/CraftingItemSprite.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 #include "world/definitions/Item.h"

@@ -10,7 +10,7 @@
 #include <tsl/robin_map.h>
 
 #include "gui/items/ItemContainer.h"
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 
 namespace kelvor {
 

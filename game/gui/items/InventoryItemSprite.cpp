@@ -7,7 +7,7 @@
 
 #include "gui/GameGui.h"
 #include "gui/MultiLabel.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "ui/Label.h"
 #include "world/InventoryItem.h"
 #include "world/definitions/Item.h"

@@ -8,7 +8,7 @@
 #include "gui/items/CraftingItemSprite.h"
 #include "gui/GameGui.h"
 #include "gui/MultiLabel.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/GameConfig.h"
 #include "world/definitions/DefinitionReader.h"
 #include "world/definitions/Item.h"

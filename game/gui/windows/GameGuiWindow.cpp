@@ -15,7 +15,7 @@
 #include "gui/windows/CraftingPanel.h"
 #include "gui/GameGui.h"
 #include "gui/windows/InventoryPanel.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 
 namespace kelvor {
 

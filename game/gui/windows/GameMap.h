@@ -17,7 +17,7 @@
 #include "base/Node.h"
 #include "base/Value.h"
 #include "base/actions/ActionTweenDelegate.h"
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 
 namespace ax {
 class DrawNode;

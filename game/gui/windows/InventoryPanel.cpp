@@ -7,7 +7,7 @@
 #include "gui/GameGui.h"
 #include "gui/items/ItemContainer.h"
 #include "gui/MultiLabel.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/definitions/DefinitionReader.h"

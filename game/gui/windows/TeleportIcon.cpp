@@ -14,9 +14,9 @@
 #include "base/actions/Spawn.h"
 #include "gui/GameGui.h"
 #include "gui/MultiLabel.h"
-#include "shell/AudioManager.h"
-#include "shell/NodeHelpers.h"
-#include "shell/ValueHelpers.h"
+#include "base/AudioManager.h"
+#include "base/NodeHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/GameConfig.h"
 #include "world/Player.h"
 

@@ -20,8 +20,8 @@
 #include "gui/MultiLabel.h"
 #include "gui/SpriteButton.h"
 #include "gui/windows/TeleportIcon.h"
-#include "shell/NodeHelpers.h"
-#include "shell/ValueHelpers.h"
+#include "base/NodeHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/GameConfig.h"
 #include "world/WorldZone.h"
 

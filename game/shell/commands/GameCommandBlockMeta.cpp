@@ -1,7 +1,7 @@
 #include "shell/commands/GameCommandBlockMeta.h"
 
 #include "base/Log.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/GameConfig.h"
 #include "world/WorldZone.h"
 

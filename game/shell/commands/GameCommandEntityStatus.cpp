@@ -1,7 +1,7 @@
 #include "shell/commands/GameCommandEntityStatus.h"
 
 #include "base/Log.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 

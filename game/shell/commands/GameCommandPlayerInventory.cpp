@@ -8,7 +8,7 @@
 #include "base/events/EventDispatcher.h"
 #include "base/Director.h"
 #include "world/GameConfig.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"

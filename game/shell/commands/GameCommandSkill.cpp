@@ -2,7 +2,7 @@
 
 #include "base/events/EventDispatcher.h"
 #include "base/Director.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 

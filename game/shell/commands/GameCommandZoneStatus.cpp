@@ -2,7 +2,7 @@
 
 #include "base/Log.h"
 #include "base/events/EventDispatcher.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/WorldZone.h"
 
 namespace kelvor {

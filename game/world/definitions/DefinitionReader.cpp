@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/Log.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 
 namespace kelvor {
 

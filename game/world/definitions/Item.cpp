@@ -7,7 +7,7 @@
 #include "2d/sprites/SpriteFrame.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Configuration.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/GameConfig.h"
 #include "world/definitions/DefinitionReader.h"
 

@@ -15,7 +15,7 @@
 #include "gui/items/ItemContainer.h"
 #include "gui/Panel.h"
 #include "support/InventoryHarness.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/definitions/Item.h"

@@ -17,10 +17,10 @@
 #include "gui/MultiLabel.h"
 #include "gui/SpriteButton.h"
 #include "gui/windows/TeleportPanel.h"
-#include "shell/NodeHelpers.h"
+#include "base/NodeHelpers.h"
 #include "support/GuiZoneHarness.h"
 #include "world/EntityAnimatedAvatar.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 

@@ -9,7 +9,7 @@
 #include "platform/TextInputSink.h"
 #include "renderer/ProgramManager.h"
 #include "renderer/ProgramStateRegistry.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "ui/fonts/FontAtlasCache.h"
 
 namespace kelvor::test {

@@ -10,7 +10,7 @@
 #include "render/ParallaxSprite.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/WorldZone.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "GLZoneFixture.h"
 
 #include "render/WorldRenderer.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "support/GameFixture.h"
 #include "world/BlockPayload.h"
 #include "world/GameConfig.h"

@@ -18,7 +18,7 @@
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
 #include "world/GameConfig.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"

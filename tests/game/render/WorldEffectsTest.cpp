@@ -9,7 +9,7 @@
 #include "render/Debris.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "support/DrawnZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/GameConfig.h"

@@ -12,7 +12,7 @@
 #include "support/DrawnZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/GameConfig.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"

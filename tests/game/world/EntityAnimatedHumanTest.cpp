@@ -8,7 +8,7 @@
 #include "base/Scene.h"
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerCustom.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 #include "spine/SkeletonAnimation.h"
 #include "spine/runtime/Animation.h"
 #include "spine/runtime/AnimationState.h"

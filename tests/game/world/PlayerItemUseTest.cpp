@@ -7,7 +7,7 @@
 #include "base/events/EventCustom.h"
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerCustom.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "support/DrawnZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/GameConfig.h"

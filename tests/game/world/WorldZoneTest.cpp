@@ -9,7 +9,7 @@
 #include "base/events/EventListenerCustom.h"
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "support/ZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/BlockPayload.h"

@@ -15,7 +15,7 @@
 #include "gui/windows/TeleportIcon.h"
 #include "gui/windows/TeleportPanel.h"
 #include "support/GuiZoneHarness.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 
 namespace kelvor::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "shell/GameManager.h"
 #include "shell/commands/GameCommand.h"
 #include "shell/commands/GameCommandBlocks.h"

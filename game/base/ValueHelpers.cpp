@@ -1,4 +1,4 @@
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 
 #include <algorithm>
 #include <cmath>

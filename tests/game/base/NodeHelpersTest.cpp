@@ -6,7 +6,7 @@
 #include "base/Director.h"
 #include "base/Node.h"
 #include "base/scheduling/Scheduler.h"
-#include "shell/NodeHelpers.h"
+#include "base/NodeHelpers.h"
 #include "support/ActionFrames.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 
 #include "base/Director.h"
 #include "base/events/EventDispatcher.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Random.h"
-#include "shell/ValueHelpers.h"
+#include "base/ValueHelpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "audio/AudioEngine.h"
 #include "base/actions/ActionManager.h"
 #include "base/Director.h"
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 #include "shell/GameManager.h"
 #include "support/LogCapture.h"
 #include "world/Player.h"

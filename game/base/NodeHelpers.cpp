@@ -1,4 +1,4 @@
-#include "shell/NodeHelpers.h"
+#include "base/NodeHelpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerCustom.h"
 #include "base/events/EventListenerKeyboard.h"
-#include "render/EventListenerContainer.h"
+#include "base/EventListenerContainer.h"
 #include "support/SceneGraphFixture.h"
-#include "world/GameEvents.h"
+#include "base/GameEvents.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/AudioManager.h"
+#include "base/AudioManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "base/Utils.h"
-#include "shell/NodeHelpers.h"
-#include "shell/ValueHelpers.h"
+#include "base/NodeHelpers.h"
+#include "base/ValueHelpers.h"
 #include "world/Player.h"
 
 namespace kelvor {
