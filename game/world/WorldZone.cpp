@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Clock.h"
 #include "base/Configuration.h"
@@ -12,9 +10,6 @@
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "base/events/EventDispatcher.h"
-#include "base/math/MathUtil.h"
-#include "gui/DefaultInputManager.h"
-#include "render/Debris.h"
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
 #include "base/AudioManager.h"
@@ -23,7 +18,6 @@
 #include "shell/TcpClient.h"
 #include "base/ValueHelpers.h"
 #include "world/BaseBlock.h"
-#include "world/Entity.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/MetaBlock.h"
@@ -31,22 +25,14 @@
 #include "world/WorldChunk.h"
 #include "world/definitions/Emitter.h"
 #include "world/definitions/MutableEmitter.h"
-#include "world/physics/ChipmunkShape.h"
 #include "world/physics/ChipmunkSpace.h"
-#include "world/physics/Physical.h"
 
 namespace kelvor {
 
 namespace {
 
 WorldZone* current = nullptr;
-double physicsAccumulator = 0.0;
-constexpr int32_t kPlayerCode = 0;
 constexpr int32_t kMaxZoneSide = 32767;
-constexpr uint8_t kRequestChunksMessage = 16;
-constexpr uint8_t kReleasedChunksMessage = 25;
-constexpr uint8_t kBookmarkMessage = 62;
-constexpr uint32_t kAlertNotification = 1;
 
 uint8_t biomeValue(const std::string& name)
 {
@@ -98,16 +84,6 @@ int16_t clampToInt16(int64_t value)
     return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-void smoothTowards(float& value, float target, float dt, float speed)
-{
-    // Without a speed the value takes its target at once, also on a frame of no time.
-    if (speed <= 0.0f) {
-        value = target;
-        return;
-    }
-    ax::smoothApproach(&value, target, dt, speed);
-}
-
 }
 
 WorldZone::WorldZone(GameManager* manager) : manager(manager)
@@ -130,16 +106,6 @@ WorldZone* WorldZone::create(GameManager* manager)
 WorldZone* WorldZone::getCurrent()
 {
     return current;
-}
-
-double WorldZone::getPhysicsAccumulator()
-{
-    return physicsAccumulator;
-}
-
-void WorldZone::setPhysicsAccumulator(double seconds)
-{
-    physicsAccumulator = seconds;
 }
 
 ax::Vec2 WorldZone::blockToPoint(int32_t x, int32_t y)
@@ -380,19 +346,6 @@ void WorldZone::createSpace()
         [this](cpArbiter* arbiter, ChipmunkSpace* s) { playerContactSeparate(arbiter, s); });
     space->addCollisionHandler(kDebrisCollisionType, 0, nullptr, nullptr,
         [this](cpArbiter* arbiter, ChipmunkSpace* s) { debrisContact(arbiter, s); }, nullptr);
-}
-
-void WorldZone::debrisContact(cpArbiter* arbiter, ChipmunkSpace*)
-{
-    cpShape* mine = nullptr;
-    cpShape* other = nullptr;
-    cpArbiterGetShapes(arbiter, &mine, &other);
-    const ChipmunkShape* shape = ChipmunkShape::fromShape(mine);
-    auto* debris = shape ? dynamic_cast<Debris*>(shape->getOwner()) : nullptr;
-    if (!debris || cpArbiterGetCount(arbiter) < 1)
-        return;
-    const cpVect point = cpArbiterGetPointB(arbiter, 0);
-    debris->collide(ax::Vec2(float(point.x), float(point.y)));
 }
 
 void WorldZone::enter()
@@ -694,201 +647,6 @@ MetaBlock* WorldZone::getMetaBlockAtIndex(int32_t index) const
     return found == metaBlocks.end() ? nullptr : found->second;
 }
 
-Entity* WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, const ax::ValueMap& details)
-{
-    if (Entity* known = getEntity(id)) {
-        known->setName(name);
-        known->applyDetails(details);
-        return known;
-    }
-    turnBlockEntity(details);
-    // The world renderer puts the entity into its layer, which also holds untracked ones.
-    Entity* entity = worldRenderer ? worldRenderer->createEntity(code, name, details)
-                                   : Entity::createForCode(code, name, details);
-    if (!entity)
-        return nullptr;
-    entity->setEntityId(id);
-    if (code == kPlayerCode) {
-        // Only an untracked player of the same id can be there already.
-        entity->retain();
-        releaseAndErase(players, id);
-        players[id] = entity;
-        getEventDispatcher()->dispatchCustomEvent("playerDidEnter", entity);
-    }
-    if (!entity->isUntracked()) {
-        entity->retain();
-        entities[id] = entity;
-    }
-    // Untracked entities collide too; only the world's layers hold them.
-    if (space && entity->getPhysical())
-        space->add(entity->getPhysical());
-    return entity;
-}
-
-Entity* WorldZone::trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const
-{
-    const auto found = details.find(key);
-    if (found == details.end())
-        return nullptr;
-    const ax::Value& value = found->second;
-    // Integers of every width share the low type bits.
-    if ((uint32_t(value.getType()) & 0xffffu) != uint32_t(ax::Value::Type::INTEGER))
-        return nullptr;
-    if (value.getType() == ax::Value::Type::UINT64 && value.asUInt64() > uint64_t(INT32_MAX))
-        return nullptr;
-    const int64_t id = value.asInt64();
-    if (id < INT32_MIN || id > INT32_MAX)
-        return nullptr;
-    return getEntity(int32_t(id));
-}
-
-void WorldZone::turnBlockEntity(const ax::ValueMap& details)
-{
-    // A new entity may name a block entity ("<") that turns to face another entity (">").
-    Entity* turning = trackedEntityNamedBy(details, "<");
-    if (!turning || !turning->isBlock())
-        return;
-    Entity* facing = trackedEntityNamedBy(details, ">");
-    if (!facing || facing == turning)
-        return;
-    const ax::Vec2 from = turning->getPosition();
-    const ax::Vec2 to = facing->getPosition();
-    const float degrees = -std::atan2(to.y - from.y, to.x - from.x) * 57.29578f;
-    if (std::isfinite(degrees))
-        turning->setTargetRotation(degrees);
-}
-
-Entity* WorldZone::getEntity(int32_t id) const
-{
-    auto found = entities.find(id);
-    return found == entities.end() ? nullptr : found->second;
-}
-
-void WorldZone::removeEntity(int32_t id, bool exitEffect)
-{
-    auto found = entities.find(id);
-    if (found == entities.end())
-        return;
-    // The map's reference keeps the entity alive through the effects, the event and its removal.
-    Entity* entity = found->second;
-    entities.erase(found);
-    if (exitEffect)
-        entity->playDeathEffects();
-    // A player whose kind is no avatar class still leaves the player map, or the count would keep it.
-    const bool wasPlayer = releaseAndErase(players, id);
-    if (entity->isAvatar() || wasPlayer)
-        getEventDispatcher()->dispatchCustomEvent("playerDidExit", entity);
-    if (space && entity->getPhysical())
-        space->remove(entity->getPhysical());
-    entity->removeFromParent();
-    entity->release();
-}
-
-int32_t WorldZone::getOtherPlayerCount() const
-{
-    const Player* player = Player::getCurrent();
-    const bool holdsLocal = player && players.count(player->getEntityId()) != 0;
-    return int32_t(players.size()) - (holdsLocal ? 1 : 0);
-}
-
-void WorldZone::releaseAll(tsl::robin_map<int32_t, Entity*>& map)
-{
-    // Emptied first: a released entity's exit must not find itself in the map.
-    tsl::robin_map<int32_t, Entity*> released;
-    released.swap(map);
-    for (auto& [id, entity] : released)
-        entity->release();
-}
-
-bool WorldZone::releaseAndErase(tsl::robin_map<int32_t, Entity*>& map, int32_t id)
-{
-    const auto found = map.find(id);
-    if (found == map.end())
-        return false;
-    Entity* entity = found->second;
-    map.erase(found);
-    entity->release();
-    return true;
-}
-
-bool WorldZone::playerContactBegin(cpArbiter* arbiter, ChipmunkSpace*)
-{
-    CP_ARBITER_GET_SHAPES(arbiter, mine, other);
-    if (cpShapeGetFriction(other) == 0.0)
-        return true;
-    Player* player = Player::getCurrent();
-    if (!player || !player->hasAvatar())
-        return true;
-    const ChipmunkShape* otherShape = ChipmunkShape::fromShape(other);
-    ax::Object* owner = otherShape ? otherShape->getOwner() : nullptr;
-    if (auto* entity = dynamic_cast<Entity*>(owner)) {
-        player->touchEntity(entity);
-        return entity->isBlock();
-    }
-    const ChipmunkShape* shape = ChipmunkShape::fromShape(mine);
-    if (shape && shape == player->getFootShape()) {
-        player->setGroundContacts(player->getGroundContacts() + 1);
-        if (auto* block = dynamic_cast<BaseBlock*>(owner))
-            player->standOnBlock(block);
-    } else if (shape && shape == player->getHeadShape()) {
-        player->setHeadContacts(player->getHeadContacts() + 1);
-    }
-    return true;
-}
-
-void WorldZone::playerContactSeparate(cpArbiter* arbiter, ChipmunkSpace*)
-{
-    CP_ARBITER_GET_SHAPES(arbiter, mine, other);
-    if (cpShapeGetFriction(other) == 0.0)
-        return;
-    Player* player = Player::getCurrent();
-    if (!player || !player->hasAvatar())
-        return;
-    const ChipmunkShape* otherShape = ChipmunkShape::fromShape(other);
-    if (otherShape && dynamic_cast<Entity*>(otherShape->getOwner()))
-        return;
-    const ChipmunkShape* shape = ChipmunkShape::fromShape(mine);
-    if (shape && shape == player->getFootShape())
-        player->setGroundContacts(player->getGroundContacts() - 1);
-    else if (shape && shape == player->getHeadShape())
-        player->setHeadContacts(player->getHeadContacts() - 1);
-}
-
-void WorldZone::updateStatus(const ax::ValueMap& status)
-{
-    for (const auto& [key, value] : status) {
-        if (key == "w" && value.getType() == ax::Value::Type::VECTOR) {
-            weather = value.asValueVector();
-        } else if (key == "machines" && value.getType() == ax::Value::Type::MAP) {
-            machines.clear();
-            for (const auto& [name, list] : value.asValueMap()) {
-                ax::Value sorted = list;
-                if (sorted.getType() == ax::Value::Type::VECTOR) {
-                    ax::ValueVector& entries = sorted.asValueVector();
-                    std::sort(entries.begin(), entries.end(),
-                        [](const ax::Value& a, const ax::Value& b) { return a.asInt64() < b.asInt64(); });
-                }
-                machines.emplace(name, std::move(sorted));
-            }
-        }
-    }
-}
-
-void WorldZone::setChunkExplored(int32_t index, bool flag)
-{
-    if (index < 0 || index >= int32_t(explored.size()) || bool(explored[size_t(index)]) == flag)
-        return;
-    explored[size_t(index)] = flag ? 1 : 0;
-    exploredCount += flag ? 1 : -1;
-    if (flag)
-        getEventDispatcher()->dispatchCustomEvent("playerDidExploreChunk", &index);
-}
-
-bool WorldZone::isChunkExplored(int32_t index) const
-{
-    return index >= 0 && index < int32_t(explored.size()) && explored[size_t(index)] != 0;
-}
-
 void WorldZone::setLightHeight(int32_t column, int32_t row)
 {
     if (column < 0 || column >= int32_t(lightHeights.size()))
@@ -908,306 +666,6 @@ int32_t WorldZone::getSurfaceHeight(int32_t column) const
     if (column < 0 || column >= int32_t(surfaceHeights.size()))
         return -1;
     return surfaceHeights[size_t(column)];
-}
-
-void WorldZone::toggleBookmark()
-{
-    bookmarked = !bookmarked;
-    send(kBookmarkMessage, ax::ValueVector{ax::Value("zone"), ax::Value(zoneId), ax::Value(bookmarked)});
-}
-
-void WorldZone::showBlockInfo(BaseBlock* block)
-{
-    if (!block)
-        return;
-    std::string text = block->toString();
-    if (const MetaBlock* meta = getMetaBlock(block->getX(), block->getY()))
-        text += fmt::format("\n[Meta] Player: {}, Data: {}", meta->getOwner(),
-            ax::Value(meta->getData()).getDescription());
-    if (manager)
-        manager->notify(kAlertNotification, ax::Value(std::move(text)));
-}
-
-void WorldZone::update(float dt)
-{
-    Node::update(dt);
-    if (state != ACTIVE)
-        return;
-    // While the player moves to another zone the view stays as it was under the reconnect overlay.
-    if (const Player* player = Player::getCurrent(); player && (player->isChangingZone() || player->isTeleporting()))
-        return;
-    // A zone entered before any zone section arrived has no chunks to wait for or to step.
-    if (chunkWidth == 0)
-        return;
-    daylight = timeOfDay < 0.5f ? 2.0f * timeOfDay : 1.0f - 2.0f * (timeOfDay - 0.5f);
-    const ax::Rect view = visibleBlockRect();
-    std::vector<int32_t>& missing = missingChunks;
-    missing.clear();
-    collectMissingChunks(view, missing, false);
-    if (!missing.empty()) {
-        waitingForChunks = true;
-        if (sceneRenderer)
-            sceneRenderer->showLoadingIndicator();
-        spinnerShown = true;
-    } else if (spinnerShown) {
-        loadingFinishedTime = now();
-        spinnerShown = false;
-        waitingForChunks = false;
-    } else {
-        collectMissingChunks(view, missing, true);
-    }
-    requestChunks(missing);
-    if (waitingForChunks)
-        return;
-    reportReleasedChunks();
-    workPhysicsQueue();
-    findNearestDamagingField();
-    if (sceneRenderer)
-        sceneRenderer->hideLoadingIndicator();
-    if (manager)
-        manager->hideOverlay();
-    if (manager && manager->getInputManager())
-        manager->getInputManager()->handleInput(dt);
-    if (Player* player = Player::getCurrent())
-        player->update(dt);
-    if (sceneRenderer)
-        sceneRenderer->update(dt);
-    stepPhysics(dt);
-    updateWeather(dt);
-    spawnPrecipitation(view);
-    updateAmbience();
-    playAmbientSound();
-}
-
-ax::Rect WorldZone::visibleBlockRect() const
-{
-    const ax::Vec2 topLeft = getTopLeftVisibleBlock();
-    const ax::Vec2 bottomRight = getBottomRightVisibleBlock();
-    auto column = [this](float value) { return std::clamp(value, 0.0f, float(width - 1)); };
-    auto row = [this](float value) { return std::clamp(value, 0.0f, float(height - 1)); };
-    const float left = column(topLeft.x);
-    const float top = row(topLeft.y);
-    return ax::Rect(left, top, column(bottomRight.x) - left, row(bottomRight.y) - top);
-}
-
-void WorldZone::collectMissingChunks(const ax::Rect& view, std::vector<int32_t>& missing, bool prefetch) const
-{
-    auto note = [&](int32_t column, int32_t row) {
-        const int32_t index = column / chunkWidth + (row / chunkHeight) * chunksAcross;
-        if (chunkIndex.find(index) == chunkIndex.end() &&
-            std::find(missing.begin(), missing.end(), index) == missing.end())
-            missing.push_back(index);
-    };
-    const auto left = int32_t(view.getMinX());
-    const auto top = int32_t(view.getMinY());
-    const auto right = int32_t(view.getMaxX());
-    const auto bottom = int32_t(view.getMaxY());
-    if (!prefetch) {
-        // Every cell of a chunk gives the same index, so one cell per chunk row and column is enough.
-        for (int32_t row = top; row <= bottom; row = (row / chunkHeight + 1) * chunkHeight)
-            for (int32_t column = left; column <= right; column = (column / chunkWidth + 1) * chunkWidth)
-                note(column, row);
-        return;
-    }
-    // Steps of a chunk from the margin's start, and the margin's end itself, which a step can jump over.
-    auto eachPosition = [](int32_t start, int32_t end, int32_t step, auto&& visit) {
-        for (int32_t value = start; value < end; value += step)
-            visit(value);
-        visit(end);
-    };
-    eachPosition(top - kPrefetchMargin, bottom + kPrefetchMargin, chunkHeight, [&](int32_t row) {
-        eachPosition(left - kPrefetchMargin, right + kPrefetchMargin, chunkWidth, [&](int32_t column) {
-            if (column >= 0 && row >= 0 && column < width && row < height)
-                note(column, row);
-        });
-    });
-}
-
-void WorldZone::requestChunks(const std::vector<int32_t>& missing)
-{
-    const double time = now();
-    if (missing.empty() || time < lastRequestTime + kRequestInterval)
-        return;
-    std::vector<int32_t> dropped;
-    for (auto request = pendingRequests.begin(); request != pendingRequests.end();) {
-        if (request->second + kRequestTimeout <= time) {
-            dropped.push_back(request->first);
-            request = pendingRequests.erase(request);
-        } else {
-            ++request;
-        }
-    }
-    if (!dropped.empty())
-        ax::logWarn("{}[WorldZone] Giving up on waiting for pending chunks {}\n", fmt::join(dropped, ", "));
-    ax::ValueVector requests;
-    for (int32_t index : missing) {
-        if (!pendingRequests.emplace(index, time).second)
-            continue;
-        requests.emplace_back(index);
-    }
-    if (requests.empty())
-        return;
-    send(kRequestChunksMessage, ax::ValueVector{ax::Value(std::move(requests))});
-    lastRequestTime = time;
-}
-
-void WorldZone::reportReleasedChunks()
-{
-    const double time = now();
-    if (releasedIndexes.empty() || time < lastReleaseTime + kReleaseInterval)
-        return;
-    ax::ValueVector released;
-    released.reserve(releasedIndexes.size());
-    for (int32_t index : releasedIndexes)
-        released.emplace_back(index);
-    releasedIndexes.clear();
-    send(kReleasedChunksMessage, ax::ValueVector{ax::Value(std::move(released))});
-    lastReleaseTime = time;
-}
-
-void WorldZone::workPhysicsQueue()
-{
-    const double start = now();
-    while (!physicsQueue.empty() && now() < start + kPhysicsBudget) {
-        BaseBlock* block = physicsQueue.back();
-        block->retain();
-        physicsQueue.erase(physicsQueue.size() - 1);
-        block->updatePhysics();
-        block->release();
-    }
-}
-
-void WorldZone::findNearestDamagingField()
-{
-    nearestDamagingField = nullptr;
-    const Player* player = Player::getCurrent();
-    if (!player)
-        return;
-    const ax::Vec2 under = player->getBlockUnderBody();
-    float nearest = 0.0f;
-    for (const auto& [index, meta] : forceFields) {
-        if (!meta->getItem() || meta->getItem()->fieldDamageType == DamageType::None)
-            continue;
-        const float distance = ax_util::distance(under.x, under.y, float(meta->getX()), float(meta->getY()));
-        if (!nearestDamagingField || distance < nearest) {
-            nearestDamagingField = meta;
-            nearest = distance;
-        }
-    }
-}
-
-void WorldZone::stepPhysics(float dt)
-{
-    double seconds = physicsAccumulator + dt;
-    const double step = fixedStep;
-    Player* player = Player::getCurrent();
-    while (seconds >= step) {
-        if (space)
-            space->step(fixedStep);
-        if (player)
-            player->afterPhysicsStep();
-        seconds -= step;
-    }
-    physicsAccumulator = seconds;
-}
-
-void WorldZone::updateWeather(float dt)
-{
-    if (weather.size() < 6)
-        return;
-    const float speed = weatherInitialised ? 10.0f : 0.0f;
-    const float targetTime = weather[0].asFloat() / 10000.0f;
-    // The day wraps forwards: a smaller time is the next day's start, taken at once.
-    if (targetTime < timeOfDay)
-        timeOfDay = targetTime;
-    else
-        smoothTowards(timeOfDay, targetTime, dt, speed);
-    smoothTowards(precipitation, weather[4].asFloat() / 10000.0f, dt, speed);
-    smoothTowards(acidity, weather[5].asFloat() / 10000.0f, dt, speed);
-    smoothTowards(weatherValue3, weather[3].asFloat() / 10000.0f, dt, speed);
-    weatherInitialised = true;
-}
-
-ax::Vec2 WorldZone::playerVelocity() const
-{
-    const Player* player = Player::getCurrent();
-    const Physical* body = player ? player->getPhysical() : nullptr;
-    const cpVect velocity = body ? body->getVelocity() : cpvzero;
-    return ax::Vec2(float(velocity.x), float(velocity.y));
-}
-
-void WorldZone::spawnPrecipitation(const ax::Rect& view)
-{
-    if (!precipitationEmitter || precipitation <= 0.05f || now() < nextPrecipitationTime || !worldRenderer)
-        return;
-    MutableEmitter& emitter = *precipitationEmitter;
-    emitter.frequency = ax_util::lerpClamped(0.05f, rain ? 10.0f : 5.0f, precipitation);
-    if (rain) {
-        emitter.velocityBase = ax_util::lerpClamped(600.0f, 1100.0f, precipitation);
-        const float green = ax_util::lerpClamped(30.0f, 120.0f, acidity);
-        const float blue = ax_util::lerpClamped(120.0f, 30.0f, acidity);
-        const ax::Color4B tint(20, uint8_t(green), uint8_t(blue), 220);
-        emitter.colorBase = tint;
-        if (Emitter* splash = emitter.getCollisionEmitter())
-            splash->colorBase = tint;
-    }
-    const float zoom = worldRenderer->getZoom();
-    const float count = ax_util::lerpClamped(1.0f, rain ? 4.0f : 1.0f, precipitation) / zoom;
-    const ax::Vec2 velocity = playerVelocity() / kBlockSize;
-    const float left = view.getMinX();
-    const float right = view.getMaxX();
-    const float top = view.getMinY();
-    for (int32_t i = 0; count > float(i); ++i) {
-        const float column = left + velocity.x + random01() * (right - left);
-        const float start = top + std::clamp(velocity.y, -15.0f, 0.0f);
-        const float row = std::clamp(start + random01() * (top - start) - 1.0f, 0.0f, float(height - 1));
-        BaseBlock* block = getBlock(int32_t(column), int32_t(row), false);
-        if (!block || block->getY() >= getLightHeight(block->getX()))
-            continue;
-        Debris* drop = worldRenderer->spawnDebrisAtBlock(&emitter, block);
-        if (!drop)
-            continue;
-        // A slow drop would take the whole lifetime; only falling ones are timed to the screen.
-        const float vy = float(drop->getPhysical()->getVelocity().y);
-        if (vy < -1.0f)
-            drop->setLifetime(std::clamp(960.0f / -vy / zoom, Debris::kMinimumLife, Debris::kMaximumLife));
-        drop->setDrop(true);
-    }
-    nextPrecipitationTime = now() + 1.0 / 60.0;
-}
-
-void WorldZone::updateAmbience()
-{
-    AudioManager* audio = AudioManager::getInstance();
-    if (!audio)
-        return;
-    const float wind = ax_util::lerpClamped(0.0f, ax_util::lerpClamped(1.0f, 0.3f, precipitation), 3.0f * skyExposure);
-    audio->setAmbience("wind", wind, 1.0f);
-    float rainVolume = 0.0f;
-    if (precipitation > 0.05f && rain)
-        rainVolume = ax_util::lerpClamped(0.0f, ax_util::lerpClamped(0.0f, 0.75f, 2.0f * precipitation),
-            3.0f * skyExposure);
-    audio->setAmbience("rain", precipitation, rainVolume);
-}
-
-void WorldZone::playAmbientSound()
-{
-    const double time = now();
-    if (time <= nextAmbientSoundTime)
-        return;
-    const std::string key = skyExposure > 0.1f ? "aboveground" : "underground";
-    static const ax::ValueMap none;
-    const ax::ValueMap& table = ax_util::getValueMap(biomeConfig, "sound." + key, none);
-    AudioManager* audio = AudioManager::getInstance();
-    const Player* player = Player::getCurrent();
-    if (!table.empty() && audio && player) {
-        const std::string name = ax_util::pickWeightedRandomKey(table);
-        const float dx = (50.0f * random01() - 25.0f) * kBlockSize;
-        const float dy = (50.0f * random01() - 25.0f) * kBlockSize;
-        const float pitch = 0.8f + 0.4f * random01();
-        audio->playSoundAt(name, player->getPosition() + ax::Vec2(dx, dy), pitch, 0.85f);
-    }
-    nextAmbientSoundTime = time + 5.0 + 5.0 * random01();
 }
 
 }
