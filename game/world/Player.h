@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -260,10 +261,15 @@ public:
     float getJetIntensity() const { return jetIntensity; }
 
 private:
+    // The game manager's notification that shows an alert.
+    static constexpr uint32_t kAlertNotification = 1;
+
     Player() = default;
 
     // The zone's clock, so every player timer runs on the time the zone runs on.
     static double now();
+    static void post(std::string_view event, void* userData);
+    static bool zoneIsActive();
     // Idle flourish times draw from their own sequence, so the shared ones stay as other parts use them.
     double idleRandom(double low, double high);
     int32_t bestBonus(const std::vector<Item*>& items, const std::string& skill) const;
