@@ -187,6 +187,23 @@ public:
     SpriteButton* getChatButton() const { return chatButton; }
 
 private:
+    static constexpr const char* kConsoleFont = "console+hd.fnt";
+    static constexpr const char* kMenuFont = "menu.fnt";
+
+    // The visible area's edges, whole points outwards.
+    struct Edges {
+        float left;
+        float bottom;
+        float right;
+        float top;
+    };
+
+    static void playClick();
+    static Edges visibleEdges();
+    // Inside the node's own rectangle, edges included, while it and its ancestors are shown; a window still
+    // fading in counts.
+    static bool containsShown(const ax::Node* node, const ax::Vec2& point);
+
     GameGui() = default;
     bool initWithZone(WorldZone* owner);
     void buildStatus();
