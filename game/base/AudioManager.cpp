@@ -13,13 +13,13 @@
 #include "base/Utils.h"
 #include "base/NodeHelpers.h"
 #include "base/ValueHelpers.h"
-#include "world/Player.h"
 
 namespace kelvor {
 
 namespace {
 
 AudioManager* instance = nullptr;
+AudioManager::ListenerSource listenerSource = nullptr;
 
 constexpr const char* kMusicVolumeKey = "musicVolume";
 constexpr const char* kPreloads[] = {"theme-v1-loop", "jetpack", "wind_desert_01_30", "forest_rain_01_15",
@@ -58,6 +58,11 @@ void AudioManager::destroyInstance()
     AudioManager* manager = instance;
     instance = nullptr;
     manager->release();
+}
+
+void AudioManager::setListenerSource(ListenerSource source)
+{
+    listenerSource = source;
 }
 
 bool AudioManager::init()
@@ -179,8 +184,7 @@ AudioManager::Placement AudioManager::placeSound(const ax::Vec2& position, const
 
 int AudioManager::playSoundAt(const std::string& name, const ax::Vec2& position, float pitch, float loudness)
 {
-    const Player* player = Player::getCurrent();
-    const Placement placement = placeSound(position, player ? player->getPosition() : ax::Vec2(), loudness);
+    const Placement placement = placeSound(position, listenerSource ? listenerSource() : ax::Vec2(), loudness);
     return playSound(name, pitch, placement.pan, placement.gain);
 }
 

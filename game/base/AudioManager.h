@@ -2,8 +2,9 @@
 
 // The game's single entry to sound, a node under the game manager so that it can tween the music volume:
 // the looping title music and its fade, one-shot effects by name (a name restarts at most every 0.1 s),
-// random variants from the server's audio configuration, sounds placed relative to the local player, and
-// ambience layers that crossfade the two tracks around their position in a track list.
+// random variants from the server's audio configuration, sounds placed relative to a listener (the local
+// player, which the world registers as the listener source: this room stands below the world), and ambience
+// layers that crossfade the two tracks around their position in a track list.
 
 #include <map>
 #include <string>
@@ -34,8 +35,12 @@ public:
 
     static constexpr double kRestartGuard = 0.1;
 
+    // Where placed sounds are heard from; with no source, the origin.
+    using ListenerSource = ax::Vec2 (*)();
+
     static AudioManager* getInstance();
     static void destroyInstance();
+    static void setListenerSource(ListenerSource source);
 
     bool init() override;
     // The server configuration's "audio" section.

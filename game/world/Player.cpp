@@ -35,6 +35,12 @@ namespace {
 
 Player* current = nullptr;
 
+// Placed sounds are heard where the current player stands.
+ax::Vec2 currentPlayerPosition()
+{
+    return current ? current->getPosition() : ax::Vec2();
+}
+
 constexpr int32_t kAvatarZOrder = 999;
 constexpr cpCollisionType kPlayerCollisionType = 2;
 constexpr cpBitmask kPlayerFilterBits = 2;
@@ -88,6 +94,7 @@ Player* Player::create(GameManager* manager)
     player->gameManager = manager;
     player->autorelease();
     current = player;
+    AudioManager::setListenerSource(&currentPlayerPosition);
     return player;
 }
 
