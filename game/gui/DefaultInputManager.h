@@ -5,6 +5,7 @@
 // world view's zoom, the aim of the held item, the cursor and the placement preview, and hands the use
 // point to the player. It draws the game's own cursor (the system one is hidden in a zone) and the aim
 // spike on the current heads-up display. Reaches the current player, zone, world renderer and display.
+// Telling the game manager is a crossing of the design.
 
 #include <cstdint>
 #include <string>

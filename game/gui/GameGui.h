@@ -6,6 +6,7 @@
 // window, map and teleport panel that open over the world. It lays itself out for the visible area and
 // again after every window resize, and follows the player through the game events while on the scene.
 // Its creation makes it the current display; reaches the current player.
+// Telling the game manager is a crossing of the design.
 
 #include <cstdint>
 #include <string>

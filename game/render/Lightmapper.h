@@ -8,6 +8,7 @@
 // decides whether the sky or the caverns show behind the world and writes the zone's sky exposure.
 // Needs the current player, the current configuration and the game manager's clock; the world renderer
 // calls update once per frame.
+// Reaching up to the game manager is a crossing of the design.
 
 #include <cstdint>
 #include <vector>

@@ -2,6 +2,7 @@
 
 // Everything drawn of a zone: the world renderer, the heads-up display over it, and a spinner while
 // chunks in view are still missing. The zone drives it: enter, one update per frame, leave.
+// It makes the heads-up display, reaching up to the interface: a crossing of the design.
 
 #include "base/Node.h"
 

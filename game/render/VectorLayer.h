@@ -5,6 +5,7 @@
 // radius of minigame machines as three flickering red rings. One of the world renderer's layers; it
 // redraws its shapes from scratch every frame. Needs the current zone, world renderer, heads-up display
 // and game manager.
+// Reaching up to the heads-up display and the game manager is a crossing of the design.
 
 #include "2d/DrawNode.h"
 

@@ -3,6 +3,7 @@
 // Turns one block layer's items into masked sprites of one atlas. Several renderers share a block layer;
 // a sprite whose frame lives in another atlas is handed to the sibling that draws it. Sprites are pooled:
 // a block hands its sprites back when it is redrawn or leaves the view, and they are reused hidden.
+// Signs are labelled with the interface's multi-label, a crossing of the design.
 
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 // blocks leaving it hand their sprites back. It also owns the world's short-lived effects: pooled debris,
 // named effects, floating texts, pickups, mining cracks, fragments and flashes, and the world's shake.
 // Needs the current player (its position, body and ground contact) and the current configuration.
+// Sign texts use the interface's multi-label, a crossing of the design.
 
 #include <array>
 #include <cstdint>

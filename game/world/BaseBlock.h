@@ -4,6 +4,7 @@
 // neighbour masks the world renderer picks connected sprites by, the nodes that draw it and its collision
 // shape. Made in fixed groups by chunks and filled from the server's block data. Needs the current game
 // configuration for every item lookup.
+// Reaches up to the world renderer, which draws it: a crossing of the design.
 
 #include <array>
 #include <cstdint>

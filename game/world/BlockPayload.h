@@ -3,6 +3,7 @@
 // Reads one element [x, y, w, h, triples] of the server's Blocks command into the zone: every cell of the
 // w × h rectangle (row-major) is fetched from the zone, creating its chunk, decoded from its three words
 // and queued for drawing when visible. An element that cannot be what it claims is logged and skipped.
+// Reaches up to the world renderer to queue the cells it draws: a crossing of the design.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,8 @@
 // entities. It follows the positions the server sends, carries a body for collisions, shows its name and
 // plays its sounds. The kind's definition picks the concrete class (Entity::create); the entity's own
 // quad never shows a texture, so its horizontal-flip flag only records the facing.
+// Reaches up, as the design crosses: to the world renderer and its debris for effects, and to the
+// interface's multi-label for the name.
 
 #include <cstdint>
 #include <string>

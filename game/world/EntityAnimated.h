@@ -3,6 +3,7 @@
 // An entity drawn by a skeleton: the kind's skeleton data, shared through the skeleton cache, shown by
 // the entity's own skeleton node and animation state. Without skeleton data the entity still exists, with
 // no size and nothing to draw.
+// Reaches up to the world renderer and its debris for effects: a crossing of the design.
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 // (clothing, hair, exo suits, tools) that select attachments in named slots and tint them, with faces,
 // blinking, hurt tints, the held tool with its swing or aim, and exo-suit glows on top. Never created
 // itself: EntityAnimatedAvatar and EntityAnimatedGhost are its two classes.
+// Reaches up to the game manager for its clock and settings: a crossing of the design.
 
 #include <cstdint>
 #include <string>

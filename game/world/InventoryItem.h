@@ -5,6 +5,8 @@
 // (message 14), shows the pickup feedback and posts "inventoryDidChange" on every change of quantity.
 // Definitions are owned by the game configuration and held here unretained. Uses the current player,
 // zone, world renderer and heads-up display.
+// Reaches up, as the design crosses: to the heads-up display and the world renderer for feedback, and
+// through the link to the server.
 
 #include <cstdint>
 

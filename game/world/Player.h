@@ -5,6 +5,8 @@
 // the skills with the bonuses equipment adds, the four vital statistics, the achievements and the
 // per-zone state of movement, mining and item use. The server drives it through its commands; every
 // change that others show is announced as a game event.
+// Reaches up, as the design crosses: it asks the world renderer for effects, updates the heads-up display,
+// the open item windows and the input manager, tells the game manager and sends through the link.
 
 #include <cstdint>
 #include <map>

@@ -5,6 +5,8 @@
 // pooled chunks of blocks, meta blocks, players, physics space and weather, asks the server for the
 // chunks around the view and steps the world every frame. It notifies the game manager (the overlay,
 // alerts) and sends through its TCP client; both are reached through GameManager::getInstance.
+// Reaches up, as the design crosses: it makes its scene renderer and world renderer, enters the input
+// manager, tells the game manager and sends through the link.
 
 #include <array>
 #include <cstdint>
