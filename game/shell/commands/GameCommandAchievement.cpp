@@ -1,5 +1,7 @@
 #include "shell/commands/GameCommandAchievement.h"
 
+#include "base/Log.h"
+#include "base/ServerInteger.h"
 #include "world/Player.h"
 
 namespace kelvor {
@@ -11,7 +13,13 @@ void GameCommandAchievement::execute()
         return;
     for (const ax::Value& entry : data) {
         const ax::ValueVector& achievement = entry.asValueVector();
-        player->addAchievement(achievement[0].asString(), achievement[1].asInt(0));
+        const auto points = ServerInteger::readAs<int32_t>(achievement[1]);
+        if (!points) {
+            ax::logWarn("{}[GameCommandAchievement] Achievement {} has points out of range: {}\n",
+                ax::clipForLog(achievement[0].asString()), ax::clipForLog(achievement[1].asString()));
+            continue;
+        }
+        player->addAchievement(achievement[0].asString(), *points);
     }
 }
 

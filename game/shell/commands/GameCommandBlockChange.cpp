@@ -1,6 +1,7 @@
 #include "shell/commands/GameCommandBlockChange.h"
 
 #include "base/Log.h"
+#include "base/ServerInteger.h"
 #include "world/BaseBlock.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -16,6 +17,12 @@ bool isNil(const ax::Value& value)
     return value.getType() == ax::Value::Type::NONE;
 }
 
+bool isOwnChange(const ax::Value& author)
+{
+    const Player* player = Player::getCurrent();
+    return !isNil(author) && player && ServerInteger::readAs<int32_t>(author) == player->getEntityId();
+}
+
 }
 
 void GameCommandBlockChange::execute()
@@ -28,26 +35,33 @@ void GameCommandBlockChange::execute()
 void GameCommandBlockChange::applyEntry(WorldZone* zone, const ax::ValueVector& entry)
 {
     // The player's own changes were applied when made.
-    const Player* player = Player::getCurrent();
-    if (!isNil(entry[3]) && player && entry[3].asInt(0) == player->getEntityId())
+    if (isOwnChange(entry[3]))
         return;
-    int64_t wireLayer = entry[2].asInt64(0);
-    if (wireLayer < 0 || wireLayer >= kWireLayers) {
-        ax::logWarn("{}[GameCommandBlockChange] Skipping a change of layer {}\n", wireLayer);
+    const auto wireLayer = ServerInteger::read(entry[2], 0, kWireLayers - 1);
+    if (!wireLayer) {
+        ax::logWarn("{}[GameCommandBlockChange] Skipping a change of layer {}\n", ax::clipForLog(entry[2].asString()));
         return;
     }
-    auto layer = BlockLayer(wireLayer + 1);
-    BaseBlock* block = zone->getBlock(entry[0].asInt(0), entry[1].asInt(0), false);
+    const auto x = ServerInteger::readAs<int32_t>(entry[0]);
+    const auto y = ServerInteger::readAs<int32_t>(entry[1]);
+    BaseBlock* block = x && y ? zone->getBlock(*x, *y, false) : nullptr;
     if (!block)
         return;
     const bool hasItem = !isNil(entry[4]);
     const bool hasMod = !isNil(entry[5]);
+    const auto code = ServerInteger::readAs<uint16_t>(entry[4]);
+    const auto mod = ServerInteger::readAs<uint8_t>(entry[5]);
+    if ((hasItem && !code) || (hasMod && !mod)) {
+        ax::logWarn("{}[GameCommandBlockChange] Skipping a change at {}x{} to an item or mod out of range\n", *x, *y);
+        return;
+    }
+    auto layer = BlockLayer(*wireLayer + 1);
     if (hasItem && hasMod)
-        block->setItemAndMod(layer, uint16_t(entry[4].asUnsigned(0)), uint8_t(entry[5].asUnsigned(0)));
+        block->setItemAndMod(layer, *code, *mod);
     else if (hasItem)
-        block->setItem(layer, uint16_t(entry[4].asUnsigned(0)));
+        block->setItem(layer, *code);
     else if (hasMod)
-        block->setMod(layer, entry[5].asByte(0));
+        block->setMod(layer, *mod);
 }
 
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "base/ServerInteger.h"
 #include "render/WorldRenderer.h"
 #include "world/WorldZone.h"
 
@@ -26,7 +27,8 @@ void GameCommandEffect::execute()
     ax::Vec2 point(data[0].asFloat(0.0f) / 100.0f * kBlockSize, -data[1].asFloat(0.0f) / 100.0f * kBlockSize);
     std::string name = data[2].asString();
     if (name != "emote") {
-        renderer->playEffect(name, std::clamp<int64_t>(data[3].asInt64(0), 0, kMaxEffectCount), point);
+        const auto count = ServerInteger::read(data[3], INT64_MIN, INT64_MAX);
+        renderer->playEffect(name, std::clamp<int64_t>(count.value_or(0), 0, kMaxEffectCount), point);
         return;
     }
     if (data[3].getType() == ax::Value::Type::STRING)

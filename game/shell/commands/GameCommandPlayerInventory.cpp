@@ -1,10 +1,10 @@
 #include "shell/commands/GameCommandPlayerInventory.h"
 
-#include <charconv>
 #include <climits>
 #include <cstdint>
 
 #include "base/Log.h"
+#include "base/ServerInteger.h"
 #include "base/events/EventDispatcher.h"
 #include "base/Director.h"
 #include "world/GameConfig.h"
@@ -38,27 +38,6 @@ InventoryContainer containerOf(std::string_view letter)
     }
 }
 
-bool isInteger(const ax::Value& value)
-{
-    switch (value.getType()) {
-    case ax::Value::Type::INTEGER:
-    case ax::Value::Type::UNSIGNED:
-    case ax::Value::Type::INT64:
-    case ax::Value::Type::UINT64:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The whole key must be a decimal number.
-bool readCode(std::string_view key, int64_t& code)
-{
-    const char* end = key.data() + key.size();
-    auto [last, error] = std::from_chars(key.data(), end, code);
-    return error == std::errc() && last == end;
-}
-
 }
 
 void GameCommandPlayerInventory::execute()
@@ -68,24 +47,25 @@ void GameCommandPlayerInventory::execute()
     if (!player)
         return;
     for (const auto& [key, value] : data[0].asValueMap()) {
-        int64_t code = 0;
-        Item* item = readCode(key, code) && config ? config->getItem(uint16_t(code)) : nullptr;
+        // The whole key must be a decimal item code.
+        const auto code = ServerInteger::parse(key, 0, UINT16_MAX);
+        Item* item = code && config ? config->getItem(uint16_t(*code)) : nullptr;
         if (!item) {
             ax::logWarn("{}[GameCommandPlayerInventory] Unknown item code: {}\n", ax::clipForLog(key));
             continue;
         }
         const ax::ValueVector& held = value.asValueVector();
         if (value.getType() != ax::Value::Type::VECTOR || held.size() != 3) {
-            ax::logWarn("{}[GameCommandPlayerInventory] Item {} is not [count, container, slot]\n", code);
+            ax::logWarn("{}[GameCommandPlayerInventory] Item {} is not [count, container, slot]\n", *code);
             continue;
         }
-        int64_t quantity = isInteger(held[0]) ? held[0].asInt64(-1) : -1;
-        int64_t slot = isInteger(held[2]) ? held[2].asInt64(-2) : -2;
-        if (quantity < 0 || quantity > kMaxQuantity || slot < -1 || slot > kMaxSlot) {
-            ax::logWarn("{}[GameCommandPlayerInventory] Item {} has a quantity or slot out of range\n", code);
+        const auto quantity = ServerInteger::read(held[0], 0, kMaxQuantity);
+        const auto slot = ServerInteger::read(held[2], -1, kMaxSlot);
+        if (!quantity || !slot) {
+            ax::logWarn("{}[GameCommandPlayerInventory] Item {} has a quantity or slot out of range\n", *code);
             continue;
         }
-        player->setInventoryItem(item, quantity, containerOf(held[1].asStringView()), slot);
+        player->setInventoryItem(item, *quantity, containerOf(held[1].asStringView()), *slot);
     }
     WorldZone* zone = WorldZone::getCurrent();
     // While loading nothing else announces the new inventory.

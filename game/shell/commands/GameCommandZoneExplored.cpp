@@ -1,5 +1,6 @@
 #include "shell/commands/GameCommandZoneExplored.h"
 
+#include "base/ServerInteger.h"
 #include "world/WorldZone.h"
 
 namespace kelvor {
@@ -10,8 +11,10 @@ void GameCommandZoneExplored::execute()
     WorldZone* zone = WorldZone::getCurrent();
     if (!zone || zone->getState() != WorldZone::ACTIVE)
         return;
+    // The zone ignores indexes past its chunks; one past 32 bits is no index at all.
     for (const ax::Value& entry : data)
-        zone->setChunkExplored(entry.asValueVector()[0].asInt(0), true);
+        if (const auto index = ServerInteger::readAs<int32_t>(entry.asValueVector()[0]))
+            zone->setChunkExplored(*index, true);
 }
 
 }

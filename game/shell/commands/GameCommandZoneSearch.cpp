@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/ServerInteger.h"
 #include "gui/GameGui.h"
 #include "shell/wire/TypeSignature.h"
 
@@ -18,6 +19,15 @@ std::string textOf(const ax::Value& value)
     return value.getType() == ax::Value::Type::NONE ? std::string() : value.asString();
 }
 
+bool hasCounts(const ax::ValueVector& entry)
+{
+    for (size_t index : {2, 3, 6, 10})
+        if (!ServerInteger::readAs<int32_t>(entry[index]))
+            return false;
+    return true;
+}
+
+// The counts were checked to fit 32 bits.
 ZoneSearchResult resultOf(const ax::ValueVector& entry)
 {
     ZoneSearchResult result;
@@ -47,9 +57,19 @@ void GameCommandZoneSearch::execute()
     const ax::ValueVector& entries = data[3].asValueVector();
     std::vector<ZoneSearchResult> results;
     results.reserve(entries.size());
-    for (const ax::Value& entry : entries)
-        if (entry.getType() == ax::Value::Type::VECTOR && ax_util::matchesTypeSignature(entry.asValueVector(), kResultPattern))
-            results.push_back(resultOf(entry.asValueVector()));
+    size_t refused = 0;
+    for (const ax::Value& entry : entries) {
+        if (entry.getType() != ax::Value::Type::VECTOR ||
+            !ax_util::matchesTypeSignature(entry.asValueVector(), kResultPattern))
+            continue;
+        if (!hasCounts(entry.asValueVector())) {
+            ++refused;
+            continue;
+        }
+        results.push_back(resultOf(entry.asValueVector()));
+    }
+    if (refused != 0)
+        ax::logWarn("{}[GameCommandZoneSearch] Skipping {} results with counts out of range\n", refused);
     gui->showZoneSearchResults(data[0].asString(), std::move(results));
 }
 

@@ -90,6 +90,11 @@ TEST_F(PlayerCommands, SkillsPostOneChangeWhileLoadingAndOnePerSkillInTheZone)
     events.clear();
     run(35, {array({ax::Value("mining"), ax::Value(5)}), array({ax::Value("building"), ax::Value(2)})});
     EXPECT_EQ(events.size(), 2u);
+
+    // 2^32 + 5 is no level, not level 5.
+    run(35, {array({ax::Value("building"), ax::Value(int64_t(4294967301))})});
+    EXPECT_EQ(player->getBaseSkill("building"), 2);
+    EXPECT_TRUE(capture.contains("[GameCommandSkill] Skill building has a level out of range: 4294967301"));
 }
 
 TEST_F(PlayerCommands, StatsSetFreezeAndBreathAndIgnoreOtherNames)
@@ -129,6 +134,8 @@ TEST_F(PlayerCommands, InventorySkipsUnknownCodesAndMalformedValues)
     inventory["15"] = array({ax::Value(1), ax::Value("h"), ax::Value(int64_t(1) << 40)});
     inventory["3"] = array({ax::Value(-2), ax::Value("i"), ax::Value(0)});
     inventory["8"] = array({ax::Value("9"), ax::Value("i"), ax::Value(0)});
+    // Past 16 bits a key names no item; its low bits would be earth's code.
+    inventory["65539"] = array({ax::Value(4), ax::Value("i"), ax::Value(0)});
     run(4, {map(inventory)});
     using kelvor::InventoryContainer;
     ASSERT_NE(player->getInventoryItem(2), nullptr);
@@ -147,6 +154,7 @@ TEST_F(PlayerCommands, InventorySkipsUnknownCodesAndMalformedValues)
     EXPECT_EQ(events.size(), 1u) << "once after the batch while loading";
     EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 64999"));
     EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 2x"));
+    EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Unknown item code: 65539"));
     EXPECT_TRUE(capture.contains("[GameCommandPlayerInventory] Item 15 has a quantity or slot out of range"));
 
     enterZone();

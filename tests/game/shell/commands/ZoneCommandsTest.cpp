@@ -144,6 +144,39 @@ TEST_F(ZoneCommands, MetaDataIsSetAndClearedByItsItemCode)
     EXPECT_EQ(zone->getMetaBlock(3, 4), nullptr);
 }
 
+TEST_F(ZoneCommands, CoordinatesAndCodesOutOfRangeAreRefusedNotNarrowed)
+{
+    constexpr int64_t kTeleporter = 154;
+    const ax::Value wide(int64_t(1) << 32 | 5);
+    run(3, {chunkEntry(0, 0)});
+    ax::ValueMap sign;
+    sign["i"] = ax::Value(int(kBrick));
+    ax::ValueMap field;
+    field["i"] = ax::Value(int64_t(65536 + kTeleporter));
+    run(20, {array({wide, ax::Value(4), map(sign)}), array({ax::Value(6), ax::Value(4), map(field)})});
+    EXPECT_EQ(zone->getMetaBlock(5, 4), nullptr) << "2^32 + 5 is not column 5";
+    EXPECT_EQ(zone->getMetaBlock(6, 4), nullptr);
+    EXPECT_TRUE(zone->getForceFields().empty()) << "65690 is not the teleporter's 154";
+    EXPECT_TRUE(capture.contains("[GameCommandBlockMeta] Skipping meta data at 4294967301x4, outside every zone"));
+    EXPECT_TRUE(capture.contains("[GameCommandBlockMeta] Item code 65690 is no item"));
+
+    run(9, {array({wide, ax::Value(6), ax::Value(2), nil(), ax::Value(kBrick), nil()}),
+               array({ax::Value(6), ax::Value(6), ax::Value(2), nil(), ax::Value(int64_t(65536 + kBrick)), nil()}),
+               array({ax::Value(7), ax::Value(6), ax::Value(1), nil(), nil(), ax::Value(256 + 3)})});
+    EXPECT_EQ(zone->getBlock(5, 6, false)->getFront(), 0);
+    EXPECT_EQ(zone->getBlock(6, 6, false)->getFront(), 0);
+    EXPECT_EQ(zone->getBlock(7, 6, false)->getBackMod(), 0);
+    EXPECT_TRUE(capture.contains("[GameCommandBlockChange] Skipping a change at 6x6 to an item or mod out of range"));
+
+    run(15, {array({ax::Value(10), ax::Value(0), ax::Value(0), array({ax::Value(5), ax::Value(1 << 16 | 7)})})});
+    EXPECT_EQ(zone->getLightHeight(10), 5);
+    EXPECT_EQ(zone->getLightHeight(11), -1) << "65543 is no row";
+
+    enterZone();
+    run(53, {array({ax::Value(int64_t(1) << 32 | 1)})});
+    EXPECT_FALSE(zone->isChunkExplored(1));
+}
+
 TEST_F(ZoneCommands, LightHeightsFillRunsOfColumnsInsideTheZone)
 {
     run(15, {array({ax::Value(10), ax::Value(0), ax::Value(0), array({ax::Value(5), ax::Value(6), ax::Value(7)})}),
