@@ -1,6 +1,7 @@
 #include "world/definitions/Item.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -235,14 +236,29 @@ void Item::readSkills(const DefinitionReader& reader)
         placingSkillLevel = int32_t(level);
 }
 
+// The light map turns the offset into 16-bit block coordinates, so it must be a finite number of blocks
+// that fits them.
+void Item::readLightPosition(const DefinitionReader& reader)
+{
+    constexpr double kMaxOffset = 32767.0;
+    const ax::ValueVector& position = reader.getList("light_position");
+    if (position.size() < 2)
+        return;
+    auto isOffset = [](const ax::Value& value) {
+        return DefinitionReader::isNumber(value) && std::fabs(value.asDouble()) <= kMaxOffset;
+    };
+    if (!isOffset(position[0]) || !isOffset(position[1])) {
+        reader.warn("light_position", "is no finite offset in blocks");
+        return;
+    }
+    lightPosition[0] = position[0].asFloat();
+    lightPosition[1] = position[1].asFloat();
+}
+
 void Item::readLooks(const DefinitionReader& reader)
 {
     lightColor = ax_util::color3BFromHexString(reader.getString("light_color", ""));
-    const ax::ValueVector& position = reader.getList("light_position");
-    if (position.size() >= 2) {
-        lightPosition[0] = position[0].asFloat(0.0f);
-        lightPosition[1] = position[1].asFloat(0.0f);
-    }
+    readLightPosition(reader);
     std::string emitterName = reader.getString("emitter", "");
     emitter = gameConfig ? gameConfig->getEmitter(emitterName) : nullptr;
     color = ax_util::color3BFromHexString(reader.getString("color", ""));

@@ -205,6 +205,7 @@ private:
     void readUse(const DefinitionReader& reader);
     void readField(const DefinitionReader& reader);
     void readSkills(const DefinitionReader& reader);
+    void readLightPosition(const DefinitionReader& reader);
     void readLooks(const DefinitionReader& reader);
     void deriveFlags();
     void releaseSprites();

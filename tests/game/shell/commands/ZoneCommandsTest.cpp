@@ -207,6 +207,28 @@ TEST_F(ZoneCommands, ZoneStatusPostsItsEventAndExploredChunksCountOnlyInARunning
     EXPECT_EQ(events, (std::vector<std::string>{"zoneStatusDidChange", "playerDidExploreChunk", "playerDidExploreChunk"}));
 }
 
+TEST_F(ZoneCommands, WeatherThatIsNoFiniteFractionNeverReachesTheZone)
+{
+    auto status = [](ax::Value time, ax::Value acidity) {
+        ax::ValueMap map;
+        map["w"] = array({std::move(time), ax::Value(0), ax::Value("unused"), ax::Value(2000), ax::Value(3000),
+            std::move(acidity)});
+        return map;
+    };
+    run(17, {map(status(ax::Value(5000), ax::Value(1e30)))});
+    ASSERT_EQ(zone->getWeather().size(), 6u);
+    EXPECT_DOUBLE_EQ(zone->getWeather()[0].asDouble(), 5000.0);
+    EXPECT_DOUBLE_EQ(zone->getWeather()[5].asDouble(), 10000.0) << "a fraction of at most one";
+    EXPECT_EQ(zone->getWeather()[2].asString(), "unused");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (ax::Value bad : {ax::Value(nan), ax::Value(-std::numeric_limits<float>::infinity()), ax::Value("nan")}) {
+        run(17, {map(status(bad, ax::Value(0)))});
+        EXPECT_DOUBLE_EQ(zone->getWeather()[0].asDouble(), 5000.0) << bad.asString();
+    }
+    EXPECT_TRUE(capture.contains("[GameCommandZoneStatus] Ignoring weather with a value that is no finite number"));
+}
+
 TEST_F(ZoneCommands, EntityPositionsMoveFlipAndAnimateEntities)
 {
     zone->addEntity(7, 5, "crow", {});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "base/AutoreleasePool.h"
@@ -101,6 +102,23 @@ TEST_F(ItemTest, KeysAreReadWithTheirDefaults)
     EXPECT_EQ(lamp->placingSkill, "");
     EXPECT_EQ(lamp->fieldRadius, 2);
     EXPECT_DOUBLE_EQ(lamp->attackInterval, 0.5);
+}
+
+TEST_F(ItemTest, ALightPositionThatIsNoFiniteOffsetInBlocksIsRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ValueVector refused[] = {
+        {Value(1e10), Value(nan)}, {Value(0.5), Value(nan)}, {Value(-40000), Value(0)},
+        {Value(std::numeric_limits<double>::infinity()), Value(1)}, {Value(ValueVector{}), Value(1)},
+    };
+    for (const ValueVector& position : refused) {
+        Item* lamp = make({{"light_position", Value(position)}});
+        EXPECT_EQ(lamp->lightPosition[0], 0.0f) << Value(position).getDescription();
+        EXPECT_EQ(lamp->lightPosition[1], 0.0f) << Value(position).getDescription();
+    }
+    Item* far = make({{"light_position", Value(ValueVector{Value(-32767), Value(2.5)})}});
+    EXPECT_EQ(far->lightPosition[0], -32767.0f);
+    EXPECT_EQ(far->lightPosition[1], 2.5f);
 }
 
 TEST_F(ItemTest, ListsThatNeedTwoElementsAreIgnoredWhenShorter)
