@@ -113,8 +113,6 @@ void BaseBlock::setFromBlockData(const ax::ValueVector& data, size_t cell)
 
 Item* BaseBlock::resolveVariant(Item* item, uint8_t mod)
 {
-    if (!item)
-        return nullptr;
     if (item->useChangeItem && mod != 0)
         return item->useChangeItem;
     if (item->mod != ItemMod::Change)
@@ -133,10 +131,15 @@ void BaseBlock::refreshBack()
 
 void BaseBlock::resolveBack(GameConfig* config)
 {
-    if (Item* effective = resolveVariant(lookUpIn(config, back), backMod)) {
-        back = effective->code;
-        backItem = effective;
+    Item* item = config ? config->getItem(back) : nullptr;
+    if (!item) {
+        // A code that no item has stays as the server sent it and shows as nothing.
+        backItem = lookUpIn(config, back);
+        return;
     }
+    Item* effective = resolveVariant(item, backMod);
+    back = effective->code;
+    backItem = effective;
 }
 
 void BaseBlock::applyResolvedBack()
@@ -155,10 +158,15 @@ void BaseBlock::refreshFront()
 
 void BaseBlock::resolveFront(GameConfig* config)
 {
-    if (Item* effective = resolveVariant(lookUpIn(config, front), frontMod)) {
-        front = effective->code;
-        frontItem = effective;
+    Item* item = config ? config->getItem(front) : nullptr;
+    if (!item) {
+        // A code that no item has stays as the server sent it and shows as nothing.
+        frontItem = lookUpIn(config, front);
+        return;
     }
+    Item* effective = resolveVariant(item, frontMod);
+    front = effective->code;
+    frontItem = effective;
 }
 
 void BaseBlock::applyResolvedFront()

@@ -90,6 +90,8 @@ TEST_F(BaseBlockTest, BlockWordsDecodeIntoEveryLayer)
         {{kWater << 8 | (31 << 16), 0, 0}, 0, kWater, 31, 0, 0, 0, 0, true},
         // A word above 32 bits keeps its low bits; a negative one its two's complement.
         {{int64_t(1) << 40 | 2, -1, 0}, 2, 0, 0, 0xFFFF, 31, 0, 0, true},
+        // Codes that no item has are kept as sent.
+        {{0, 900, 0xFFFE}, 0, 0, 0, 900, 0, 0xFFFE, 0, true},
     };
     for (const Case& c : cases) {
         feedBlocks(5, 5, 1, 1, [&](int32_t) { return c.words; });
@@ -102,9 +104,7 @@ TEST_F(BaseBlockTest, BlockWordsDecodeIntoEveryLayer)
         EXPECT_EQ(b->getBackMod(), c.backMod);
         EXPECT_EQ(b->getFrontMod(), c.frontMod);
         EXPECT_EQ(b->isNatural(), c.natural);
-        if (config->getItem(c.back)) {
-            EXPECT_EQ(b->getBack(), c.back);
-        }
+        EXPECT_EQ(b->getBack(), c.back);
         EXPECT_EQ(b->getFront(), c.front);
     }
 }
