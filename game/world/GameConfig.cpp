@@ -279,6 +279,11 @@ void GameConfig::loadShapes()
         for (const ax::Value& polygon : polygons.asValueVector()) {
             if (polygon.getType() != ax::Value::Type::VECTOR)
                 continue;
+            // Every loaded block of the item builds its outlines again; past the caps they cost every frame.
+            if (polygon.asValueVector().size() > kMaxShapeVertices || outlines.size() == kMaxShapeOutlines) {
+                reader.warn("shapes." + name, "has an outline past the vertex or outline limit; it is left out");
+                continue;
+            }
             Polygon points;
             for (const ax::Value& point : polygon.asValueVector()) {
                 if (point.getType() != ax::Value::Type::VECTOR || point.asValueVector().size() < 2)

@@ -34,6 +34,9 @@ class Item;
 class GameConfig : public ax::Object {
 public:
     using Polygon = std::vector<ax::Vec2>;
+    // A block's collision outlines; the library makes a hull of each outline.
+    static constexpr size_t kMaxShapeVertices = 64;
+    static constexpr size_t kMaxShapeOutlines = 16;
 
     // Frame-list entries and continuity pieces one biome's sprites may take in all; later ones are dropped.
     static constexpr size_t kFrameBudget = size_t(1) << 20;

@@ -71,6 +71,12 @@ bool isSignCode(uint16_t code)
     return code == 399 || code == 866 || code == 869 || code == 914 || code == 916 || code == 1194;
 }
 
+// Rows above the zone have no texel; below, the first row at or after this one that is a whole step.
+int32_t firstSampledRow(int32_t row, int32_t step)
+{
+    return row <= 0 ? 0 : (row + step - 1) / step * step;
+}
+
 }
 
 GameMap* GameMap::create(WorldZone* zone)
@@ -256,7 +262,9 @@ void GameMap::buildGround()
 {
     const int32_t width = zone->getWidth();
     const int32_t height = zone->getHeight();
-    const int32_t step = pictureStep(width, height, ax::Image::currentCapabilities().maxTextureSize);
+    const int32_t maxTexture = ax::Image::currentCapabilities().maxTextureSize;
+    const int32_t largestSide = maxTexture > 0 ? std::min(maxTexture, kMaxPictureSide) : kMaxPictureSide;
+    const int32_t step = pictureStep(width, height, largestSide);
     pictureWidth = (width + step - 1) / step;
     pictureHeight = (height + step - 1) / step;
     const size_t bytes = size_t(pictureWidth) * size_t(pictureHeight) * 4;
@@ -287,12 +295,11 @@ void GameMap::buildGround()
             const float weight = (raised || i < 2) ? 2.0f : 0.5f;
             remaining -= bands[size_t(i)].fraction - k * weight;
             const int32_t end = i == n - 1 ? height : height - int32_t(float(height - surface) * remaining);
-            for (; row < end; ++row) {
-                if (row < 0 || row % step != 0)
-                    continue;
-                const int64_t offset = (int64_t(row / step) * pictureWidth + px) * 4;
+            // Only every step-th row has a texel.
+            for (int32_t sampled = firstSampledRow(row, step); sampled < end; sampled += step) {
+                const int64_t offset = (int64_t(sampled / step) * pictureWidth + px) * 4;
                 if (offset < 0 || offset + 4 > int64_t(bytes)) {
-                    ax::logWarn("{}[GameMap] Surface map offset out of bounds! {}/{} @ {}x{}\n", offset, bytes, x, row);
+                    ax::logWarn("{}[GameMap] Surface map offset out of bounds! {}/{} @ {}x{}\n", offset, bytes, x, sampled);
                     continue;
                 }
                 uint8_t* texel = groundPixels.data() + offset;
@@ -301,6 +308,7 @@ void GameMap::buildGround()
                 texel[2] = colour.b;
                 texel[3] = 255;
             }
+            row = std::max(row, end);
         }
     }
     groundTexture->initWithData(groundPixels.data(), int64_t(bytes), ax::backend::PixelFormat::RGBA8,

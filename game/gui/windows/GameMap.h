@@ -47,6 +47,9 @@ public:
         float fraction = 0.0f;
     };
 
+    // The picture need not be finer than the window shows it: a huge zone is drawn from every n-th block.
+    static constexpr int32_t kMaxPictureSide = 2048;
+
     static GameMap* create(WorldZone* zone);
     // Blocks per texel of the picture for the largest texture edge; 1 when the zone fits.
     static int32_t pictureStep(int32_t width, int32_t height, int32_t maxTextureSize);

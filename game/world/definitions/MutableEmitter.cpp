@@ -37,9 +37,27 @@ MutableEmitter* MutableEmitter::create(const Emitter* source)
 
 MutableEmitter::~MutableEmitter()
 {
-    clearLinksBackTo(this);
-    if (ownsCollisionEmitter)
-        collisionEmitter->release();
+    // The copies that die with this one are taken apart here, one at a time, so a long chain costs one
+    // walk: no copy recurses into the next or walks the rest of the chain again.
+    MutableEmitter* tail = tailOfChain();
+    const Emitter* backLink = tail == this || tail->ownsCollisionEmitter ? nullptr : tail->collisionEmitter;
+    bool backLinkDied = backLink == this;
+    Emitter* next = detachCollisionEmitter();
+    while (next) {
+        auto* copy = static_cast<MutableEmitter*>(next);
+        if (copy->getReferenceCount() > 1) {
+            copy->release();
+            break;
+        }
+        if (copy == tail)
+            tail = this;
+        backLinkDied = backLinkDied || copy == backLink;
+        next = copy->detachCollisionEmitter();
+        copy->release();
+    }
+    // A copy that lives on must not keep its link back into the copies that died.
+    if (tail != this && backLinkDied && tail->collisionEmitter == backLink)
+        tail->collisionEmitter = nullptr;
 }
 
 void MutableEmitter::linkCollisionEmitter(Emitter* next, bool retained)
@@ -50,18 +68,21 @@ void MutableEmitter::linkCollisionEmitter(Emitter* next, bool retained)
     ownsCollisionEmitter = retained;
 }
 
-// Only copies reached through retained links can hold the unretained link of one chain.
-void MutableEmitter::clearLinksBackTo(const MutableEmitter* target)
+Emitter* MutableEmitter::detachCollisionEmitter()
+{
+    Emitter* next = ownsCollisionEmitter ? collisionEmitter : nullptr;
+    collisionEmitter = nullptr;
+    ownsCollisionEmitter = false;
+    return next;
+}
+
+// Retained links always lead to copies.
+MutableEmitter* MutableEmitter::tailOfChain()
 {
     MutableEmitter* at = this;
-    while (at->ownsCollisionEmitter) {
-        auto* next = dynamic_cast<MutableEmitter*>(at->collisionEmitter);
-        if (!next)
-            return;
-        at = next;
-    }
-    if (at->collisionEmitter == target)
-        at->collisionEmitter = nullptr;
+    while (at->ownsCollisionEmitter)
+        at = static_cast<MutableEmitter*>(at->collisionEmitter);
+    return at;
 }
 
 }

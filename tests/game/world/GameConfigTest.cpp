@@ -236,6 +236,24 @@ TEST_F(GameConfigTest, ShapePointsAreScaledAndShortPointsSkipped)
     EXPECT_FLOAT_EQ(shape[0][1].x, -4.4f);
 }
 
+TEST_F(GameConfigTest, ShapeOutlinesPastTheVertexAndOutlineLimitsAreLeftOut)
+{
+    auto outline = [](size_t vertices) {
+        ValueVector points;
+        for (size_t i = 0; i < vertices; ++i)
+            points.emplace_back(ValueVector{Value(double(i)), Value(double(i % 7))});
+        return Value(std::move(points));
+    };
+    ValueVector huge{outline(5000), outline(kelvor::GameConfig::kMaxShapeVertices)};
+    ValueVector many(kelvor::GameConfig::kMaxShapeOutlines + 3, outline(3));
+    ax::test::LogCapture capture;
+    load(ValueMap{{"shapes", Value(ValueMap{{"huge", Value(huge)}, {"many", Value(many)}})}});
+    ASSERT_EQ(config->getShape("huge").size(), 1u);
+    EXPECT_EQ(config->getShape("huge")[0].size(), kelvor::GameConfig::kMaxShapeVertices);
+    EXPECT_EQ(config->getShape("many").size(), kelvor::GameConfig::kMaxShapeOutlines);
+    EXPECT_TRUE(capture.contains("shapes.huge"));
+}
+
 TEST_F(GameConfigTest, DecayMaterialsKeepOnlyTheFramesThatExist)
 {
     kelvor::test::RegisteredFrames frames{"decay/rock-1", "decay/rock-3", "decay/moss-1"};

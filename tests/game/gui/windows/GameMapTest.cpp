@@ -111,6 +111,22 @@ TEST_F(GameMapTest, AZoneLargerThanTheLargestTextureIsDrawnFromEveryNthBlock)
     EXPECT_EQ(ground(0, 42), (Texel{167, 163, 137, 255}));
 }
 
+TEST_F(GameMapTest, TheLargestZoneGetsAPictureNoLargerThanTheMapShows)
+{
+    ax::Image::GpuCapabilities large;
+    large.maxTextureSize = 16384;
+    ax::Image::setCapabilityOverride(&large);
+    ASSERT_TRUE(zone->configure(zoneSection(32767, 32767, 32, 32)));
+    map->buildMap();
+    EXPECT_EQ(map->getPictureWidth(), GameMap::kMaxPictureSide);
+    EXPECT_EQ(map->getPictureHeight(), GameMap::kMaxPictureSide);
+    EXPECT_EQ(map->getGroundPixels().size(), size_t(GameMap::kMaxPictureSide) * GameMap::kMaxPictureSide * 4);
+    // Every 16th block: the surface rows 20 to 26 fall between texel rows 1 and 2.
+    EXPECT_EQ(ground(0, 1)[3], 85) << "row 16 is sky";
+    EXPECT_EQ(ground(0, 2)[3], 255) << "row 32 is ground";
+    EXPECT_EQ(ground(0, 2047), (Texel{167, 163, 137, 255})) << "row 32752 lies in the last band";
+}
+
 TEST_F(GameMapTest, ExploredChunksClearAtOnceWhileClosedAndFadeInASecondWhileOpen)
 {
     zone->setChunkExplored(1, true);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
 #include "support/RegisteredFrames.h"
@@ -159,6 +161,39 @@ TEST_F(EmitterTest, ACollisionChainThatComesBackEndsWithoutAReferenceCycle)
     drain();
     EXPECT_EQ(b->getCollisionEmitter(), nullptr);
     b->release();
+}
+
+TEST_F(EmitterTest, ACopyKeptPastItsChainsHeadKeepsItsRestButNoLinkBackIntoTheDead)
+{
+    loadEmitters({{"a", Value(collidingWith("b"))}, {"b", Value(collidingWith("c"))},
+                  {"c", Value(collidingWith("d"))}, {"d", Value(collidingWith("b"))}});
+    MutableEmitter* a = MutableEmitter::create(config->getEmitter("a"));
+    Emitter* b = a->getCollisionEmitter();
+    Emitter* c = b->getCollisionEmitter();
+    Emitter* d = c->getCollisionEmitter();
+    ASSERT_EQ(d->getCollisionEmitter(), b);
+    c->retain();
+    drain();
+    // a and b are gone; c keeps d, whose link led back to b.
+    EXPECT_EQ(c->getCollisionEmitter(), d);
+    EXPECT_EQ(d->getCollisionEmitter(), nullptr);
+    EXPECT_EQ(d->getReferenceCount(), 1u);
+    c->release();
+}
+
+TEST_F(EmitterTest, ALongCopiedChainIsTakenApartWithoutRecursion)
+{
+    constexpr int kLength = 100000;
+    ValueMap emitters;
+    for (int i = 0; i < kLength; ++i)
+        emitters["e" + std::to_string(i)] = Value(collidingWith(("e" + std::to_string((i + 1) % kLength)).c_str()));
+    loadEmitters(std::move(emitters));
+    MutableEmitter* copy = MutableEmitter::create(config->getEmitter("e0"));
+    Emitter* last = copy;
+    for (int i = 1; i < kLength; ++i)
+        last = last->getCollisionEmitter();
+    EXPECT_EQ(last->getCollisionEmitter(), copy) << "the chain closes on its first copy";
+    drain();
 }
 
 }
