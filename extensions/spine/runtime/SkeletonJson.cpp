@@ -633,9 +633,10 @@ private:
         const Value* drawOrder = member(json, "drawOrder");
         if (!drawOrder)
             drawOrder = member(json, "draworder");
-        if (drawOrder)
+        // A timeline without keys has nothing to apply, and applying one would read its first key.
+        if (drawOrder && !keyList(*drawOrder).Empty())
             timelines.push_back(readDrawOrder(*drawOrder));
-        if (member(json, "events"))
+        if (member(json, "events") && !requiredArray(json, "events").Empty())
             timelines.push_back(readEvents(requiredArray(json, "events")));
         float duration = 0;
         for (const auto& timeline : timelines)

@@ -447,6 +447,26 @@ TEST(SkeletonJson, UnknownKeysAreSkipped)
     EXPECT_EQ(json.readSkeletonData("{}"), nullptr);
 }
 
+TEST(SkeletonJson, TimelinesWithoutKeysAreLeftOutAndTheAnimationStillPlays)
+{
+    std::unique_ptr<Atlas> atlas(Atlas::create(readFixture("characters.atlas"), "", nullptr, false));
+    AtlasAttachmentLoader loader(atlas.get());
+    SkeletonJson reader(&loader);
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(R"({"bones":[{"name":"root"}],
+        "slots":[{"name":"s","bone":"root"},{"name":"t","bone":"root"}],
+        "animations":{"a":{"drawOrder":[],"draworder":[],"events":[],"bones":{"root":{"rotate":[]}}}}})"));
+    ASSERT_TRUE(data) << reader.getError();
+    Animation* animation = data->findAnimation("a");
+    ASSERT_TRUE(animation);
+    EXPECT_TRUE(animation->getTimelines().empty());
+    Skeleton skeleton(*data);
+    std::vector<Event*> events;
+    for (MixBlend blend : {MixBlend::Setup, MixBlend::First, MixBlend::Replace})
+        animation->apply(skeleton, 0, 0.5f, true, &events, 1, blend, MixDirection::In);
+    EXPECT_EQ(skeleton.getDrawOrder()[0]->getData().getName(), "s");
+    EXPECT_TRUE(events.empty());
+}
+
 TEST(SkeletonJson, ReadsAFileThroughTheExtensionAndReportsAMissingOne)
 {
     std::unique_ptr<Atlas> atlas(Atlas::create(readFixture("characters.atlas"), "", nullptr, false));
