@@ -144,9 +144,9 @@ bool FontAtlas::prepareLetterDefinitions(std::u32string_view text)
         FontLetterDefinition definition;
         const int32_t boxWidth = letterMargin + bitmapWidth + letterEdge;
         const int32_t boxHeight = letterMargin + bitmapHeight + letterEdge;
-        if (bitmap && bitmapWidth >= 1 && bitmapHeight >= 1 && (boxWidth > kPageWidth || boxHeight > kPageHeight)) {
+        if (bitmapWidth >= 1 && bitmapHeight >= 1 && (boxWidth > kPageWidth || boxHeight > kPageHeight)) {
             logWarn("{}[FontAtlas] glyph U+{:04X} of {} is larger than a page\n", uint32_t(character), getFontName());
-            if (pixelShift)
+            if (bitmap && pixelShift)
                 delete[] bitmap;
             letterDefinitions[character] = definition;
             continue;

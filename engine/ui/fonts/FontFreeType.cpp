@@ -235,11 +235,14 @@ uint8_t* FontFreeType::renderGlyph(uint32_t index, int32_t& outWidth, int32_t& o
     if (!face || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
-    // A glyph larger than an atlas page is left out by the atlas; its distance field alone could take
-    // minutes, so it is not made.
-    const bool fitsPage = slot->bitmap.width <= unsigned(FontAtlas::kPageWidth) &&
-                          slot->bitmap.rows <= unsigned(FontAtlas::kPageHeight);
-    if (distanceField && slot->bitmap.width > 0 && slot->bitmap.rows > 0 && fitsPage)
+    // A glyph larger than an atlas page is left out by the atlas; its distance field or outline could
+    // take seconds a letter for a hostile font, so only its size is given.
+    if (slot->bitmap.width > unsigned(FontAtlas::kPageWidth) || slot->bitmap.rows > unsigned(FontAtlas::kPageHeight)) {
+        outWidth = int32_t(slot->bitmap.width);
+        outHeight = int32_t(slot->bitmap.rows);
+        return nullptr;
+    }
+    if (distanceField && slot->bitmap.width > 0 && slot->bitmap.rows > 0)
         FT_Render_Glyph(slot, FT_RENDER_MODE_SDF);
     if (!unpackGlyphBitmap(slot->bitmap))
         return nullptr;

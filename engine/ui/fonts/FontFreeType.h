@@ -47,6 +47,7 @@ public:
 
     // A bitmap of one byte per pixel, rows packed (two with an outline: outline then glyph coverage), or
     // null. Without an outline the bitmap belongs to the font and lives until the next glyph is rendered.
+    // A glyph larger than an atlas page gives null with its size.
     uint8_t* renderGlyphForChar(char32_t code, int32_t& outWidth, int32_t& outHeight, float outRect[4],
         int32_t& outXAdvance);
     uint8_t* renderGlyph(uint32_t index, int32_t& outWidth, int32_t& outHeight, float outRect[4], int32_t& outXAdvance);

@@ -264,19 +264,43 @@ TEST_F(FontFreeTypeTest, AGlyphLargerThanAPageIsLeftOutWithItsLine)
     EXPECT_EQ(huge->getTextures().size(), 1u);
 }
 
-TEST_F(FontFreeTypeTest, ADistanceFieldGlyphLargerThanAPageIsLeftOutWithItsLine)
+// The work a glyph takes shows in its rendered size: a distance field adds its spread on each side, an
+// outline its width. A glyph larger than a page gets neither, only the size FreeType gave it plainly.
+TEST_F(FontFreeTypeTest, ADistanceFieldOrOutlinedGlyphLargerThanAPageIsLeftOutWithItsLineUnworked)
 {
-    FreeTypeConfig config;
-    config.fontFilePath = kDejaVu;
-    config.distanceFieldEnabled = true;
-    config.faceSize = 1200;
-    config.preloadGlyphs = GlyphPreload::Dynamic;
-    FontAtlas* huge = FontAtlasCache::atlasForFreeType(config);
-    ASSERT_NE(huge, nullptr);
-    EXPECT_TRUE(huge->prepareLetterDefinitions(U"W"));
-    FontLetterDefinition w;
-    EXPECT_FALSE(huge->getLetterDefinitionForChar(U'W', w));
-    EXPECT_TRUE(log.contains("[FontAtlas] glyph U+0057 of DejaVuSans.ttf is larger than a page"));
+    FontFreeType* plain = FontFreeType::create(kDejaVu, 1200, GlyphPreload::Dynamic, {}, false, 0);
+    ASSERT_NE(plain, nullptr);
+    int32_t plainWidth = 0;
+    int32_t plainHeight = 0;
+    float rect[4];
+    int32_t advance = 0;
+    plain->renderGlyphForChar(U'W', plainWidth, plainHeight, rect, advance);
+    ASSERT_GT(plainWidth, FontAtlas::kPageWidth);
+
+    struct Case {
+        const char* name;
+        bool distanceField;
+        float outline;
+    };
+    const Case cases[] = {{"distance field", true, 0}, {"outline", false, 2}};
+    for (const Case& c : cases) {
+        FontAtlas* huge = c.distanceField ? distanceFieldAtlas(1200) : atlas(1200, int32_t(c.outline));
+        ASSERT_NE(huge, nullptr) << c.name;
+        log.clear();
+        EXPECT_TRUE(huge->prepareLetterDefinitions(U"W")) << c.name;
+        FontLetterDefinition w;
+        EXPECT_FALSE(huge->getLetterDefinitionForChar(U'W', w)) << c.name;
+        EXPECT_TRUE(log.contains("[FontAtlas] glyph U+0057 of DejaVuSans.ttf is larger than a page")) << c.name;
+
+        FontFreeType* font = FontFreeType::create(kDejaVu, 1200, GlyphPreload::Dynamic, {}, c.distanceField, c.outline);
+        ASSERT_NE(font, nullptr) << c.name;
+        int32_t width = 0;
+        int32_t height = 0;
+        const uint8_t* bitmap = font->renderGlyphForChar(U'W', width, height, rect, advance);
+        EXPECT_EQ(bitmap, nullptr) << c.name;
+        EXPECT_EQ(width, plainWidth) << c.name;
+        EXPECT_EQ(height, plainHeight) << c.name;
+    }
 }
 
 TEST_F(FontFreeTypeTest, MonoStrikeGlyphsFollowTheirPitchAndAreExpandedToFullCoverage)
