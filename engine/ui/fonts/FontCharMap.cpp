@@ -1,5 +1,6 @@
 #include "ui/fonts/FontCharMap.h"
 
+#include <cmath>
 #include <string>
 
 #include "base/Director.h"
@@ -35,6 +36,14 @@ FontCharMap* FontCharMap::createWithTexture(Texture2D* texture, int32_t itemWidt
     // A cell of no size would divide the grid by zero.
     if (itemWidth <= 0 || itemHeight <= 0) {
         logWarn("{}[FontCharMap] Item size {}x{} is not positive\n", itemWidth, itemHeight);
+        return nullptr;
+    }
+    // Every cell becomes a letter of the atlas: a tiny cell on a large image would make millions.
+    const Size& pixels = texture->getContentSizeInPixels();
+    const double cells = std::floor(double(pixels.width) / itemWidth) * std::floor(double(pixels.height) / itemHeight);
+    if (cells > double(kMaxCells)) {
+        logWarn("{}[FontCharMap] Item size {}x{} cuts the {}x{} image into more than {} cells\n", itemWidth, itemHeight,
+                pixels.width, pixels.height, kMaxCells);
         return nullptr;
     }
     auto* font = new FontCharMap(texture, itemWidth, itemHeight, firstCode);

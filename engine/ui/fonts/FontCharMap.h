@@ -13,9 +13,12 @@ class Texture2D;
 // code. Cells have no metrics of their own and no kerning.
 class FontCharMap : public Font {
 public:
-    // Null when an item size is not positive.
+    // The most cells a grid may have: one per code of the basic multilingual plane.
+    static constexpr int32_t kMaxCells = 65536;
+
+    // Null when an item size is not positive or the grid has more than kMaxCells cells.
     static FontCharMap* createWithTexture(Texture2D* texture, int32_t itemWidth, int32_t itemHeight, int32_t firstCode);
-    // Null when the image does not load or an item size is not positive.
+    // Null when the image does not load or the grid is refused as above.
     static FontCharMap* createWithFile(std::string_view imagePath, int32_t itemWidth, int32_t itemHeight,
                                        int32_t firstCode);
     // A property list naming the image ("textureFilename", beside the list) and the grid ("itemWidth",

@@ -151,6 +151,30 @@ TEST_F(FontCharMapTest, ItemSizesThatAreNotPositiveAreRefused)
     EXPECT_TRUE(log.contains("[FontCharMap]"));
 }
 
+TEST_F(FontCharMapTest, GridsOfMoreCellsThanTheLimitAreRefused)
+{
+    // 256 x 256 pixels: 65536 cells of 1 x 1 are the most a grid may have, 2 x 1 cells on 512 x 256 too.
+    writeImage("square.png", 256, 256);
+    writeImage("wide.png", 512, 256);
+    writeImage("wider.png", 513, 256);
+    struct Case {
+        const char* image;
+        int32_t width;
+        int32_t height;
+        bool made;
+    } cases[] = {{"square.png", 1, 1, true}, {"wide.png", 2, 1, true}, {"wide.png", 1, 1, false},
+                 {"wider.png", 2, 1, true}, {"wider.png", 1, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.image << " " << c.width << "x" << c.height);
+        log.clear();
+        FontAtlas* atlas = FontAtlasCache::atlasForCharMapFile(dir / c.image, c.width, c.height, 0);
+        EXPECT_EQ(atlas != nullptr, c.made);
+        EXPECT_EQ(log.contains("cells"), !c.made);
+    }
+    dir.writeFile("tiny-cells.plist", charMapPlist("wide.png", 1, 1, 32));
+    EXPECT_EQ(FontAtlasCache::atlasForCharMapPlist(dir / "tiny-cells.plist"), nullptr);
+}
+
 TEST_F(FontCharMapTest, MissingImagesGiveNoFontAndAreTriedAgain)
 {
     dir.writeFile("res/late.plist", charMapPlist("late.png", 12, 32, 46));
