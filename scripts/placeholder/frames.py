@@ -34,6 +34,7 @@ GROUP_SHEETS = {
     "crack-1": "effects+hd2.plist", "crack-2": "effects+hd2.plist", "crack-3": "effects+hd2.plist",
     "inventory-slot": "inventory+hd2.plist", "inventory-slot-highlighted": "inventory+hd2.plist",
     "inventory-slot-faded": "inventory+hd2.plist", "white": "guiv2.plist", "white-33-percent": "guiv2.plist",
+    "white-80-percent": "guiv2.plist",
 }
 # Frames of any other group (the fixture's buildings, tools, machines) share one front sheet.
 OTHER_SHEET = "front-1+hd2.plist"
@@ -81,7 +82,7 @@ hud/bubble-icon-shop hud/bubble-icon-world hud/bubble-icon-social hud/bubble-ico
 hud/bubble-icon-inventory cursors/dig cursors/place icons/player+hd
 crack-1 crack-2 crack-3 explosions/boom-1 explosions/boom-2 explosions/boom-3 explosions/boom-4
 explosions/boom-5 explosions/boom-6 explosions/boom-7
-inventory-slot inventory-slot-highlighted inventory-slot-faded white white-33-percent
+inventory-slot inventory-slot-highlighted inventory-slot-faded white white-33-percent white-80-percent
 """.split()
 
 def load_game():

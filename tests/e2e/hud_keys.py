@@ -13,7 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_session import WIDTH, Session, Window, main, wait_until  # noqa: E402
 
-# A strip of the game menu's panel left of its captions.
+# A strip of the game menu's panel between its two items.
 MENU_PANEL = (560, 420, 110, 30)
 
 
@@ -42,9 +42,10 @@ class KeysSession(Session):
 
     @staticmethod
     def slot_pixels(shot, slot):
-        """The pixels round the centre of a hotbar slot: 70-point slots 2 apart from 10 below the top right."""
+        """Pixels of a hotbar slot's rim, round the item and opaque whatever lies behind: 70-point slots 2 apart
+        from 10 below the top right, their rim 30 from their centre."""
         x, y = WIDTH - 10 - 35, 10 + 35 + 72 * slot
-        return [shot.pixel(x + dx, y + dy) for dx in (-12, 0, 12) for dy in (-12, 0, 12)]
+        return [shot.pixel(x + dx, y + dy) for dx, dy in ((-30, 0), (30, 0), (0, -30), (0, 30))]
 
     def hotbar(self):
         self.window.xdotool("mousemove", "--sync", "--window", self.window.id, "700", "300")
@@ -91,21 +92,21 @@ class KeysSession(Session):
                    "a second '.' hides them again")
 
     def game_menu(self):
-        closed = self.shot("keys-4-menu-closed")
-        before = closed.dominant_share(*MENU_PANEL)
+        before = dark_share(self.shot("keys-4-menu-closed"))
         self.keys("key", "Escape")
-        shots = []
-
-        def panel_shown():
-            shots.append(self.shot("keys-5-menu-open"))
-            return shots[-1].dominant_share(*MENU_PANEL) >= 0.9
-        # The menu's panel fills the middle of the view in one colour; the world there never does.
-        self.check(before < 0.9 and wait_until(panel_shown, pause=1.0), "Escape opens the game menu over the world")
-        panel = shots[-1].dominant_colour(*MENU_PANEL)
+        # The menu's panel lays its dark ground over the middle of the view; the daylit world there is lighter.
+        self.check(before < 0.9 and wait_until(lambda: dark_share(self.shot("keys-5-menu-open")) >= 0.9, pause=1.0),
+                   "Escape opens the game menu over the world")
         self.keys("key", "Escape")
-        self.check(wait_until(lambda: self.shot("keys-6-menu-closed-again").share(panel, *MENU_PANEL) <= before + 0.1,
-                              pause=1.0),
+        self.check(wait_until(lambda: dark_share(self.shot("keys-6-menu-closed-again")) <= before + 0.1, pause=1.0),
                    "Escape again closes the game menu")
+
+
+def dark_share(shot):
+    """The share of the menu panel's strip that is dark, as the panel's translucent ground is over any world."""
+    left, top, width, height = MENU_PANEL
+    dark = sum(1 for y in range(top, top + height) for x in range(left, left + width) if max(shot.pixel(x, y)) < 72)
+    return dark / float(width * height)
 
 
 if __name__ == "__main__":

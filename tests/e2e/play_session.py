@@ -39,8 +39,8 @@ WIDTH, HEIGHT = 1536, 864
 MENU_X, LOG_IN_Y = 1240, 598
 # Where the inventory window stands at the window's own size: the right of the view.
 WINDOW_AREA = (1000, 80, 400, 560)
-# The heads-up display's status block: the player's and the zone's names.
-STATUS_AREA = (24, 8, 110, 50)
+# The heads-up display's status block: the player's and the zone's names, right of the corner bubble.
+STATUS_AREA = (130, 8, 200, 60)
 # The upper half of a player standing at the centre of the view (the avatar is two blocks of 80 points high).
 PLAYER_AREA = (WIDTH // 2 - 30, HEIGHT // 2 - 40, 60, 60)
 # The hotbar's column of ten slots down the right edge.
@@ -51,7 +51,7 @@ MAP_AREA = (250, 540, 900, 240)
 REST_POINTER = (300, 120)
 # The crafting window's grid of recipes and its first slot, the workbench of the Building tab.
 CRAFTING_AREA = (1000, 80, 400, 560)
-WORKBENCH_RECIPE = (1027, 123)
+WORKBENCH_RECIPE = (1028, 229)
 # The fake meadow's teleporter (its cell) and where the panel's second icon, the other zone, lands.
 TELEPORTER = (78, 25)
 TUNDRA_ICON = (888, 219)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "2d/sprites/SpriteBatchNode.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "GuiFixture.h"
 #include "gui/MultiLabel.h"
 #include "renderer/TextureAtlas.h"
 #include "ui/LabelLetter.h"
+#include "ui/fonts/FontAtlas.h"
 
 namespace {
 
@@ -36,15 +39,23 @@ TEST_F(MultiLabelTest, AKnownCodeBecomesAnIconCentredInAGapOfOneAndAHalfLineHeig
     EXPECT_EQ(label->getString(), std::string_view("ab \0 1", 6));
     ASSERT_EQ(label->getIcons().size(), 1u);
     EXPECT_EQ(label->getIcons().begin()->first, 3);
-    ax::TextureAtlas* atlas = label->getIconBatch()->getTextureAtlas();
-    ASSERT_EQ(atlas->getTotalQuads(), 1u);
-    // The placeholder fonts advance 18 per glyph over a line height of 32 at scale s.
+    ASSERT_EQ(label->getIconBatch()->getTextureAtlas()->getTotalQuads(), 1u);
+    // The pen advances by each glyph's advance at scale s; the placeholder takes the whole part of 1.5 lines.
     const float s = label->getFontScale();
-    const float gapStart = 3.0f * 18.0f * s;
-    EXPECT_NEAR(iconCentreX(label, 0), gapStart + 0.75f * 32.0f * s, 0.01f);
+    ax::FontAtlas* font = label->getFontAtlas();
+    auto glyph = [font](char32_t c) {
+        ax::FontLetterDefinition definition;
+        EXPECT_TRUE(font->getLetterDefinitionForChar(c, definition));
+        return definition;
+    };
+    const float line = font->getLineHeight();
+    const float gapStart = (glyph('a').xAdvance + glyph('b').xAdvance + glyph(' ').xAdvance) * s;
+    EXPECT_NEAR(iconCentreX(label, 0), gapStart + 0.75f * line * s, 0.01f);
+    const ax::FontLetterDefinition one = glyph('1');
     ax::LabelLetter* digit = label->getLetter(5);
     ASSERT_NE(digit, nullptr);
-    EXPECT_NEAR(digit->getPositionX() - 11.0f * s, gapStart + 48.0f * s + 18.0f * s, 0.01f)
+    EXPECT_NEAR(digit->getPositionX() - (one.offsetX + one.width / 2.0f) * s,
+                gapStart + std::floor(1.5f * line) * s + glyph(' ').xAdvance * s, 0.01f)
         << "the space and the digit follow the gap";
 }
 
@@ -99,12 +110,15 @@ TEST_F(MultiLabelTest, SwitchingIconsOffAndOnRestoresThemAndTheSameTextDoesNoNew
 TEST_F(MultiLabelTest, HdFontsDrawAtHalfScale)
 {
     MultiLabel* hd = MultiLabel::create("console+hd.fnt", "a");
-    MultiLabel* plain = MultiLabel::create("menu.fnt", "a");
+    ax::Label* plain = ax::Label::createWithBMFont("console+hd.fnt", "a", ax::TextHAlignment::LEFT, 0);
+    MultiLabel* other = MultiLabel::create("menu.fnt", "a");
     ASSERT_NE(hd, nullptr);
     ASSERT_NE(plain, nullptr);
+    ASSERT_NE(other, nullptr);
     EXPECT_FLOAT_EQ(hd->getHdScale(), 0.5f);
+    EXPECT_FLOAT_EQ(other->getHdScale(), 1.0f);
     EXPECT_FLOAT_EQ(hd->getContentSize().width * 2.0f, plain->getContentSize().width);
-    EXPECT_FLOAT_EQ(hd->getFontScale(), plain->getFontScale() / 2.0f);
+    EXPECT_FLOAT_EQ(hd->getLineHeight() * 2.0f, plain->getLineHeight());
     EXPECT_EQ(MultiLabel::create("no-such-font.fnt", "a"), nullptr);
 }
 

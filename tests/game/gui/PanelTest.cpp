@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "2d/sprites/Sprite.h"
+#include "2d/sprites/SpriteFrame.h"
+#include "2d/sprites/SpriteFrameCache.h"
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerTouchOneByOne.h"
 #include "GuiFixture.h"
@@ -82,7 +84,9 @@ TEST_F(PanelTest, TipsExistOnlyForStylesWithATipFrameAndTheirPositionIsClamped)
 TEST_F(PanelTest, SizesKeepTheMinimumUnlessExactAndAnOpenSideDropsItsBorder)
 {
     Panel* panel = Panel::create("v2-opaquer/brass");
-    const float corner = 40.0f * 0.65f;
+    const ax::SpriteFrame* cornerFrame = ax::SpriteFrameCache::getInstance()->findFrame("panels/v2-opaquer/brass-corner");
+    ASSERT_NE(cornerFrame, nullptr);
+    const float corner = cornerFrame->getRect().size.width * 0.65f;
     panel->setPanelSize(10.0f, 10.0f, false);
     EXPECT_FLOAT_EQ(panel->getContentSize().width, 2.0f * corner);
     EXPECT_FLOAT_EQ(panel->getContentSize().height, 2.0f * corner);

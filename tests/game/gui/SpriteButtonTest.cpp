@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "2d/sprites/Sprite.h"
 #include "GuiFixture.h"
 #include "gui/MultiLabel.h"
@@ -11,7 +13,7 @@ using kelvor::SpriteButton;
 
 class SpriteButtonTest : public kelvor::test::GuiFixture {
 protected:
-    // A 40 x 40 button centred at (200, 200) inside a plain parent.
+    // A brass button centred at (200, 200) inside a plain parent.
     SpriteButton* placed()
     {
         parent = ax::Node::create();
@@ -34,7 +36,7 @@ TEST_F(SpriteButtonTest, ClicksOnTouchBeganOnlyWhenShownAndIdle)
     SpriteButton* button = placed();
     press(205.0f, 195.0f);
     EXPECT_EQ(clicks, 1);
-    press(260.0f, 200.0f);
+    press(200.0f + button->getContentSize().width / 2.0f + 10.0f, 200.0f);
     EXPECT_EQ(clicks, 1) << "outside the frame";
 
     parent->setVisible(false);
@@ -61,8 +63,12 @@ TEST_F(SpriteButtonTest, ClicksOnTouchBeganOnlyWhenShownAndIdle)
 TEST_F(SpriteButtonTest, TheGearLeavesFivePointsOnEachSideAndNeverGrows)
 {
     SpriteButton* button = placed();
+    button->setTextureRect(ax::Rect(0.0f, 0.0f, 40.0f, 30.0f));
     button->startSpinner();
-    EXPECT_FLOAT_EQ(button->getSpinner()->getScale(), (40.0f - 10.0f) / 40.0f);
+    const ax::Size gear = button->getSpinner()->getContentSize();
+    ASSERT_GT(gear.height, 20.0f);
+    EXPECT_FLOAT_EQ(button->getSpinner()->getScale(), std::min(30.0f / gear.width, 20.0f / gear.height))
+        << "the gear shrinks to leave five points on each side";
     button->stopSpinner();
     button->setTextureRect(ax::Rect(0.0f, 0.0f, 400.0f, 400.0f));
     button->startSpinner();
@@ -83,7 +89,8 @@ TEST_F(SpriteButtonTest, AButtonWithoutCallbackStillClaimsAndACallbackMayRemoveI
     SpriteButton* framed = SpriteButton::createWithBackground("title/ok-button-back", "title/ok-button-border", true);
     ASSERT_NE(framed, nullptr);
     ASSERT_NE(framed->backgroundSprite, nullptr);
-    EXPECT_EQ(framed->backgroundSprite->getPosition(), ax::Vec2(20.0f, 20.0f));
+    const ax::Size& size = framed->getContentSize();
+    EXPECT_EQ(framed->backgroundSprite->getPosition(), ax::Vec2(size.width / 2.0f, size.height / 2.0f));
 }
 
 }

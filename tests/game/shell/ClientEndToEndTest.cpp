@@ -66,11 +66,12 @@ bool waitFor(Done done, std::chrono::milliseconds limit = ax::test::kHangTimeout
     return true;
 }
 
-// Window points of the title screen's play menu at the window's own size of 1536 x 864.
+// Window points of the title screen's play menu at the window's own size of 1536 x 864, from the placeholder
+// fonts' line heights: each big item takes a line of "menu.fnt", each small one half a line of "console+hd.fnt".
 constexpr int kMenuX = 1240;
-constexpr int kFirstItemY = 570;
+constexpr int kFirstItemY = 528;
 constexpr int kLogInY = 598;
-constexpr int kForgotPasswordWithoutUserY = 673;
+constexpr int kForgotPasswordWithoutUserY = 728;
 constexpr int kMusicX = 1514;
 constexpr int kMusicY = 22;
 
@@ -374,9 +375,10 @@ TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicS
 
     EXPECT_GT(coloursInRow(wide, 1300, 850, 200), 1u) << "the version label sits bottom right";
     EXPECT_EQ(coloursInRow(wide, 100, 850, 220), 1u);
-    EXPECT_GT(coloursInRow(wide, 36, 52, 60), 1u) << "the logo shows top left";
+    // A row through the middle of the logo, which hangs from 40 points below the top left at 0.6.
+    EXPECT_GT(coloursInRow(wide, 40, 100, 200), 1u) << "the logo shows top left";
     EXPECT_GT(coloursInRow(wide, 80, 307, 60), 1u) << "the news shows under the logo";
-    EXPECT_EQ(coloursInRow(narrow, 36, 52, 60), 1u) << "a narrow window hides the logo";
+    EXPECT_EQ(coloursInRow(narrow, 40, 100, 200), 1u) << "a narrow window hides the logo";
     EXPECT_EQ(coloursInRow(narrow, 80, 307, 60), 1u) << "and the news";
 }
 
