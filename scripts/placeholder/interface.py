@@ -18,7 +18,7 @@ BRASS_DARK = (112, 80, 38)
 BRASS = (196, 160, 74)
 BRASS_LIGHT = (238, 208, 136)
 PANEL_FILL = (34, 27, 22)
-PANEL_ALPHA = 236
+PANEL_ALPHA = 244
 # The title board carries yellow captions and a red hint, which read only on a ground this dark.
 BOARD = (15, 11, 9)
 PAPER = (244, 236, 210)
