@@ -546,23 +546,34 @@ def console_targets():
 
 
 def world_targets():
+    # The game section arrives packed; JSON cannot carry what msgpack can (NaN, infinities, 64-bit integers).
     target = 'GameConfigFuzz'
+    pack = lambda value: msgpack.packb(value, use_bin_type=False)
     fixture = os.path.join(HERE, '..', 'tests', 'fixtures', 'game', 'game.json')
     with open(fixture, 'rb') as source:
-        write(target, 'fixture-section', source.read())
-    write(target, 'empty', b'{}')
-    write(target, 'wrong-kinds', b'{"items":[1],"emitters":{"e":5},"entities":"x","decay":{"single":[3],'
-                                 b'"materials":{"m":[["a"],7]}},"shapes":{"s":[[[1]],5]},"inventory":[1,{}]}')
-    write(target, 'derived-items', b'{"items":{"a":{"code":65534,"change":[{"inherit":true},{},5],'
-                                   b'"use":{"change":{"name":"a"}}},"b":{"code":65534}}}')
-    write(target, 'emitter-cycle', b'{"emitters":{"a":{"collision emitter":"b"},"b":{"collision emitter":"a"},'
-                                   b'"c":{"collision emitter":"c","sprites":"x","color base":[1,2,3,300]}}}')
-    write(target, 'huge-counts', b'{"items":{"s":{"sprite":["s",4294967295,4294967295],"mask":["m",-1],'
-                                 b'"sprite_continuity":"c","sprite_continuity_animation":["a",100000],'
-                                 b'"background":["b",1e300]}},"connectors":{"0":[["x",1,true,false]],'
-                                 b'"16":[[null]]},"biomes":{"plain":{"items":{"s":"t"}}}}')
-    write(target, 'entities', b'{"entities":{"e":{"code":"7","size":[2.5],"spine_offset":[],"animations":'
-                              b'[{"name":"idle"},{"name":"idle"},3],"sound":7,"death sound":[[1]]}}}')
+        write(target, 'fixture-section', pack(json.load(source)))
+    write(target, 'empty', pack({}))
+    write(target, 'wrong-kinds', pack({'items': [1], 'emitters': {'e': 5}, 'entities': 'x', 'decay': {'single': [3],
+                                       'materials': {'m': [['a'], 7]}}, 'shapes': {'s': [[[1]], 5]}, 'inventory': [1, {}]}))
+    write(target, 'derived-items', pack({'items': {'a': {'code': 65534, 'change': [{'inherit': True}, {}, 5],
+                                         'use': {'change': {'name': 'a'}}}, 'b': {'code': 65534}}}))
+    write(target, 'emitter-cycle', pack({'emitters': {'a': {'collision emitter': 'b'}, 'b': {'collision emitter': 'a'},
+                                         'c': {'collision emitter': 'c', 'sprites': 'x', 'color base': [1, 2, 3, 300]}}}))
+    write(target, 'huge-counts', pack({'items': {'s': {'sprite': ['s', 4294967295, 4294967295], 'mask': ['m', -1],
+                                       'sprite_continuity': 'c', 'sprite_continuity_animation': ['a', 100000],
+                                       'background': ['b', 1e300]}}, 'connectors': {'0': [['x', 1, True, False]],
+                                       '16': [[None]]}, 'biomes': {'plain': {'items': {'s': 't'}}}}))
+    write(target, 'entities', pack({'entities': {'e': {'code': '7', 'size': [2.5], 'spine_offset': [], 'animations':
+                                    [{'name': 'idle'}, {'name': 'idle'}, 3], 'sound': 7, 'death sound': [[1]]}}}))
+    nan, inf = float('nan'), float('inf')
+    write(target, 'not-finite', pack({'items': {'s': {'code': nan, 'width': inf, 'height': -inf, 'light': nan,
+                                      'sprite': ['s', nan, inf], 'background': ['b', -inf]}},
+                                      'entities': {'e': {'code': inf, 'size': [nan, inf], 'spine_offset': [-inf, nan]}},
+                                      'emitters': {'m': {'code': nan, 'color base': [nan, inf, -inf, 1]}}}))
+    write(target, 'wide-integers', pack({'items': {'s': {'code': 2**63 - 1, 'width': -2**63, 'height': 2**64 - 1,
+                                         'sprite': ['s', 2**40, -2**40]}},
+                                         'entities': {'e': {'code': 2**64 - 1, 'size': [2**33, -2**33]}},
+                                         'emitters': {'m': {'code': -2**63, 'count': 2**62}}}))
 
     target = 'EntityDetailsFuzz'
     pack = lambda value: msgpack.packb(value, use_bin_type=False)
@@ -638,6 +649,12 @@ def command_family_targets():
     ]
     for index, step in enumerate(steps):
         edges.append((int(step['id']), step['payload']))
+    fixture = os.path.join(HERE, '..', 'tests', 'fixtures', 'game', 'game.json')
+    with open(fixture) as source:
+        game = json.load(source)
+    zone = {'id': 'fuzz-zone', 'size': [256, 128], 'chunk_size': [32, 32]}
+    edges.append((2, [17, {'admin': False}, game, zone]))
+    edges.append((2, [17, {}, {'items': {'s': {'code': float('nan'), 'width': 2**63 - 1}}}, zone]))
     for message_id, payload in edges:
         for target, family in COMMAND_FAMILIES.items():
             if message_id in family:

@@ -8,6 +8,7 @@
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Data.h"
 #include "platform/FileUtils.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -28,6 +29,7 @@ void walkFrame(const ax::SpriteFrame* frame)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -10,6 +10,7 @@
 
 #include "base/StringUtils.h"
 #include "base/Utf.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 namespace utf = ax::utf;
@@ -41,6 +42,7 @@ std::vector<Unit> unitsOf(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size < 1 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

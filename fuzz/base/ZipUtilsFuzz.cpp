@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ZipUtils.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 using ax::ZipUtils;
@@ -29,6 +30,7 @@ void readAll(const uint8_t* bytes, int64_t length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size < 1 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

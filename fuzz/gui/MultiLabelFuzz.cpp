@@ -1,10 +1,12 @@
-// Server texts (news, alerts, names) as the game's label shows them: colon codes become icons, the rest
-// is laid out in a bitmap font. The first byte chooses whether icons are on; the rest is the text.
+// Server texts (news, alerts, names) as the game's label shows them: colon codes become icons from the
+// interface sheet, the rest is laid out in a bitmap font. The first byte chooses whether icons are on;
+// the rest is the text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "2d/sprites/SpriteFrameCache.h"
+#include "base/AutoreleasePool.h"
+#include "base/PoolManager.h"
 #include "gui/MultiLabel.h"
 #include "support/FuzzEnvironment.h"
 
@@ -30,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)ready;
     kelvor::MultiLabel* label = kelvor::MultiLabel::create("fuzz.fnt", "");
-    if (!label)
-        return 0;
-    label->retain();
-    label->setIconsEnabled(data[0] & 1);
-    label->setString(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    label->setIconsEnabled(!(data[0] & 1));
-    kelvor::fuzz::FuzzEnvironment::keep(label->getIcons().size() + size_t(label->getContentSize().width));
-    label->release();
+    if (label) {
+        label->setIconsEnabled(data[0] & 1);
+        label->setString(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+        label->setIconsEnabled(!(data[0] & 1));
+        kelvor::fuzz::FuzzEnvironment::keep(label->getIcons().size() + size_t(label->getContentSize().width));
+    }
+    // The frame's pool goes as the director's loop drains it, and the label with it.
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
     return 0;
 }

@@ -8,10 +8,12 @@
 #include "network/HttpCookie.h"
 #include "network/HttpResponse.h"
 #include "network/Uri.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     const auto& environment = kelvor::fuzz::FuzzEnvironment::get();
     if (size < 1 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

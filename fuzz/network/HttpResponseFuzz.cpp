@@ -7,10 +7,12 @@
 
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size < 2 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

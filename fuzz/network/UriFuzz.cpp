@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "network/Uri.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/FileUtils.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 #include "support/ValueWalker.h"
 
@@ -10,6 +11,7 @@ using kelvor::fuzz::ValueWalker;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     const auto& environment = kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -8,6 +8,7 @@
 #include "platform/FileUtils.h"
 #include "platform/PlistWriter.h"
 #include "platform/SAXParser.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 #include "support/ValueWalker.h"
 
@@ -29,6 +30,7 @@ ax::ValueVector readArray(const char* bytes, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -8,6 +8,7 @@
 #include "base/StartupConstants.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -22,6 +23,7 @@ void configure(ax::UserDefault& store, bool encrypted)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     const auto& environment = kelvor::fuzz::FuzzEnvironment::get();
     if (size < 1 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

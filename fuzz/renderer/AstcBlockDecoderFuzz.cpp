@@ -9,6 +9,7 @@
 
 #include "renderer/decoders/AstcBlockDecoder.h"
 #include "renderer/decoders/AstcBlockTables.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -37,6 +38,7 @@ const ax::AstcBlockTables& tablesFor(size_t index)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size < 1 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

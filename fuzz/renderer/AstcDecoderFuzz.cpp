@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "renderer/decoders/AstcDecompressJobManager.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 
@@ -23,6 +24,7 @@ constexpr Footprint kFootprints[] = {{4, 4}, {5, 4}, {5, 5}, {6, 5}, {6, 6}, {8,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     const auto input = kelvor::fuzz::TextureInput::read(data, size);
     if (!input || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)

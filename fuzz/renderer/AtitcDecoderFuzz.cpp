@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "renderer/decoders/AtitcDecoder.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     const auto input = kelvor::fuzz::TextureInput::read(data, size);
     if (!input || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "renderer/decoders/EtcDecoder.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 #include "support/TextureInput.h"
 
@@ -19,6 +20,7 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 24;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size < kPkmHeaderBytes || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -6,12 +6,14 @@
 
 #include "renderer/PixelFormatUtils.h"
 #include "renderer/decoders/TgaReader.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 using ax::backend::PixelFormat;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

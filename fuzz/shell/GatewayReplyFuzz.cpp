@@ -10,10 +10,12 @@
 
 #include "shell/GameManager.h"
 #include "shell/ServerAddress.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

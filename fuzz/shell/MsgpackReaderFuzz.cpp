@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "shell/wire/MsgpackReader.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 #include "support/ValueWalker.h"
 
@@ -12,6 +13,7 @@ using kelvor::fuzz::ValueWalker;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -8,10 +8,12 @@
 
 #include "shell/GameManager.h"
 #include "shell/TcpClient.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     // Made first: the client queues what it cuts with the game manager.
     kelvor::fuzz::FuzzEnvironment::get().gameManager();
     if (size < 2 || size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)

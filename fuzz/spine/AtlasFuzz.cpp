@@ -7,6 +7,7 @@
 
 #include "spine/runtime/Atlas.h"
 #include "spine/runtime/TextureLoader.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -27,6 +28,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

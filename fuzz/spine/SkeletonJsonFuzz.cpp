@@ -20,6 +20,7 @@
 #include "spine/runtime/SkeletonJson.h"
 #include "spine/runtime/Skin.h"
 #include "spine/runtime/Slot.h"
+#include "support/DrainedPool.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -71,6 +72,7 @@ void draw(spine::Skeleton& skeleton, spine::SkeletonClipping& clipper, std::vect
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    kelvor::fuzz::DrainedPool drainedPool;
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;

@@ -6,11 +6,14 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/AutoreleasePool.h"
 #include "base/Log.h"
+#include "base/PoolManager.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
 #include "shell/GameManager.h"
 #include "support/RecordingDevice.h"
+#include "ui/fonts/FontAtlasCache.h"
 
 namespace kelvor::fuzz {
 namespace {
@@ -34,14 +37,6 @@ constexpr uint8_t kPixelPng[] = {
     0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0x0f, 0x04, 0x00, 0x09, 0xfb, 0x03, 0xfd, 0xfb, 0x5e,
     0x6b, 0x2b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-std::string sheetNamed(std::string_view frame)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>frames</key><dict><key>" +
-           std::string(frame) +
-           "</key><dict><key>frame</key><string>{{0,0},{1,1}}</string><key>offset</key><string>{0,0}</string>"
-           "<key>sourceSize</key><string>{1,1}</string></dict></dict><key>metadata</key><dict><key>format</key>"
-           "<integer>2</integer><key>textureFileName</key><string>pixel.png</string></dict></dict></plist>\n";
-}
 volatile size_t keptDigest = 0;
 volatile float keptSum = 0;
 
@@ -66,6 +61,9 @@ FuzzEnvironment::FuzzEnvironment()
         std::abort();
     }
     scratch = pattern;
+    // The settings store and the session key file go to the scratch folder, never the user's own.
+    setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
+    ax::FileUtils::getInstance()->setWritablePath(scratch);
 }
 
 FuzzEnvironment::~FuzzEnvironment()
@@ -73,6 +71,11 @@ FuzzEnvironment::~FuzzEnvironment()
     ax::setLogSink(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
+}
+
+std::string FuzzEnvironment::assetPath(std::string_view name)
+{
+    return std::string(KELVOR_FUZZ_ASSETS) + "/" + std::string(name);
 }
 
 void FuzzEnvironment::useRecordingDevice()
@@ -89,22 +92,48 @@ void FuzzEnvironment::useRecordingDevice()
 
 GameManager* FuzzEnvironment::gameManager()
 {
-    static GameManager* manager = [this] {
+    static const bool prepared = [this] {
         useRecordingDevice();
         writeFile("pixel.png", kPixelPng, sizeof(kPixelPng));
-        for (std::string_view sheet : {"guiv2.plist", "title.plist"}) {
-            const std::string text = sheetNamed(sheet);
-            writeFile(sheet, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        }
         ax::FileUtils::getInstance()->addSearchPath(scratch, true);
-        GameManager* made = GameManager::getInstance();
-        if (!made) {
-            std::fputs("kelvor-fuzz: the game manager did not start\n", stderr);
-            std::abort();
-        }
-        return made;
+        ax::FileUtils::getInstance()->addSearchPath(KELVOR_FUZZ_ASSETS);
+        return true;
     }();
+    (void)prepared;
+    if (manager)
+        return manager;
+    manager = GameManager::getInstance();
+    if (!manager) {
+        std::fputs("kelvor-fuzz: the game manager did not start\n", stderr);
+        std::abort();
+    }
+    // Handlers run in reverse order of registration: this one before the destructor of the font atlas
+    // cache's map, which the manager's labels made.
+    static const bool releasedAtExit = (std::atexit([] { get().releaseAtExit(); }) == 0);
+    (void)releasedAtExit;
     return manager;
+}
+
+void FuzzEnvironment::releaseAtExit()
+{
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+    if (manager)
+        manager->release();
+    manager = nullptr;
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+    ax::FontAtlasCache::purgeCachedData();
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+GameManager* FuzzEnvironment::freshGameManager()
+{
+    if (manager) {
+        // The pool's reference goes first, so that the instance's own is the last.
+        ax::PoolManager::getInstance()->getCurrentPool()->clear();
+        manager->release();
+        manager = nullptr;
+    }
+    return gameManager();
 }
 
 void FuzzEnvironment::keep(size_t digest)

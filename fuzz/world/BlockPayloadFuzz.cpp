@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/AutoreleasePool.h"
+#include "base/PoolManager.h"
 #include "render/WorldRenderer.h"
 #include "shell/wire/MsgpackReader.h"
 #include "support/FuzzEnvironment.h"
@@ -82,5 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zone->getWorldRenderer()->update(0.0f);
     // Configuring again hands every loaded chunk back to the pool, as the next zone would.
     zone->configure(zoneSection());
+    // The frame's pool goes as the director's loop drains it, and the physics spaces with it.
+    ax::PoolManager::getInstance()->getCurrentPool()->clear();
     return 0;
 }

@@ -1,15 +1,15 @@
-// The game section of the server's configuration command, as JSON, turned into values and then into the
-// game configuration, with what the zone and the interface do with it afterwards: a biome switch that
-// builds every item's sprites, mutable emitter copies, recipes and the unknown-code lookups.
+// The game section of the server's configuration command in the msgpack form it arrives in (so with NaN,
+// infinities and 64-bit integers), turned into values and then into the game configuration, with what
+// the zone and the interface do with it afterwards: a biome switch that builds every item's sprites,
+// mutable emitter copies, recipes and the unknown-code lookups.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "base/AutoreleasePool.h"
 #include "base/PoolManager.h"
-#include "support/FuzzEnvironment.h"
 #include "base/ValueHelpers.h"
-#include "support/JsonValues.h"
+#include "shell/wire/MsgpackReader.h"
+#include "support/FuzzEnvironment.h"
 #include "world/GameConfig.h"
 #include "world/definitions/Emitter.h"
 #include "world/definitions/EntityConfig.h"
@@ -47,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kelvor::fuzz::FuzzEnvironment::get();
     if (size > kelvor::fuzz::FuzzEnvironment::kMaxInputBytes)
         return 0;
-    ax::Value section;
-    if (!kelvor::test::parseJsonValue(std::string_view(reinterpret_cast<const char*>(data), size), section) ||
-        section.getType() != ax::Value::Type::MAP)
+    ax::ValueMap section;
+    try {
+        kelvor::msgpack::Reader reader(data, size);
+        section = kelvor::msgpack::unpackMap(reader);
+    } catch (const kelvor::msgpack::ParseException&) {
         return 0;
-    kelvor::GameConfig* config = kelvor::GameConfig::create(section.asValueMap());
+    }
+    kelvor::GameConfig* config = kelvor::GameConfig::create(section);
     if (config) {
         config->retain();
         exercise(config);
