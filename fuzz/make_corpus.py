@@ -662,8 +662,114 @@ def command_family_targets():
                 write(target, name, bytes([message_id]) + msgpack.packb(payload, use_bin_type=False))
 
 
+def http_reply(body, status=b'200 OK', headers=b''):
+    return (b'HTTP/1.1 ' + status + b'\r\nContent-Type: application/json\r\n' + headers +
+            b'Content-Length: ' + str(len(body)).encode() + b'\r\n\r\n' + body)
+
+
+def sign_in_targets():
+    target = 'SignInReplyFuzz'
+    write(target, 'signed-in', http_reply(b'{"server":"127.0.0.1:5000","name":"ann","auth_token":"t0k3n"}'))
+    write(target, 'signed-in-bracketed', http_reply(b'{"server":"[::1]:5000","name":"b","auth_token":"x","extra":[1]}'))
+    write(target, 'error-text', http_reply(b'{"error":"Wrong name or password"}'))
+    write(target, 'error-not-text', http_reply(b'{"error":{"code":3}}'))
+    write(target, 'lacks-token', http_reply(b'{"server":"127.0.0.1:5000","name":"ann"}'))
+    write(target, 'bad-address', http_reply(b'{"server":"[::1:5000","name":"ann","auth_token":"t"}'))
+    write(target, 'wrong-kinds', http_reply(b'{"server":5000,"name":["a"],"auth_token":null}'))
+    write(target, 'not-an-object', http_reply(b'["server"]'))
+    write(target, 'not-json', http_reply(b'<html>maintenance</html>'))
+    write(target, 'empty-body', http_reply(b''))
+    write(target, 'bom', http_reply(b'\xef\xbb\xbf{"server":"h:1","name":"n","auth_token":"t"}'))
+    write(target, 'server-error', http_reply(b'{"error":"x"}', b'500 Internal Server Error'))
+    write(target, 'chunked', b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n'
+                             b'10\r\n{"server":"h:1",\r\n1c\r\n"name":"n","auth_token":"t"}\r\n0\r\n\r\n')
+    write(target, 'to-end-of-stream', b'HTTP/1.0 200 OK\r\n\r\n{"server":"h:1","name":"n","auth_token":"t"}')
+    write(target, 'no-status', b'{"server":"h:1"}')
+
+
+def nine_patch(width, height, alpha):
+    """Raw RGBA pixels: alpha(x, y) gives each pixel's alpha."""
+    pixels = b''.join(bytes([255, 255, 255, alpha(x, y)]) for y in range(height) for x in range(width))
+    return bytes([width - 1, height - 1]) + pixels
+
+
+def nine_patch_targets():
+    target = 'NinePatchImageParserFuzz'
+    region = lambda x, y, w, h: struct.pack('<ffff', x, y, w, h)
+    border = lambda x, y: 255 if (y == 0 and 3 <= x < 7) or (x == 0 and 2 <= y < 5) else 0
+    write(target, 'whole', b'\x00' + region(0, 0, 10, 10) + nine_patch(10, 10, border))
+    write(target, 'rotated', b'\x01' + region(0, 0, 20, 10) + nine_patch(20, 10, lambda x, y: 255 if y == 0 and 5 <= x < 15
+                                                                         or x == 19 and 2 <= y < 8 else 0))
+    write(target, 'open-run', b'\x00' + region(2, 2, 8, 8) + nine_patch(10, 10, lambda x, y: 255))
+    write(target, 'beyond-image', b'\x01' + region(-5, 3, 1e9, -1e9) + nine_patch(4, 4, border))
+    write(target, 'not-finite', b'\x00' + region(float('nan'), float('inf'), float('-inf'), float('nan')) +
+          nine_patch(4, 4, border))
+    write(target, 'short-pixels', b'\x00' + region(0, 0, 64, 64) + bytes([63, 63]) + b'\xff' * 40)
+    # Image files as the texture cache decodes them: the image loader's PNG seeds, without its selector byte.
+    images = os.path.join(CORPUS, 'ImageFuzz')
+    for name in sorted(os.listdir(images)):
+        if name.endswith('-software') and '.png' in name:
+            with open(os.path.join(images, name), 'rb') as source:
+                write(target, 'file-' + name[:-len('-software')], b'\x02' + region(0, 0, 4, 4) + source.read()[1:])
+
+
+def char_map_plist(entries):
+    body = b''.join(b'<key>' + key + b'</key>' + value for key, value in entries)
+    return b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>' + body + b'</dict></plist>\n'
+
+
+def char_map_targets():
+    target = 'FontCharMapFuzz'
+    integer = lambda value: b'<integer>' + str(value).encode() + b'</integer>'
+    text = lambda value: b'<string>' + value + b'</string>'
+    grid = lambda image, w, h, first: char_map_plist([(b'textureFilename', text(image)), (b'itemWidth', integer(w)),
+                                                      (b'itemHeight', integer(h)), (b'firstChar', integer(first))])
+    write(target, 'digits', grid(b'guiv2.png', 12, 32, 46))
+    write(target, 'ascii', grid(b'title.png', 84, 100, 32))
+    write(target, 'tiny-cells', grid(b'title.png', 1, 1, 0))
+    write(target, 'narrow-cells', grid(b'guiv2.png', 3, 1, 0))
+    write(target, 'zero-cell', grid(b'guiv2.png', 0, 10, 0))
+    write(target, 'negative-cell', grid(b'guiv2.png', -4, 10, 0))
+    write(target, 'top-code', grid(b'guiv2.png', 64, 64, 2**31 - 1))
+    write(target, 'missing-image', grid(b'none.png', 8, 8, 32))
+    write(target, 'outside-folder', grid(b'../../etc/hostname', 8, 8, 32))
+    write(target, 'texts-for-numbers', char_map_plist([(b'textureFilename', text(b'guiv2.png')), (b'itemWidth', text(b'12abc')),
+                                                       (b'itemHeight', b'<real>1e30</real>'), (b'firstChar', b'<true/>')]))
+    write(target, 'no-keys', char_map_plist([]))
+
+
+def data_protection_targets():
+    target = 'DataProtectionFuzz'
+    key = bytes(range(32))
+    write(target, 'plain', b'\x00' + b'a-plain-token')
+    write(target, 'plain-under-key', b'\x20' + key + b'token')
+    write(target, 'sealed-short', b'\x20' + key + b'dp1:AAAA')
+    write(target, 'sealed-bad-base64', b'\x20' + key + b'dp1:!!!!====')
+    write(target, 'sealed-wrong-key', b'\x20' + key + b'dp1:' + __import__('base64').b64encode(bytes(12) + b'secret' + bytes(16)))
+    write(target, 'damaged-key-file', b'\x05' + key[:5] + b'dp1:' + __import__('base64').b64encode(bytes(40)))
+    write(target, 'prefix-only', b'\x00dp1:')
+    write(target, 'empty', b'\x00')
+
+
+def console_argument_targets():
+    target = 'ConsoleArgumentsFuzz'
+    write(target, 'resolution', b'\x00' + b'1280 720 2')
+    write(target, 'resolution-short', b'\x00' + b'1280')
+    write(target, 'resolution-huge', b'\x00' + b'1e39 -1e39 99999999999')
+    write(target, 'tap', b'\x01' + b'tap 10 20')
+    write(target, 'tap-not-numbers', b'\x01' + b'tap 1e5x nan')
+    write(target, 'tap-spaces', b'\x01' + b'tap  10 20')
+    write(target, 'swipe', b'\x02' + b'swipe 0 0 100 50')
+    write(target, 'swipe-far', b'\x02' + b'swipe -3e38 0 3e38 1')
+    write(target, 'swipe-inf', b'\x02' + b'swipe inf 0 1 1')
+    write(target, 'debug-on', b'\x03' + b'on')
+    write(target, 'split-by-space', bytes([4 | (ord(' ') << 3) & 0xff]) + b'a  b c ')
+    write(target, 'numbers', bytes([4 | (ord(' ') << 3) & 0xff]) + b'1.5 -2e3 0x10 .5 1e ')
+
+
 GENERATORS = [xml_targets, shell_targets, base_targets, renderer_targets, audio_targets, network_targets, image_targets, spine_targets, font_targets, sheet_targets, gui_targets, console_targets, world_targets, interface_targets, zone_targets,
-              command_family_targets]
+              command_family_targets, sign_in_targets, nine_patch_targets, char_map_targets, data_protection_targets,
+              console_argument_targets]
 
 if __name__ == '__main__':
     shutil.rmtree(CORPUS, ignore_errors=True)
