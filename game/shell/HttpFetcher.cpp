@@ -29,7 +29,9 @@ std::string convertReply(const ax::network::HttpResponse& response, rapidjson::D
     }
     rapidjson::MemoryStream memory(body.data(), body.size());
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-    document.ParseStream(input);
+    // Iterative: a gateway that nests its reply deeply cannot exhaust the stack. The document's pool
+    // allocator frees its values without walking them.
+    document.ParseStream<rapidjson::kParseIterativeFlag>(input);
     if (document.HasParseError() || !document.IsObject())
         return kInvalidResponse;
     const rapidjson::Document& object = document;

@@ -78,7 +78,10 @@ TEST_F(HttpFetcherTest, RepliesBecomeAnErrorTextAndAnObject)
         std::string body;
         std::string error;
         std::string name;
-    } cases[] = {
+    };
+    const std::string deep(200000, '[');
+    const std::string closed(200000, ']');
+    const Case cases[] = {
         {"object", 200, R"({"name":"ann"})", "", "ann"},
         {"empty body", 200, "", "", ""},
         {"byte-order mark", 200, "\xEF\xBB\xBF{\"name\":\"bom\"}", "", "bom"},
@@ -87,6 +90,9 @@ TEST_F(HttpFetcherTest, RepliesBecomeAnErrorTextAndAnObject)
         {"server error", 500, R"({"error":"hidden"})", "Oops - a server error occured (500)", ""},
         {"error text", 200, R"({"error":"Wrong password"})", "Wrong password", ""},
         {"error of another kind", 200, R"({"error":5})", "Oops - an error occured", ""},
+        {"deeply nested array", 200, deep + closed, "Oops - received an invalid response", ""},
+        {"deeply nested unclosed array", 200, deep, "Oops - received an invalid response", ""},
+        {"deep nesting in an object", 200, R"({"name":"deep","posts":)" + deep + closed + "}", "", "deep"},
     };
     for (const auto& c : cases) {
         std::string path = fmt::format("/case{}", &c - cases);
