@@ -236,7 +236,7 @@ bool Player::craft(const Recipe* recipe)
             addToInventory(ingredient, -count);
         addToInventory(recipe->item, recipe->quantity);
     }
-    sendMessage(kCraftMessage, {ax::Value(unsigned(recipe->item->code))});
+    sendMessage(kCraftMessage, {ax::Value(int32_t(recipe->item->code))});
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/InventoryItem.h"
+#include "shell/wire/MsgpackWriter.h"
 #include "world/Player.h"
 #include "world/definitions/Item.h"
 #include "world/definitions/Recipe.h"
@@ -118,8 +119,12 @@ TEST_F(PlayerInventoryTest, CraftingTakesIngredientsAndSendsTheProduct)
     EXPECT_EQ(quantity("tools/pistol"), 1);
     ASSERT_EQ(sink.withId(19).size(), 1u);
     const ax::Value code = sink.withId(19)[0].arguments.at(0);
-    EXPECT_EQ(code.getType(), ax::Value::Type::UNSIGNED);
-    EXPECT_EQ(code.asUnsigned(), 103u);
+    // An int32, so the wire carries it as a fixint.
+    EXPECT_EQ(code.getType(), ax::Value::Type::INTEGER);
+    EXPECT_EQ(code.asInt(), 103);
+    std::vector<uint8_t> bytes;
+    kelvor::msgpack::packValue(bytes, code);
+    EXPECT_EQ(bytes, std::vector<uint8_t>{0x67});
 
     sink.clear();
     EXPECT_FALSE(player->craft(pistol)) << "no stone left";

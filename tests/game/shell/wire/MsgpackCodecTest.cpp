@@ -195,7 +195,6 @@ TEST(MsgpackReader, ReadsEachTypeByteIntoItsKind)
         {"d2 80 00 00 00", Type::INTEGER, ax::Value(int32_t(INT32_MIN))},
         {"d3 ff ff ff ff 7f ff ff ff", Type::INT64, ax::Value(int64_t(-2147483649))},
         {"a3 61 62 63", Type::STRING, ax::Value(std::string("abc"))},
-        {"d9 03 61 62 63", Type::STRING, ax::Value(std::string("abc"))},
         {"da 00 01 61", Type::STRING, ax::Value(std::string("a"))},
         {"db 00 00 00 01 61", Type::STRING, ax::Value(std::string("a"))},
         {"dc 00 01 01", Type::VECTOR, ax::Value(ax::ValueVector{ax::Value(1u)})},
@@ -208,6 +207,22 @@ TEST(MsgpackReader, ReadsEachTypeByteIntoItsKind)
         EXPECT_EQ(value.getType(), c.type) << c.hex;
         EXPECT_TRUE(value == c.value) << c.hex;
     }
+}
+
+// Standard encoders write str 8 for strings of 32 to 255 bytes, so the reader takes it though the writer
+// never uses it: as a value and as a map key.
+TEST(MsgpackReader, AcceptsStr8AsStandardEncodersWriteIt)
+{
+    EXPECT_TRUE(unpacked("d9 03 61 62 63") == ax::Value(std::string("abc")));
+    std::string hex = "d9 c8";
+    for (int i = 0; i < 200; ++i)
+        hex += " 7a";
+    ax::Value text = unpacked(hex);
+    ASSERT_EQ(text.getType(), Type::STRING);
+    EXPECT_EQ(text.asString(), std::string(200, 'z'));
+    ax::Value map = unpacked("81 d9 01 6b 05");
+    ASSERT_EQ(map.getType(), Type::MAP);
+    EXPECT_EQ(map.asValueMap().at("k").asInt(), 5);
 }
 
 TEST(MsgpackReader, MapKeepsTheLaterValueOfARepeatedKey)
