@@ -14,6 +14,7 @@
 #include "base/Director.h"
 #include "base/events/EventListenerCustom.h"
 #include "base/events/EventDispatcher.h"
+#include "base/scheduling/Scheduler.h"
 #include "base/actions/FadeTo.h"
 #include "base/Log.h"
 #include "base/actions/RepeatForever.h"
@@ -21,6 +22,7 @@
 #include "platform/Application.h"
 #include "platform/RenderViewImpl.h"
 #include "platform/UserDefault.h"
+#include "network/Uri.h"
 #include "platform/linux/DataProtection.h"
 #include "gui/DefaultInputManager.h"
 #include "render/WorldRenderer.h"
@@ -195,6 +197,7 @@ void GameManager::update(float dt)
 void GameManager::connectTcpClient()
 {
     configurationDeadline = ax::Director::getInstance()->getClock().now() + kConfigurationTimeLimit;
+    configured = false;
     tcpClient->connect(serverHost, serverPort);
 }
 
@@ -202,12 +205,27 @@ void GameManager::checkConfigurationTime()
 {
     if (configurationDeadline == 0 || ax::Director::getInstance()->getClock().now() < configurationDeadline)
         return;
-    ax::logWarn("{}[GameManager] No configuration from the game server within {} s; disconnecting\n",
-                kConfigurationTimeLimit / 1'000'000'000);
+    if (configured)
+        ax::logWarn("{}[GameManager] The game server did not let the player into the zone within {} s; disconnecting\n",
+                    kConfigurationTimeLimit / 1'000'000'000);
+    else
+        ax::logWarn("{}[GameManager] No configuration from the game server within {} s; disconnecting\n",
+                    kConfigurationTimeLimit / 1'000'000'000);
+    reset();
+    returnToMenuWith(kNoConfigurationError);
+}
+
+void GameManager::returnToMenuWith(const std::string& reason)
+{
     // Not a zone change any more: the player is back at the title screen.
     player->setChangingZone(false);
-    backToMenu();
-    menu->showError(kNoConfigurationError);
+    zoneChangeRetries = 0;
+    ax::Director::getInstance()->getScheduler()->unscheduleKey("zoneChangeRetry", this);
+    hideOverlay();
+    menu->showPlayMenu();
+    if (!reason.empty())
+        menu->showError(reason);
+    menu->setVisible(true);
 }
 
 void GameManager::queueCommand(GameCommand* command)
@@ -292,8 +310,9 @@ void GameManager::loadNextAsset()
 
 void GameManager::configure(const ax::ValueMap& configuration)
 {
-    configurationDeadline = 0;
-    zoneChangeRetries = 0;
+    // The wait goes on until the server lets the player in.
+    configurationDeadline = ax::Director::getInstance()->getClock().now() + kConfigurationTimeLimit;
+    configured = true;
     showOverlay(false);
     menu->setVisible(false);
     if (!config) {
@@ -304,6 +323,8 @@ void GameManager::configure(const ax::ValueMap& configuration)
         zone = WorldZone::create(this);
         if (zone) {
             zone->setUp();
+            // Drawn only while the player is in it, so the title screen is never hidden behind it.
+            zone->setVisible(false);
             addChild(zone);
         }
     }
@@ -315,6 +336,8 @@ void GameManager::configure(const ax::ValueMap& configuration)
 void GameManager::enterGame(const std::string& title)
 {
     ax::logInfo("{}[GameManager] Entering game\n");
+    configurationDeadline = 0;
+    zoneChangeRetries = 0;
     int32_t others = 0;
     if (zone) {
         zone->enter();
@@ -363,7 +386,10 @@ void GameManager::notify(uint32_t type, const ax::Value& value)
 void GameManager::onKick(const std::string& message, bool reconnect)
 {
     if (reconnect) {
-        ax::logInfo("{}[GameManager] Kick wants reconnect: {}\n", message);
+        // A kick that ends the link wins over one that asks for a reconnect in the same breath.
+        if (kickEndsLink)
+            return;
+        ax::logInfo("{}[GameManager] Kick wants reconnect: {}\n", ax::clipForLog(message));
         showOverlay(true);
         player->setChangingZone(true);
         return;
@@ -393,11 +419,14 @@ void GameManager::onSocketDisconnected(const std::string& reason)
         }
     }
     ax::logInfo("{}[GameManager] ===== Socket disconnected (zone state: {}) =====\n", stateName);
-    configurationDeadline = 0;
-    if (zone && zone->getState() == WorldZone::ACTIVE)
-        reset();
-    if (player->isChangingZone() && rejoinAfterZoneChange(reason == TcpClient::kConnectFailedError))
+    // The link is gone whether or not the zone was entered: nothing it queued runs any more.
+    reset();
+    if (player->isChangingZone()) {
+        const bool serverAway = reason == TcpClient::kConnectFailedError;
+        if (!rejoinAfterZoneChange(serverAway))
+            returnToMenuWith(serverAway ? reason : std::string(kZoneChangeFailedError));
         return;
+    }
     // A connect that failed or broke while signing in or loading ends the menu's busy state too.
     hideOverlay();
     if (menu->isLoading()) {
@@ -409,7 +438,8 @@ void GameManager::onSocketDisconnected(const std::string& reason)
 }
 
 // The sign-in after the server ended the link comes at once; while the server cannot be reached, the
-// next ones wait, so a dead server is not hammered, and then the zone change is given up.
+// next ones wait, so a dead server is not hammered. Every sign-in counts until the player is in a zone, so
+// a server that sends each arrival away again is given up as well.
 bool GameManager::rejoinAfterZoneChange(bool serverAway)
 {
     auto rejoin = [this](float) {
@@ -419,19 +449,15 @@ bool GameManager::rejoinAfterZoneChange(bool serverAway)
         User user = getCurrentUser();
         loginWithToken(user.userName, user.token);
     };
-    if (!serverAway) {
-        zoneChangeRetries = 0;
-        rejoin(0.0f);
-        return true;
-    }
     if (zoneChangeRetries >= kMaxZoneChangeRetries) {
         ax::logWarn("{}[GameManager] The game server stayed away for the zone change; giving up\n");
-        zoneChangeRetries = 0;
-        player->setChangingZone(false);
         return false;
     }
     ++zoneChangeRetries;
-    ax_util::scheduleOnce(rejoin, this, kZoneChangeRetryDelay, "zoneChangeRetry");
+    if (serverAway)
+        ax_util::scheduleOnce(rejoin, this, kZoneChangeRetryDelay, "zoneChangeRetry");
+    else
+        rejoin(0.0f);
     return true;
 }
 
@@ -449,8 +475,10 @@ void GameManager::reset()
         command->release();
     }
     player->reset();
-    if (zone)
+    if (zone) {
         zone->leave();
+        zone->setVisible(false);
+    }
     input->exitGame();
     tcpClient->disconnect();
     configurationDeadline = 0;
@@ -504,7 +532,7 @@ ax::RenderTexture* GameManager::snapshotOf(ax::Node* source, const ax::Size& win
         int32_t(window.width), int32_t(window.height), ax::backend::PixelFormat::RGB8);
     if (!snapshot)
         return nullptr;
-    snapshot->setPosition(ax::Vec2(window.width / 2.0f, window.height / 2.0f));
+    // Left at the origin: the texture's sprite already sits at the texture's centre.
     snapshot->beginWithClear(0.0f, 0.0f, 0.0f, 0.0f);
     source->visitSelf();
     snapshot->end();
@@ -524,7 +552,7 @@ void GameManager::hideOverlay()
 void GameManager::readGateway()
 {
     gateway = std::string(ax::UserDefault::getInstance()->getStringForKey("gatewayServer", kDefaultGateway));
-    ax::logInfo("{}[GameManager] Gateway server: {}\n", gateway);
+    ax::logInfo("{}[GameManager] Gateway server: {}\n", ax::network::urlForLog(gateway));
 }
 
 void GameManager::fetchClientInfo()
@@ -627,7 +655,7 @@ void GameManager::authenticateWithData(const std::string& path, const rapidjson:
 void GameManager::handleAuthentication(const std::string& error, const rapidjson::Document& reply)
 {
     if (!error.empty()) {
-        showError(error);
+        failSignIn(error);
         return;
     }
     ax::logInfo("{}[GameManager] Authentication status: OK\n");
@@ -636,18 +664,27 @@ void GameManager::handleAuthentication(const std::string& error, const rapidjson
     const rapidjson::Value* token = stringMember(reply, "auth_token");
     if (!server || !name || !token) {
         ax::logError("{}[GameManager] Sign-in reply lacks a server, name or token\n");
-        showError(http::kInvalidResponse);
+        failSignIn(http::kInvalidResponse);
         return;
     }
     // Checked before anything is stored, so a reply that cannot be followed changes no setting.
     std::optional<ServerAddress> address = parseServerAddress(text(*server));
     if (!address) {
-        showError(http::kInvalidResponse);
+        failSignIn(http::kInvalidResponse);
         return;
     }
     player->setName(text(*name));
     storeSession(text(*name), text(*token));
+    listener()->onSignedIn();
     connectToServer(*address);
+}
+
+void GameManager::failSignIn(const std::string& text)
+{
+    // A sign-in for a zone change that fails leaves the overlay too.
+    if (player->isChangingZone() || overlay)
+        returnToMenuWith("");
+    showError(text);
 }
 
 void GameManager::storeSession(const std::string& name, const std::string& token)
@@ -700,7 +737,7 @@ void GameManager::connectToServer(const ServerAddress& address)
 void GameManager::handleReleaseInfo(const std::string& error, const rapidjson::Document& reply)
 {
     if (!error.empty()) {
-        ax::logError("{}[GameManager] Couldn't fetch release info: {}\n", error);
+        ax::logError("{}[GameManager] Couldn't fetch release info: {}\n", ax::clipForLog(error));
         return;
     }
     const rapidjson::Value* tag = stringMember(reply, "tag_name");
@@ -708,7 +745,7 @@ void GameManager::handleReleaseInfo(const std::string& error, const rapidjson::D
         return;
     std::string latest = text(*tag);
     std::string expected = latest.starts_with('v') ? fmt::format("v{}", kClientVersion) : kClientVersion;
-    ax::logInfo("{}[GameManager] Fetched latest release: {}\n", latest);
+    ax::logInfo("{}[GameManager] Fetched latest release: {}\n", ax::clipForLog(latest));
     if (latest == expected)
         return;
     updateAvailable = true;
@@ -720,7 +757,7 @@ void GameManager::handleReleaseInfo(const std::string& error, const rapidjson::D
 void GameManager::handleClientData(const std::string& error, const rapidjson::Document& reply)
 {
     if (!error.empty()) {
-        ax::logError("{}[GameManager] Couldn't fetch client data: {}\n", error);
+        ax::logError("{}[GameManager] Couldn't fetch client data: {}\n", ax::clipForLog(error));
         return;
     }
     if (!reply.IsObject() || !reply.HasMember("posts"))

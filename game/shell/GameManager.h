@@ -54,13 +54,15 @@ public:
     // Decoded commands cost 50 to 110 bytes per payload byte; a server that queues more than this is cut off.
     // A command that arrives at an empty queue is always taken, so one large command cannot stall the link.
     static constexpr uint64_t kCommandQueueBudget = 64ull << 20;
-    // A server that connects but sends no configuration within this time is left (nanoseconds).
+    // A server that connects but sends no configuration within this time is left, and so is one that sends
+    // the configuration but does not let the player into the zone within it (nanoseconds).
     static constexpr int64_t kConfigurationTimeLimit = 30'000'000'000;
     static constexpr const char* kNoConfigurationError = "The game server did not respond.";
-    // A zone change whose server cannot be reached signs in again this often, this far apart, before the
-    // menu shows.
+    // A zone change signs in again at most this often before the menu shows, however the links end, until
+    // the player is in a zone again. While the server cannot be reached, the sign-ins are this far apart.
     static constexpr int kMaxZoneChangeRetries = 5;
     static constexpr float kZoneChangeRetryDelay = 2.0f;
+    static constexpr const char* kZoneChangeFailedError = "The game server did not let you into the zone.";
 
     bool init() override;
     void update(float dt) override;
@@ -134,10 +136,13 @@ private:
 
     void connectTcpClient();
     void checkConfigurationTime();
+    // Ends a sign-in, a zone change or a wait for the server: no overlay, the play menu with the reason.
+    void returnToMenuWith(const std::string& reason);
     // A kick without reconnect ends the link once the command runner is through.
     void endKickedLink();
     void authenticateWithData(const std::string& path, const rapidjson::Document& body);
     void showError(const std::string& text);
+    void failSignIn(const std::string& text);
     GatewayListener* listener() const;
     void storeSession(const std::string& name, const std::string& token);
     void hookCursorEnter();
@@ -160,8 +165,10 @@ private:
     std::string serverHost;
     uint16_t serverPort = 0;
     bool connectPending = false;
-    // Director clock time by which the configuration must have come; 0 when none is awaited.
+    // Director clock time by which the configuration, or after it the entry into the zone, must have come;
+    // 0 when nothing is awaited.
     int64_t configurationDeadline = 0;
+    bool configured = false;
     bool kickEndsLink = false;
     int zoneChangeRetries = 0;
     std::vector<std::string_view> sheetQueue;

@@ -22,6 +22,8 @@ public:
     virtual void showResetPasswordMenu() = 0;
     virtual void showPlayMenu() = 0;
     virtual void showNews(const std::vector<NewsPost>& posts) = 0;
+    // The gateway took the sign-in; the form that asked for it is done.
+    virtual void onSignedIn() {}
 };
 
 }

@@ -792,6 +792,11 @@ void MainMenu::showMenu(Menu menu)
     }
 }
 
+void MainMenu::onSignedIn()
+{
+    currentMenu = PLAY;
+}
+
 void MainMenu::showError(const std::string& text)
 {
     float y = formArea->getContentSize().height - 15.0f;
@@ -804,7 +809,7 @@ void MainMenu::showError(const std::string& text)
         addFormButtons("", nullptr);
     }
     errorText = text;
-    ax::logInfo("{}[MainMenu] {}\n", text);
+    ax::logInfo("{}[MainMenu] {}\n", ax::clipForLog(text));
     MultiLabel* message = MultiLabel::create(kSmallFont, text);
     if (!message)
         return;

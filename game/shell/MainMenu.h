@@ -53,6 +53,8 @@ public:
     // A message under the current form, which is built again; the play menu gives way to an "Okay" button.
     void showError(const std::string& text) override;
     void showNews(const std::vector<NewsPost>& posts) override;
+    // Keeps the busy state; a later error shows in the play menu instead of the form just sent.
+    void onSignedIn() override;
     // A fraction below 0 changes only the text.
     void showProgress(const std::string& text, float fraction);
     void showBusy();

@@ -3,8 +3,10 @@
 #include <GLFW/glfw3.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,6 +93,8 @@ protected:
     void TearDown() override
     {
         manager->releaseCommands();
+        // Ends any wait for the server that a configuration started.
+        manager->reset();
         manager->getPlayer()->setChangingZone(false);
         manager->hideOverlay();
         ax::network::HttpClient::destroyInstance();
@@ -420,14 +424,53 @@ TEST_F(GameManagerLink, ServerThatSendsNoConfigurationIsLeftAfterTheTimeLimit)
     EXPECT_EQ(menu->getErrorText(), GameManager::kNoConfigurationError);
 }
 
-TEST_F(GameManagerLink, ConfigurationInTimeEndsTheWait)
+TEST_F(GameManagerLink, ServerThatConfiguresButNeverLetsThePlayerInIsLeftAfterTheTimeLimit)
+{
+    ax::Director::getInstance()->setClock(&clock);
+    connect();
+    clock.advance(GameManager::kConfigurationTimeLimit - 1'000'000);
+    configuredZone();
+    ASSERT_NE(manager->getOverlay(), nullptr);
+    ax::test::LogCapture log;
+    clock.advance(GameManager::kConfigurationTimeLimit - 1'000'000);
+    frame();
+    EXPECT_TRUE(manager->getTcpClient()->isOpen()) << "the wait starts again at the configuration";
+    clock.advance(2'000'000);
+    frame();
+    EXPECT_FALSE(manager->getTcpClient()->isOpen());
+    EXPECT_TRUE(log.contains("[GameManager] The game server did not let the player into the zone within 30 s; disconnecting\n"));
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->getErrorText(), GameManager::kNoConfigurationError);
+    EXPECT_EQ(manager->getOverlay(), nullptr);
+    EXPECT_FALSE(manager->getZone()->isVisible());
+}
+
+TEST_F(GameManagerLink, EnteringTheZoneInTimeEndsTheWait)
 {
     ax::Director::getInstance()->setClock(&clock);
     connect();
     configuredZone();
+    manager->enterGame("Meadow");
     clock.advance(GameManager::kConfigurationTimeLimit * 2);
     frame();
     EXPECT_TRUE(manager->getTcpClient()->isOpen());
+}
+
+TEST_F(GameManagerLink, AfterASignInThroughTheLoginFormALaterErrorShowsInThePlayMenu)
+{
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    menu->showLoginMenu();
+    menu->showBusy();
+    rapidjson::Document reply;
+    reply.Parse(fmt::format(R"({{"server":"127.0.0.1:{}","name":"ann","auth_token":"t"}})", server.port()).c_str());
+    manager->handleAuthentication("", reply);
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+    EXPECT_TRUE(menu->isLoading()) << "still busy signing in";
+    ASSERT_TRUE(runFramesUntil([this] { return manager->getTcpClient()->isOpen(); }));
+    menu->showError("Oops! Failed to load asset:\nsheet.plist");
+    EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY);
+    EXPECT_TRUE(menu->getTextFields().empty()) << "the login form is not built again";
 }
 
 TEST_F(GameManagerTest, UnusableServerAddressLogsTheInvalidHostLineAndConnectsNowhere)
@@ -510,10 +553,160 @@ TEST_F(GameManagerTest, ZoneChangeWhoseServerStaysAwayGivesUpAfterItsRetries)
     ax::Director::getInstance()->getScheduler()->unscheduleKey("zoneChangeRetry", manager);
 }
 
+// Every reconnect kick here arrives before the zone is entered; each sign-in it causes goes to a gateway that
+// never answers in this test, since nothing runs the HTTP client's replies.
+TEST_F(GameManagerTest, ReconnectKicksThatNeverLetThePlayerInAreGivenUpWithTheReason)
+{
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    menu->showBusy();
+    menu->setVisible(false);
+    ax::test::LogCapture log;
+    for (int attempt = 0; attempt < GameManager::kMaxZoneChangeRetries; ++attempt) {
+        manager->onKick("Moving you along", true);
+        manager->onSocketDisconnected("The connection to the game server was lost.");
+        ASSERT_TRUE(manager->getPlayer()->isChangingZone()) << attempt;
+        ASSERT_NE(manager->getOverlay(), nullptr) << attempt;
+    }
+    manager->onKick("Moving you along", true);
+    manager->onSocketDisconnected("The connection to the game server was lost.");
+    EXPECT_FALSE(manager->getPlayer()->isChangingZone());
+    EXPECT_EQ(manager->getOverlay(), nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->isLoading());
+    EXPECT_EQ(menu->getErrorText(), GameManager::kZoneChangeFailedError);
+    const std::vector<std::string> lines = log.texts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("[HttpFetcher] Sending POST request") != std::string::npos; }),
+              GameManager::kMaxZoneChangeRetries);
+
+    // Entering a zone starts the count again.
+    manager->enterGame("Meadow");
+    manager->onKick("Moving you along", true);
+    manager->onSocketDisconnected("The connection to the game server was lost.");
+    EXPECT_TRUE(manager->getPlayer()->isChangingZone());
+    // The sign-in's refusal ends this zone change too.
+    manager->handleAuthentication("stop here", rapidjson::Document());
+    EXPECT_FALSE(manager->getPlayer()->isChangingZone());
+}
+
+TEST_F(GameManagerTest, AKickThatEndsTheLinkWinsOverAReconnectKickInEitherOrder)
+{
+    auto kick = [](const char* reason, bool reconnect) {
+        std::vector<uint8_t> payload;
+        kelvor::msgpack::packArray(payload, ax::ValueVector{ax::Value(reason), ax::Value(reconnect)});
+        GameCommand* command = GameCommand::create(255);
+        command->unpack(payload.data(), payload.size());
+        EXPECT_TRUE(command->validate());
+        return command;
+    };
+    for (bool endingFirst : {true, false}) {
+        kelvor::WorldZone* zone = configuredZone();
+        manager->enterGame("Meadow");
+        ASSERT_EQ(zone->getState(), kelvor::WorldZone::ACTIVE);
+        GameCommand* ending = kick("Bye", false);
+        GameCommand* moving = kick("Moving you along", true);
+        manager->queueCommand(endingFirst ? ending : moving);
+        manager->queueCommand(endingFirst ? moving : ending);
+        ending->release();
+        moving->release();
+        ax::test::LogCapture log;
+        manager->onSocketDisconnected("The connection to the game server was lost.");
+        EXPECT_FALSE(manager->getPlayer()->isChangingZone()) << endingFirst;
+        EXPECT_FALSE(log.contains("[HttpFetcher] Sending POST request")) << endingFirst;
+        EXPECT_EQ(manager->getOverlay(), nullptr) << endingFirst;
+        EXPECT_TRUE(manager->getMainMenu()->isVisible()) << endingFirst;
+        EXPECT_EQ(manager->getMainMenu()->getErrorText(), "Bye") << endingFirst;
+    }
+}
+
+TEST_F(GameManagerTest, ARefusedSignInForAZoneChangeLeavesTheOverlayWithTheReason)
+{
+    struct Case {
+        const char* error;
+        const char* reply;
+        const char* shown;
+    } cases[] = {
+        {"Oops - a server error occured (500)", "{}", "Oops - a server error occured (500)"},
+        {"Couldn't connect to the server.", "{}", "Couldn't connect to the server."},
+        {"", R"({"name":"ann","auth_token":"t"})", "Oops - received an invalid response"},
+        {"", R"({"server":"nowhere","name":"ann","auth_token":"t"})", "Oops - received an invalid response"},
+    };
+    for (const Case& c : cases) {
+        kelvor::MainMenu* menu = manager->getMainMenu();
+        menu->setVisible(false);
+        manager->onKick("Moving you along", true);
+        ASSERT_NE(manager->getOverlay(), nullptr);
+        rapidjson::Document reply;
+        reply.Parse(c.reply);
+        manager->handleAuthentication(c.error, reply);
+        EXPECT_FALSE(manager->getPlayer()->isChangingZone()) << c.reply;
+        EXPECT_EQ(manager->getOverlay(), nullptr) << c.reply;
+        EXPECT_TRUE(menu->isVisible()) << c.reply;
+        EXPECT_EQ(menu->getCurrentMenu(), kelvor::MainMenu::PLAY) << c.reply;
+        EXPECT_EQ(menu->getErrorText(), c.shown) << c.reply;
+    }
+}
+
+// The link drops after the configuration, before the server let the player in.
+TEST_F(GameManagerTest, ALinkLostBeforeTheEntryDropsItsCommandsAndShowsTheMenuWithTheReason)
+{
+    kelvor::MainMenu* menu = manager->getMainMenu();
+    menu->showBusy();
+    kelvor::WorldZone* zone = configuredZone();
+    ASSERT_NE(manager->getOverlay(), nullptr);
+    ASSERT_FALSE(menu->isVisible());
+    EXPECT_FALSE(zone->isVisible()) << "a zone not entered is not drawn";
+    std::vector<std::string> journal;
+    auto* queued = new ScriptedCommand(1, &journal, "block change");
+    manager->queueCommand(queued);
+    queued->release();
+    ax::test::LogCapture log;
+    manager->onSocketDisconnected("The connection to the game server was lost.");
+    manager->runCommands();
+    EXPECT_TRUE(journal.empty()) << "the dead link's commands do not run";
+    EXPECT_TRUE(manager->getCommandQueue().empty());
+    EXPECT_TRUE(log.contains("[Player] reset"));
+    EXPECT_EQ(manager->getOverlay(), nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(zone->isVisible());
+    EXPECT_EQ(menu->getErrorText(), "The connection to the game server was lost.");
+}
+
+TEST_F(GameManagerTest, LogLinesHideTheGatewaysUserInformationAndClipServerTexts)
+{
+    ax::test::LogCapture log;
+    ax::UserDefault::getInstance()->setStringForKey("gatewayServer", "http://alice:hunter2@127.0.0.1:9/gw?key=s3cret");
+    manager->fetchClientInfo();
+    EXPECT_TRUE(log.contains("[GameManager] Gateway server: http://127.0.0.1:9/gw\n"));
+    EXPECT_FALSE(log.contains("hunter2"));
+    EXPECT_FALSE(log.contains("s3cret"));
+    const std::string huge(500000, 'k');
+    manager->onKick(huge, true);
+    manager->getMainMenu()->showError(huge);
+    manager->handleClientData(huge, rapidjson::Document());
+    EXPECT_TRUE(log.contains("[GameManager] Kick wants reconnect: kkk"));
+    EXPECT_TRUE(log.contains("[MainMenu] kkk"));
+    EXPECT_FALSE(log.contains(std::string(1000, 'k')));
+}
+
+constexpr const char* kWindowChildVariable = "KELVOR_GAME_WINDOW_TEST";
+
 // The pointer entering and leaving the real window, moved by xdotool on an X server of the test's own.
-// Under CTest each test runs alone, so the manager made here is the first and finds the window.
+// The test runs in a process of its own: the manager made there is the first and hooks the window, and
+// the window ends with its X server instead of being left to the director of the other tests.
 TEST(GameManagerWindow, CursorEnteringAndLeavingTheWindowIsDispatched)
 {
+    if (!std::getenv(kWindowChildVariable)) {
+        ax::test::TempDirectory home;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        EXPECT_EQ(ax::test::runChildProcess(ax::test::currentExecutable(), {filter}, std::filesystem::current_path(),
+                                            {{kWindowChildVariable, "1"},
+                                             {"XDG_DATA_HOME", home / "data"},
+                                             {"XDG_CONFIG_HOME", home / "config"}}),
+                  0);
+        return;
+    }
     ax::test::PrivateXServer server;
     ASSERT_TRUE(server.valid());
     ax::test::ScopedDisplay display{server.getDisplay()};
