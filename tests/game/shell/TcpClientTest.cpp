@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -418,27 +419,31 @@ TEST_F(TcpClientFrames, SendingWithoutConnectionWarnsAndDrops)
     EXPECT_EQ(capture.lines()[0].text, "[TcpClient] Attempted to send message while channel is closed\n");
 }
 
-// Under CTest each test runs alone, so no game manager exists yet; without its sheets none can be made.
+constexpr const char* kNoManagerChildVariable = "KELVOR_NO_GAME_MANAGER_TEST";
+
+// In a process of its own, where no game manager exists yet; without its sheets none can be made.
 TEST(MissingGameManager, TcpClientHandlersCarryOnWhenNoneCanBeMade)
 {
+    if (!std::getenv(kNoManagerChildVariable)) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        EXPECT_EQ(ax::test::runChildProcess(ax::test::currentExecutable(), {filter}, std::filesystem::current_path(),
+                                            {{kNoManagerChildVariable, "1"}}),
+                  0);
+        return;
+    }
     ax::test::TempDirectory empty;
-    int child = ax::test::forkChild([&] {
-        ax::FileUtils::getInstance()->setSearchPaths({empty.path()});
-        ax::FileUtils::getInstance()->purgeCachedEntries();
-        if (GameManager::getInstance() != nullptr)
-            return 2;
-        ax::test::LogCapture log;
-        TcpClient client;
-        client.onChannelOpened(nullptr);
-        if (client.isOpen() || !log.contains("[TcpClient] No game manager to take the connection; disconnecting"))
-            return 3;
-        std::vector<uint8_t> frame = healthFrame(1);
-        client.onPacket(frame.data(), frame.size());
-        client.onChannelClosed();
-        return 0;
-    });
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(ax::test::waitChild(child), 0);
+    ax::FileUtils::getInstance()->setSearchPaths({empty.path()});
+    ax::FileUtils::getInstance()->purgeCachedEntries();
+    ASSERT_EQ(GameManager::getInstance(), nullptr);
+    ax::test::LogCapture log;
+    TcpClient client;
+    client.onChannelOpened(nullptr);
+    EXPECT_FALSE(client.isOpen());
+    EXPECT_TRUE(log.contains("[TcpClient] No game manager to take the connection; disconnecting"));
+    std::vector<uint8_t> frame = healthFrame(1);
+    client.onPacket(frame.data(), frame.size());
+    client.onChannelClosed();
 }
 
 // Against the Python fixture server on 127.0.0.1.
