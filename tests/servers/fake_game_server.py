@@ -27,9 +27,10 @@ payload as they stand, so a scenario can hold what msgpack would refuse to pack.
 sends every server command once.
 
 With --hostile, after the zone's own arrival it sends the hostile frames of hostile_frames.py, one every half
-second, each followed by the notification "hostile frame sent: NAME".
+second, each followed by the notification "hostile frame sent: NAME". With --hostile NAME it runs that
+hostile session of hostile_frames.SESSIONS instead: kick-loop, silence or drop-before-entry.
 
-Usage: fake_game_server.py [--port N] [--scenario FILE] [--hostile] [--log FILE] [--until-stdin-closes]"""
+Usage: fake_game_server.py [--port N] [--scenario FILE] [--hostile [NAME]] [--log FILE] [--until-stdin-closes]"""
 import argparse
 import json
 import math
@@ -164,7 +165,8 @@ class Session(threading.Thread):
         self.entity_id = entity_id
         self.name = ""
         self.player = None
-        self.scripted = server.scenario is not None
+        self.hostile_session = hostile_frames.SESSIONS.get(server.hostile)
+        self.scripted = server.scenario is not None or self.hostile_session is not None
         # The reader, the ticker and the scenario send from several threads; one writer keeps frames whole.
         self.outgoing = queue.Queue()
 
@@ -265,7 +267,8 @@ class Session(threading.Thread):
             settings = {"id": str(self.entity_id), "name": self.name, "admin": False}
             explored = self.player.explored.get(zone.id, set())
             configuration = [self.entity_id, settings, world.GAME, zone.section(explored)]
-            self.send(CONFIGURE, configuration)
+            if not self.hostile_session or self.hostile_session[0]:
+                self.send(CONFIGURE, configuration)
             if not self.scripted:
                 self.send_all(self.arrival(zone))
             self.world.sessions.append(self)
@@ -273,7 +276,7 @@ class Session(threading.Thread):
                 other.try_send(world.ENTITY_STATUS, [[self.entity_id, 0, self.name, 1, {"!": "a"}]])
         if self.scripted:
             threading.Thread(target=self.play, daemon=True).start()
-        elif self.server.hostile:
+        elif self.server.hostile == "frames":
             threading.Thread(target=self.attack, args=(zone, configuration), daemon=True).start()
 
     def attack(self, zone, configuration):
@@ -301,8 +304,9 @@ class Session(threading.Thread):
                 (world.NOTIFICATION, ["Welcome to %s, %s!" % (zone.name, self.name), 4])]
 
     def play(self):
+        steps = self.hostile_session[1] if self.hostile_session else self.server.scenario
         try:
-            for step in self.server.scenario:
+            for step in steps:
                 time.sleep(float(step.get("delay", 0)))
                 if step.get("close"):
                     self.outgoing.put(CLOSE)
@@ -397,7 +401,7 @@ class Session(threading.Thread):
 
 
 class Server:
-    def __init__(self, port, scenario, log_path, hostile=False):
+    def __init__(self, port, scenario, log_path, hostile=None):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", port))
@@ -465,7 +469,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--scenario")
-    parser.add_argument("--hostile", action="store_true")
+    parser.add_argument("--hostile", nargs="?", const="frames", choices=["frames"] + sorted(hostile_frames.SESSIONS))
     parser.add_argument("--log")
     parser.add_argument("--until-stdin-closes", action="store_true")
     arguments = parser.parse_args()

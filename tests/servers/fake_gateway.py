@@ -2,9 +2,10 @@
 """A fake gateway for the client on 127.0.0.1: sign-in with a password or a session token, registration,
 password reset and news, from a small user table. Prints "port N" once it listens. Every request is
 appended to the --log file (mode 0600) as one JSON line {"method", "path", "body"} with the body as sent,
-except that a session token reads "<token>".
+except that a session token reads "<token>". With --hostile every reply is a JSON array nested 200,000 deep.
 
-Usage: fake_gateway.py --game-server HOST:PORT [--port N] [--users FILE] [--log FILE] [--until-stdin-closes]"""
+Usage: fake_gateway.py --game-server HOST:PORT [--port N] [--users FILE] [--log FILE] [--hostile]
+                       [--until-stdin-closes]"""
 import argparse
 import json
 import os
@@ -16,6 +17,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 import private_log
 
 DEFAULT_USERS = {"player": {"password": "secret", "token": "token-of-player", "email": "player@example.invalid"}}
+NESTED_DEPTH = 200000
 NEWS = [{"title": "Welcome", "content": "A fake gateway is answering.", "published_at": "2026-12-26T00:00:00Z"}]
 
 
@@ -79,7 +81,7 @@ class Gateway:
         return 404, {"error": "Not found"}
 
 
-def handler_for(gateway):
+def handler_for(gateway, hostile):
     class Handler(BaseHTTPRequestHandler):
         def reply(self, method):
             length = int(self.headers.get("Content-Length", 0) or 0)
@@ -87,6 +89,8 @@ def handler_for(gateway):
             gateway.record(method, self.path, body)
             status, reply = gateway.answer(method, self.path, body)
             data = json.dumps(reply).encode()
+            if hostile:
+                status, data = 200, b"[" * NESTED_DEPTH + b"]" * NESTED_DEPTH
             self.send_response(status)
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(data)))
@@ -116,6 +120,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--users")
     parser.add_argument("--log")
+    parser.add_argument("--hostile", action="store_true")
     parser.add_argument("--until-stdin-closes", action="store_true")
     arguments = parser.parse_args()
     users = DEFAULT_USERS
@@ -123,7 +128,8 @@ def main():
         with open(arguments.users) as source:
             users = json.load(source)
     server = ThreadingHTTPServer(("127.0.0.1", arguments.port), handler_for(Gateway(users, arguments.game_server,
-                                                                                    arguments.log)))
+                                                                                    arguments.log),
+                                                                            arguments.hostile))
     print("port %d" % server.server_address[1], flush=True)
     if arguments.until_stdin_closes:
         threading.Thread(target=exit_when_stdin_closes, daemon=True).start()

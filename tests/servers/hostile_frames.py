@@ -1,13 +1,24 @@
 """Hostile frames for the fake game server's --hostile switch: each is one thing a broken or malicious server
 could send mid-session, which the client must log and drop. steps() lists them as (name, id, payload, raw):
 payload is packed with msgpack, raw (bytes) is sent as it stands. Each step is followed by a notification
-naming it, so a client log shows how far the client got."""
+naming it, so a client log shows how far the client got.
+
+SESSIONS holds whole sessions a hostile server could run instead, one per --hostile NAME: whether the
+configuration is sent, then scenario steps (as in a scenario file) in place of the zone's arrival."""
 import struct
 
 import game_world as world
 
 NAN, INFINITY = float("nan"), float("inf")
-CONFIGURE, BLOCKS, DIALOG = 2, 3, 45
+CONFIGURE, BLOCKS, DIALOG, KICK = 2, 3, 45, 255
+
+SESSIONS = {
+    # Every arrival is sent elsewhere at once: a client that always reconnects never stops.
+    "kick-loop": (False, [{"id": KICK, "payload": ["Moving you along", True]}, {"close": True}]),
+    # The zone is never entered, so the loading overlay would stay for good.
+    "silence": (True, []),
+    "drop-before-entry": (True, [{"delay": 0.5, "close": True}]),
+}
 
 
 def array32(count):

@@ -262,6 +262,29 @@ class HostileFakeGameServerTest(unittest.TestCase):
             server.stdout.close()
 
 
+    def test_each_hostile_session_sends_its_frames_then_closes_or_falls_silent(self):
+        cases = [("kick-loop", [255], True), ("drop-before-entry", [2], True), ("silence", [2], False)]
+        for name, ids, closes in cases:
+            with self.subTest(name):
+                server = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_game_server.py"), "--hostile", name],
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                try:
+                    client = Client(int(server.stdout.readline().split()[1]))
+                    got = [client.receive_raw()[0] for _ in ids]
+                    if not closes:
+                        client.socket.settimeout(2)
+                        with self.assertRaises(socket.timeout):
+                            client.receive_raw()
+                    else:
+                        self.assertIsNone(client.receive_raw())
+                    client.close()
+                    self.assertEqual(got, ids)
+                finally:
+                    server.kill()
+                    server.wait()
+                    server.stdout.close()
+
+
 class FakeZone:
     """Enough of a zone for hostile_frames.steps to list the step names."""
     id, width, height = "fake-meadow", 120, 80

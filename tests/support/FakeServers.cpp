@@ -23,17 +23,23 @@ std::string readWholeFile(const std::string& path)
     return contents.str();
 }
 
-FakeServers::FakeServers(const std::string& folder, const std::string& scenarioPath) : folder(folder)
+FakeServers::FakeServers(const std::string& folder, const std::string& scenarioPath,
+                         const std::string& hostileSession, bool hostileGateway)
+    : folder(folder)
 {
     std::vector<std::string> game = {kServers + "fake_game_server.py", "--log", folder + "/game-server.log"};
     if (!scenarioPath.empty())
         game.insert(game.end(), {"--scenario", scenarioPath});
+    if (!hostileSession.empty())
+        game.insert(game.end(), {"--hostile", hostileSession});
     gamePort = start(gameServer, "game-server", game);
     if (gamePort == 0)
         return;
-    gatewayPort = start(gateway, "gateway",
-        {kServers + "fake_gateway.py", "--game-server", "127.0.0.1:" + std::to_string(gamePort), "--log",
-            folder + "/gateway.log"});
+    std::vector<std::string> gatewayArguments = {kServers + "fake_gateway.py", "--game-server",
+                                                 "127.0.0.1:" + std::to_string(gamePort), "--log", folder + "/gateway.log"};
+    if (hostileGateway)
+        gatewayArguments.push_back("--hostile");
+    gatewayPort = start(gateway, "gateway", gatewayArguments);
 }
 
 FakeServers::~FakeServers()

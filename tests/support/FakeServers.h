@@ -10,8 +10,10 @@ namespace kelvor::test {
 // with their logs in a folder, and killed when this ends.
 class FakeServers {
 public:
-    // An empty scenario is the game server's own: the zone is entered once configured.
-    FakeServers(const std::string& folder, const std::string& scenarioPath = "");
+    // An empty scenario is the game server's own: the zone is entered once configured. A hostile session
+    // names one of the game server's (--hostile NAME); a hostile gateway nests every reply deeply.
+    FakeServers(const std::string& folder, const std::string& scenarioPath = "", const std::string& hostileSession = "",
+                bool hostileGateway = false);
     ~FakeServers();
 
     FakeServers(const FakeServers&) = delete;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -101,6 +103,11 @@ protected:
     {
         return xdotool(client, "xdotool mousemove --sync --window \"$w\" " + std::to_string(x) + " " +
                                    std::to_string(y) + " click 1");
+    }
+
+    bool screenshot(int client, const std::string& file)
+    {
+        return xdotool(client, "import -window \"$w\" '" + file + "'") == 0;
     }
 
     int typeText(int client, const std::string& text)
@@ -336,16 +343,56 @@ TEST_F(ClientEndToEnd, APasswordResetAndARegistrationGoRoundTheGateway)
     EXPECT_EQ(readSettings(settingsPath())["currentUser.username"], "newbie");
 }
 
+// What ImageMagick says of a region of a screenshot, in its -format language; "" when it fails.
+std::string describeRegion(const std::string& shot, int x, int y, int width, int height, const std::string& format)
+{
+    const std::string out = shot + ".info";
+    const std::string command = "convert '" + shot + "' -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                                "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage -format '" + format +
+                                "' info: > '" + out + "'";
+    if (ax::test::runChildProcess("/bin/sh", {"-c", command}, ".", {}) != 0)
+        return "";
+    return readWholeFile(out);
+}
+
+size_t coloursIn(const std::string& shot, int x, int y, int width, int height)
+{
+    return size_t(std::atoi(describeRegion(shot, x, y, width, height, "%k").c_str()));
+}
+
 // Number of colours in a one-pixel-high strip of a screenshot: the backdrop's gradient is constant along
 // a row, so anything drawn over it adds colours.
 size_t coloursInRow(const std::string& shot, int x, int y, int width)
 {
-    const std::string out = shot + ".count";
-    const std::string command = "convert '" + shot + "' -crop " + std::to_string(width) + "x1+" + std::to_string(x) +
-                                "+" + std::to_string(y) + " +repage -format %k info: > '" + out + "'";
-    if (ax::test::runChildProcess("/bin/sh", {"-c", command}, ".", {}) != 0)
-        return 0;
-    return size_t(std::atoi(readWholeFile(out).c_str()));
+    return coloursIn(shot, x, y, width, 1);
+}
+
+// The mean of each channel over the whole window, from 0 to 1.
+struct MeanColour {
+    double red = -1.0;
+    double green = -1.0;
+    double blue = -1.0;
+
+    double brightness() const { return (red + green + blue) / 3.0; }
+    bool near(const MeanColour& other, double tolerance) const
+    {
+        return std::abs(red - other.red) <= tolerance && std::abs(green - other.green) <= tolerance &&
+               std::abs(blue - other.blue) <= tolerance;
+    }
+};
+
+MeanColour meanColour(const std::string& shot)
+{
+    MeanColour mean;
+    const std::string text = describeRegion(shot, 0, 0, 1536, 864, "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]");
+    if (std::sscanf(text.c_str(), "%lf %lf %lf", &mean.red, &mean.green, &mean.blue) != 3)
+        return {};
+    return mean;
+}
+
+bool logoAndNewsShow(const std::string& shot)
+{
+    return coloursInRow(shot, 40, 100, 200) > 1 && coloursInRow(shot, 80, 307, 60) > 1;
 }
 
 TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicSwitchIsStored)
@@ -358,28 +405,101 @@ TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicS
     int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
     ASSERT_GT(client, 0);
     ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
-    // The logo's letters have faded in and the news has arrived.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // The logo's letters fade in and the news arrives: shots are taken until the logo and the news show.
     const std::string wide = path("wide.png");
-    EXPECT_EQ(xdotool(client, "import -window \"$w\" '" + wide + "'"), 0);
+    const bool wideShown = waitFor([&] { return screenshot(client, wide) && logoAndNewsShow(wide); });
     EXPECT_EQ(clickAt(client, kMusicX, kMusicY), 0);
     const bool stored = waitFor([&] { return readSettings(settingsPath()).count("musicEnabled") != 0; });
     EXPECT_EQ(xdotool(client, "xdotool windowsize --sync \"$w\" 1000 864"), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Until the version label stands at the new right edge, the shot is not of the new layout.
     const std::string narrow = path("narrow.png");
-    EXPECT_EQ(xdotool(client, "import -window \"$w\" '" + narrow + "'"), 0);
+    const bool narrowShown = waitFor([&] {
+        return screenshot(client, narrow) && coloursInRow(narrow, 800, 850, 190) > 1 &&
+               coloursInRow(narrow, 40, 100, 200) == 1 && coloursInRow(narrow, 80, 307, 60) == 1;
+    });
     ax::test::killChild(client);
     const std::string output = readWholeFile(log);
     ASSERT_TRUE(stored) << output;
     EXPECT_EQ(readSettings(settingsPath())["musicEnabled"], "false");
 
+    EXPECT_TRUE(wideShown) << "the logo shows top left and the news under it";
     EXPECT_GT(coloursInRow(wide, 1300, 850, 200), 1u) << "the version label sits bottom right";
     EXPECT_EQ(coloursInRow(wide, 100, 850, 220), 1u);
-    // A row through the middle of the logo, which hangs from 40 points below the top left at 0.6.
-    EXPECT_GT(coloursInRow(wide, 40, 100, 200), 1u) << "the logo shows top left";
-    EXPECT_GT(coloursInRow(wide, 80, 307, 60), 1u) << "the news shows under the logo";
-    EXPECT_EQ(coloursInRow(narrow, 40, 100, 200), 1u) << "a narrow window hides the logo";
-    EXPECT_EQ(coloursInRow(narrow, 80, 307, 60), 1u) << "and the news";
+    EXPECT_TRUE(narrowShown) << "a narrow window hides the logo and the news";
+}
+
+// Each hostile server ends the attempt to play; the client must come back to its title screen, drawn, with
+// the reason in the play menu. The configuration followed by silence keeps the overlay up until the client
+// gives up, which shows the overlay's snapshot of the menu as well.
+TEST_F(ClientEndToEnd, EveryHostileSessionEndsAtTheDrawnTitleScreenWithTheReason)
+{
+    struct Case {
+        const char* label;
+        const char* session;
+        bool hostileGateway;
+        const char* reason;
+        bool overlay;
+    } cases[] = {
+        {"kick-loop", "kick-loop", false, "The game server did not let you into the zone.", false},
+        {"drop-before-entry", "drop-before-entry", false, "The connection to the game server was lost.", false},
+        {"silence", "silence", false, "The game server did not respond.", true},
+        {"nested-gateway", "", true, "Oops - received an invalid response", false},
+    };
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(path(c.label));
+        kelvor::test::FakeServers servers(path(c.label), "", c.session, c.hostileGateway);
+        ASSERT_TRUE(servers.started()) << c.label;
+        ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
+                      "currentUser.username=player", "currentUser.token=token-of-player"}),
+            0);
+        const std::string log = path(std::string(c.label) + ".log");
+        int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+        ASSERT_GT(client, 0);
+        const std::string title = path(std::string(c.label) + "-title.png");
+        // A hostile gateway sends no news.
+        const bool titleShown = waitFor([&] {
+            return screenshot(client, title) && coloursInRow(title, 40, 100, 200) > 1 &&
+                   (c.hostileGateway || coloursInRow(title, 80, 307, 60) > 1);
+        });
+        const MeanColour titleColour = meanColour(title);
+        const bool signedIn = playAsTheStoredUser(client, log);
+        bool overlayShown = false;
+        const std::string overlay = path(std::string(c.label) + "-overlay.png");
+        if (c.overlay) {
+            // The overlay's tint darkens the snapshot as it fades in.
+            waitFor([&] { return readWholeFile(log).find("Player's entity ID is") != std::string::npos; });
+            overlayShown = waitFor([&] {
+                return screenshot(client, overlay) && meanColour(overlay).brightness() < 0.8 * titleColour.brightness();
+            });
+        }
+        const bool reasonShown = waitFor([&] { return readWholeFile(log).find("[MainMenu] " + std::string(c.reason)) != std::string::npos; });
+        const std::string back = path(std::string(c.label) + "-back.png");
+        const bool titleAgain = reasonShown && waitFor([&] {
+            return screenshot(client, back) && meanColour(back).near(titleColour, 0.06) &&
+                   coloursInRow(back, 1300, 850, 200) > 1;
+        });
+        ax::test::killChild(client);
+        const std::string output = readWholeFile(log);
+        ASSERT_TRUE(titleShown) << c.label;
+        ASSERT_TRUE(signedIn) << c.label << output;
+        EXPECT_TRUE(reasonShown) << c.label << output;
+        EXPECT_TRUE(titleAgain) << c.label << ": the title screen is drawn, not a zone never entered";
+        EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << c.label << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << c.label << output;
+        const std::string frames = servers.gameServerLog();
+        size_t hellos = 0;
+        for (size_t at = frames.find(R"({"id": 1, )"); at != std::string::npos; at = frames.find(R"({"id": 1, )", at + 1))
+            ++hellos;
+        EXPECT_LE(hellos, 6u) << c.label << ": a first sign-in and at most five for the zone change";
+        if (!c.overlay)
+            continue;
+        ASSERT_TRUE(overlayShown) << c.label;
+        // The snapshot fills the window: every quarter shows the menu, none is left black.
+        for (int x : {0, 768})
+            for (int y : {0, 432})
+                EXPECT_GT(coloursIn(overlay, x, y, 768, 432), 16u) << "the quarter at " << x << ", " << y;
+    }
 }
 
 }
