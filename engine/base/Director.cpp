@@ -1,7 +1,10 @@
 #include "base/Director.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "2d/AnimationCache.h"
 #include "2d/sprites/SpriteFrameCache.h"
@@ -428,6 +431,32 @@ void Director::drawScene()
     renderer->endFrame();
     if (displayStats)
         updateFrameTimeAverage();
+    if (frameRateReport)
+        reportFrameRate();
+}
+
+void Director::reportFrameRate()
+{
+    const int64_t now = clock->now();
+    const int64_t cpu = platform::threadCpuTicks();
+    if (!reportStarted) {
+        reportStarted = true;
+        reportStartTicks = now;
+        reportStartCpuTicks = cpu;
+        return;
+    }
+    ++reportedFrames;
+    const double seconds = double(now - reportStartTicks) * 1e-9;
+    if (seconds < 1.0)
+        return;
+    const double cpuMilliseconds = double(cpu - reportStartCpuTicks) * 1e-6;
+    char line[96];
+    const auto written = fmt::format_to_n(line, sizeof(line), "fps {:.1f}, main thread {:.2f} ms per frame\n",
+                                          double(reportedFrames) / seconds, cpuMilliseconds / reportedFrames);
+    platform::writeConsole(std::string_view(line, std::min(written.size, sizeof(line))), false);
+    reportedFrames = 0;
+    reportStartTicks = now;
+    reportStartCpuTicks = cpu;
 }
 
 void Director::updateFrameTimeAverage()
@@ -598,6 +627,7 @@ void Director::initMatrixStack()
         stack->reserve(kReservedMatrixDepth);
         stack->push_back(Mat4::IDENTITY);
     }
+    projectionTouched = true;
 }
 
 std::vector<Mat4>* Director::stackFor(MatrixStackType type)
@@ -606,11 +636,25 @@ std::vector<Mat4>* Director::stackFor(MatrixStackType type)
     case MatrixStackType::MODELVIEW:
         return &modelViewStack;
     case MatrixStackType::PROJECTION:
+        projectionTouched = true;
         return &projectionStack;
     case MatrixStackType::TEXTURE:
         return &textureStack;
     }
     return nullptr;
+}
+
+uint64_t Director::getProjectionGeneration()
+{
+    if (!projectionTouched)
+        return projectionGeneration;
+    projectionTouched = false;
+    const Mat4& top = projectionStack.back();
+    if (std::memcmp(top.m, generationProjection.m, sizeof(top.m)) != 0) {
+        generationProjection = top;
+        ++projectionGeneration;
+    }
+    return projectionGeneration;
 }
 
 void Director::pushMatrix(MatrixStackType type)
@@ -675,6 +719,7 @@ void Director::setProjection(Projection kind)
         projectionStack.back() = perspective * view;
         modelViewStack.back() = Mat4::IDENTITY;
     }
+    projectionTouched = true;
     projection = kind;
     dispatch(eventProjectionChanged);
 }

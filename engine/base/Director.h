@@ -87,6 +87,9 @@ public:
     void loadMatrix(MatrixStackType type, const Mat4& matrix);
     void multiplyMatrix(MatrixStackType type, const Mat4& matrix);
     const Mat4& getMatrix(MatrixStackType type) const;
+    // Changes whenever the projection on top of its stack comes to differ from the one it last stood
+    // for, so a node can tell that a uniform it derived from the projection is still current.
+    uint64_t getProjectionGeneration();
 
     void setProjection(Projection kind);
     Projection getProjection() const { return projection; }
@@ -117,6 +120,13 @@ public:
     bool isValid() const { return !invalid; }
     bool isDisplayStats() const { return displayStats; }
     void setDisplayStats(bool display) { displayStats = display; }
+    // Once a second, the frame rate and the main thread's CPU milliseconds per frame on standard output.
+    void setFrameRateReport(bool report)
+    {
+        frameRateReport = report;
+        reportStarted = false;
+        reportedFrames = 0;
+    }
     // Builds the statistics lines when they are marked for it, updates their texts and queues them;
     // the frame calls it after the scene while the display is on.
     void showStats();
@@ -149,6 +159,7 @@ private:
     void setStatsAnchor();
     void releaseStatsLabels();
     void updateFrameTimeAverage();
+    void reportFrameRate();
     void updateDesignResolution(const Size& designSize);
     std::vector<Mat4>* stackFor(MatrixStackType type);
 
@@ -157,6 +168,10 @@ private:
     std::vector<Mat4> modelViewStack;
     std::vector<Mat4> textureStack;
     std::vector<Mat4> projectionStack;
+    // The projection that projectionGeneration stands for; touched once any caller may have changed it.
+    Mat4 generationProjection;
+    uint64_t projectionGeneration = 1;
+    bool projectionTouched = true;
     Scheduler* scheduler = nullptr;
     ActionManager* actionManager = nullptr;
     EventDispatcher* eventDispatcher = nullptr;
@@ -175,6 +190,11 @@ private:
     TextureCache* textureCache = nullptr;
     float animationInterval = 0.0f;
     bool displayStats = false;
+    bool frameRateReport = false;
+    bool reportStarted = false;
+    int32_t reportedFrames = 0;
+    int64_t reportStartTicks = 0;
+    int64_t reportStartCpuTicks = 0;
     LabelAtlas* fpsLabel = nullptr;
     LabelAtlas* drawCallsLabel = nullptr;
     LabelAtlas* drawVerticesLabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Camera.h"
 #include "base/Director.h"
@@ -106,10 +107,6 @@ void Renderer::TriangleCommandBufferManager::createBuffer()
         vertices->release();
         return;
     }
-    // Storage of the full capacity once: each flush then writes into it, and nothing is allocated
-    // or freed in the driver per frame.
-    vertices->updateData(nullptr, kBatchVertexCapacity * sizeof(TexturedVertex));
-    indices->updateData(nullptr, kBatchIndexCapacity * sizeof(uint16_t));
     vertexBuffers.push_back(vertices);
     indexBuffers.push_back(indices);
 }
@@ -401,7 +398,9 @@ void Renderer::stageQueuedTriangles()
 
 void Renderer::drawBatches()
 {
-    vertexBuffer->updateSubData(stagingVertices.get(), 0, filledVertexCount * sizeof(TexturedVertex));
+    // Each flush gets a new store: writing into the one an earlier draw of the frame still reads would
+    // make the driver wait for that draw.
+    vertexBuffer->updateData(stagingVertices.get(), filledVertexCount * sizeof(TexturedVertex));
     uploadChangedIndices();
     beginRenderPass();
     commandBuffer->setVertexBuffer(vertexBuffer);
@@ -422,15 +421,11 @@ void Renderer::drawBatches()
 void Renderer::uploadChangedIndices()
 {
     const uint16_t* staged = stagingIndices.get();
-    const size_t known = std::min<size_t>(uploadedIndices.size(), filledIndexCount);
-    const size_t changed = size_t(std::mismatch(staged, staged + known, uploadedIndices.begin()).first - staged);
-    if (changed == filledIndexCount)
+    if (filledIndexCount <= uploadedIndices.size() &&
+        std::equal(staged, staged + filledIndexCount, uploadedIndices.begin()))
         return;
-    indexBuffer->updateSubData(staged + changed, changed * sizeof(uint16_t),
-                               (filledIndexCount - changed) * sizeof(uint16_t));
-    if (uploadedIndices.size() < filledIndexCount)
-        uploadedIndices.resize(filledIndexCount);
-    std::copy(staged + changed, staged + filledIndexCount, uploadedIndices.begin() + ptrdiff_t(changed));
+    indexBuffer->updateData(staged, filledIndexCount * sizeof(uint16_t));
+    uploadedIndices.assign(staged, staged + filledIndexCount);
 }
 
 void Renderer::drawCustomCommand(CustomCommand* command)
@@ -542,21 +537,62 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     if (!scene || !camera || camera != scene->getDefaultCamera())
         return true;
 
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size visible = director->getVisibleSize();
     const float hx = size.width * 0.5f;
     const float hy = size.height * 0.5f;
-    Vec3 center;
-    transform.transformVector(hx, hy, 0, 1, &center);
-    const Vec2 point = camera->projectToWindowPoint(center);
-
     const float* m = transform.m;
     const float wx = std::max(std::fabs(hx * m[0] - hy * m[4]), std::fabs(hx * m[0] + hy * m[4]));
     const float wy = std::max(std::fabs(hx * m[1] - hy * m[5]), std::fabs(hx * m[1] + hy * m[5]));
+    const Vec3 center(m[0] * hx + m[4] * hy + m[12], m[1] * hx + m[5] * hy + m[13], m[2] * hx + m[6] * hy + m[14]);
+    const CullView& view = cullViewFor(camera, director);
+    if (view.flat && center.z == 0.0f) {
+        return center.x >= view.left - wx && center.x <= view.right + wx && center.y >= view.bottom - wy &&
+               center.y <= view.top + wy;
+    }
+
+    const Vec2 origin = director->getVisibleOrigin();
+    const Size visible = director->getVisibleSize();
+    const Vec2 point = camera->projectToWindowPoint(center);
     const float left = origin.x - wx;
     const float bottom = origin.y - wy;
     return point.x >= left && point.x <= left + visible.width + 2 * wx && point.y >= bottom &&
            point.y <= bottom + visible.height + 2 * wy;
+}
+
+// The visible rectangle in the plane z = 0, worked out once for each view: while the camera looks
+// straight along z, that plane reaches the window by a scale and an offset on each axis, so a node's
+// centre is tested against the rectangle without projecting it.
+const Renderer::CullView& Renderer::cullViewFor(Camera* camera, Director* director)
+{
+    const Mat4& viewProjection = camera->getViewProjectionMatrix();
+    const Vec2 origin = director->getVisibleOrigin();
+    const Size visible = director->getVisibleSize();
+    const Size window = director->getWindowSize();
+    if (cullView.camera == camera && std::memcmp(cullView.viewProjection.m, viewProjection.m, sizeof(viewProjection.m)) == 0 &&
+        cullView.origin == origin && cullView.visible == visible && cullView.window == window)
+        return cullView;
+    cullView.camera = camera;
+    cullView.viewProjection = viewProjection;
+    cullView.origin = origin;
+    cullView.visible = visible;
+    cullView.window = window;
+    const float* p = viewProjection.m;
+    const float w = p[15];
+    const float scaleX = w != 0.0f ? p[0] / w * 0.5f * window.width : 0.0f;
+    const float scaleY = w != 0.0f ? p[5] / w * 0.5f * window.height : 0.0f;
+    cullView.flat = p[3] == 0.0f && p[7] == 0.0f && p[1] == 0.0f && p[4] == 0.0f && scaleX != 0.0f && scaleY != 0.0f;
+    if (!cullView.flat)
+        return cullView;
+    const float offsetX = (p[12] / w + 1.0f) * 0.5f * window.width;
+    const float offsetY = (p[13] / w + 1.0f) * 0.5f * window.height;
+    const float x1 = (origin.x - offsetX) / scaleX;
+    const float x2 = (origin.x + visible.width - offsetX) / scaleX;
+    const float y1 = (origin.y - offsetY) / scaleY;
+    const float y2 = (origin.y + visible.height - offsetY) / scaleY;
+    cullView.left = std::min(x1, x2);
+    cullView.right = std::max(x1, x2);
+    cullView.bottom = std::min(y1, y2);
+    cullView.top = std::max(y1, y2);
+    return cullView;
 }
 
 void Renderer::pushStateBlock()

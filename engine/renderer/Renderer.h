@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/Color.h"
+#include "base/math/Mat4.h"
+#include "base/math/Vec2.h"
 #include "base/math/Size.h"
 #include "base/TexturedVertex.h"
 #include "renderer/backend/Types.h"
@@ -13,10 +15,11 @@
 namespace ax {
 
 class CallbackCommand;
+class Camera;
+class Director;
 class CustomCommand;
 class GroupCommand;
 class GroupCommandManager;
-class Mat4;
 class RenderCommand;
 class TrianglesCommand;
 
@@ -163,6 +166,21 @@ private:
         std::vector<backend::Buffer*> indexBuffers;
     };
 
+    // What visibility tests of one view share.
+    struct CullView {
+        Camera* camera = nullptr;
+        Mat4 viewProjection;
+        Vec2 origin;
+        Size visible;
+        Size window;
+        bool flat = false;
+        float left = 0;
+        float right = 0;
+        float bottom = 0;
+        float top = 0;
+    };
+
+    const CullView& cullViewFor(Camera* camera, Director* director);
     void recyclePooledCommands();
     void recycleCallback(CallbackCommand* command);
     void visitRenderQueue(int32_t queueId);
@@ -201,7 +219,7 @@ private:
     std::unique_ptr<TexturedVertex[]> stagingVertices;
     std::unique_ptr<uint16_t[]> stagingIndices;
     // What the index buffer holds: frames of quads stage the same indices again, which then need no
-    // upload; only a longer or different run is written.
+    // upload; a longer or different run is written as a new store.
     std::vector<uint16_t> uploadedIndices;
     backend::Buffer* vertexBuffer = nullptr;
     backend::Buffer* indexBuffer = nullptr;
@@ -228,6 +246,7 @@ private:
     std::vector<StateBlock> stateBlockStack;
     // Values of the clears queued since the last render.
     std::vector<ClearRequest> clearRequests;
+    CullView cullView;
     bool initialized = false;
 };
 

@@ -49,6 +49,7 @@ bool AppDelegate::onLaunch()
         director->setRenderView(view);
     }
     director->setAnimationInterval(kFrameInterval);
+    director->setFrameRateReport(frameRateReport);
     director->getRenderView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, ax::ResolutionPolicy::NO_BORDER);
 
     // The delegate keeps the singleton's own reference and releases it when it is destroyed.

@@ -16,6 +16,9 @@ public:
     // The game window's context: RGBA8 with depth 24 and stencil 8, visible, decorated and paced by vsync.
     static ax::GraphicsContextAttributes windowAttributes();
 
+    // Prints the frame rate to the terminal once a second (the command line's --fps).
+    void setFrameRateReport(bool report) { frameRateReport = report; }
+
     void initGraphicsContextAttributes() override;
     bool onLaunch() override;
     void onMinimize() override {}
@@ -25,4 +28,5 @@ public:
 
 private:
     kelvor::GameManager* gameManager = nullptr;
+    bool frameRateReport = false;
 };

@@ -578,8 +578,10 @@ void Sprite::setMVPMatrixUniform()
     backend::ProgramState* state = trianglesCommand.getPipelineDescriptor().programState;
     if (!state || (mvpMatrixLocation.location == -1 && mvpMatrixLocation.offset == -1))
         return;
-    const Mat4& projection = Director::getInstance()->getMatrix(Director::MatrixStackType::PROJECTION);
+    Director* director = Director::getInstance();
+    const Mat4& projection = director->getMatrix(Director::MatrixStackType::PROJECTION);
     state->setUniform(mvpMatrixLocation, projection.m, sizeof(projection.m));
+    mvpGeneration = director->getProjectionGeneration();
 }
 
 // ---- Transform setters ----
@@ -999,7 +1001,9 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (!texture || !texture->getBackendTexture())
         return;
-    setMVPMatrixUniform();
+    // The state is the sprite's own: its matrix holds until the projection changes.
+    if (mvpGeneration != Director::getInstance()->getProjectionGeneration())
+        setMVPMatrixUniform();
     Camera* visiting = Camera::getVisitingCamera();
     if (!visiting) {
         insideBounds = true;

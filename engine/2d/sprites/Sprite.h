@@ -197,6 +197,8 @@ private:
     SpriteFrame* spriteFrame = nullptr;
     TrianglesCommand trianglesCommand;
     backend::UniformLocation mvpMatrixLocation;
+    // The projection generation the matrix uniform was last set for.
+    uint64_t mvpGeneration = 0;
     Rect rect;
     bool rectRotated = false;
     // y counted from the bottom.

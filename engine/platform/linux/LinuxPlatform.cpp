@@ -71,6 +71,13 @@ int64_t monotonicTicks()
     return int64_t(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
 }
 
+int64_t threadCpuTicks()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
 int64_t monotonicFrequency()
 {
     return kNanosPerSecond;

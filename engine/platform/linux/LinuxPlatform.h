@@ -12,6 +12,8 @@ namespace ax::platform {
 int64_t monotonicTicks();
 int64_t monotonicFrequency();
 void sleepTicks(int64_t ticks);
+// CPU time the calling thread has used, in the same ticks.
+int64_t threadCpuTicks();
 
 // Names the calling thread; names are cut to the 15 bytes the kernel keeps.
 void setCurrentThreadName(std::string_view name);

@@ -19,7 +19,7 @@ namespace ax::backend {
 
 namespace {
 
-constexpr uint32_t kTrackedAttributes = 16;
+constexpr uint32_t kTrackedAttributes = GLStateCache::kTrackedAttributes;
 constexpr int32_t kInstanceMatrixStride = 64;
 
 template <typename T>
@@ -235,13 +235,13 @@ void CommandBufferGL::bindVertexAttributes(uint32_t& usedAttributes)
     if (!layout || !layout->isValid())
         return;
     GLStateCache& cache = GLStateCache::current();
-    cache.bindBuffer(BufferType::VERTEX, glNameOf(vertexBuffer));
+    const uint32_t buffer = glNameOf(vertexBuffer);
     for (const auto& entry : layout->getAttributes()) {
         const VertexLayout::Attribute& attribute = entry.second;
         cache.enableVertexAttribArray(attribute.location);
-        glVertexAttribPointer(attribute.location, UtilsGL::getGLAttributeSize(attribute.format),
-                              UtilsGL::toGLAttributeType(attribute.format), attribute.normalized,
-                              GLsizei(layout->getStride()), byteOffset(attribute.offset));
+        cache.vertexAttribPointer(attribute.location, buffer, UtilsGL::getGLAttributeSize(attribute.format),
+                                  UtilsGL::toGLAttributeType(attribute.format), attribute.normalized,
+                                  int32_t(layout->getStride()), attribute.offset);
         cache.setVertexAttribDivisor(attribute.location, false);
         usedAttributes |= 1u << attribute.location;
     }
@@ -255,12 +255,11 @@ void CommandBufferGL::setInstanceTransformAttributes(const Program* program, uin
     if (first < 0)
         return;
     GLStateCache& cache = GLStateCache::current();
-    cache.bindBuffer(BufferType::VERTEX, glNameOf(instanceBuffer));
+    const uint32_t buffer = glNameOf(instanceBuffer);
     for (uint32_t column = 0; column < 4; ++column) {
         const uint32_t location = uint32_t(first) + column;
         cache.enableVertexAttribArray(location);
-        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, kInstanceMatrixStride,
-                              byteOffset(size_t(column) * 16));
+        cache.vertexAttribPointer(location, buffer, 4, GL_FLOAT, false, kInstanceMatrixStride, size_t(column) * 16);
         cache.setVertexAttribDivisor(location, true);
         usedAttributes |= 1u << location;
     }
@@ -288,8 +287,8 @@ void CommandBufferGL::bindUniformsAndTextures(ProgramGL* program)
             cache.activeTexture(GL_TEXTURE0 + uint32_t(info.slots[i]));
             cache.bindTexture(textureTarget(texture->getTextureType()), uint32_t(texture->getHandler(plane)));
         }
-        if (info.slots.size() == 1)
-            glUniform1i(location, info.slots.front());
+        if (info.slots.size() == 1 && program)
+            program->setSamplerSlot(location, info.slots.front());
         else if (!info.slots.empty())
             glUniform1iv(location, GLsizei(info.slots.size()), info.slots.data());
     }
@@ -309,7 +308,7 @@ void CommandBufferGL::applyDepthStencilAndCulling()
         return;
     }
     cache.enableCullFace(true);
-    glCullFace(UtilsGL::toGLCullMode(cullMode));
+    cache.cullFaceMode(UtilsGL::toGLCullMode(cullMode));
 }
 
 void CommandBufferGL::setScissorRect(bool enabled, float x, float y, float width, float height)
@@ -320,7 +319,7 @@ void CommandBufferGL::setScissorRect(bool enabled, float x, float y, float width
         return;
     }
     cache.enableScissorTest(true);
-    glScissor(GLint(x), GLint(y), GLsizei(width), GLsizei(height));
+    cache.scissor(GLint(x), GLint(y), GLsizei(width), GLsizei(height));
 }
 
 void CommandBufferGL::readPixels(RenderTarget* target, ReadPixelsCallback callback)

@@ -53,6 +53,16 @@ void GLStateCache::setVertexAttribDivisor(uint32_t location, bool instanced)
     glVertexAttribDivisor(location, instanced ? 1 : 0);
 }
 
+void GLStateCache::vertexAttribPointer(uint32_t location, uint32_t buffer, int32_t size, uint32_t type,
+                                       bool normalized, int32_t stride, size_t offset)
+{
+    if (location < kTrackedAttributes &&
+        !attributePointer[location].change({buffer, size, type, normalized, stride, offset}))
+        return;
+    bindBuffer(BufferType::VERTEX, buffer);
+    glVertexAttribPointer(location, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+}
+
 void GLStateCache::bindBuffer(BufferType type, uint32_t buffer)
 {
     const auto index = size_t(type);
@@ -66,12 +76,22 @@ void GLStateCache::forgetBuffer(BufferType type, uint32_t buffer)
     const auto index = size_t(type);
     if (index < std::size(boundBuffer) && boundBuffer[index].value == buffer)
         boundBuffer[index].valid = false;
+    // GL detaches a deleted buffer from the attributes that read it.
+    if (type != BufferType::VERTEX)
+        return;
+    for (Entry<AttributePointer>& entry : attributePointer) {
+        if (entry.value.buffer == buffer)
+            entry.valid = false;
+    }
 }
 
 void GLStateCache::bindUniformBufferBase(uint32_t index, uint32_t buffer)
 {
-    if (uniformBufferBinding.change({index, buffer}))
-        glBindBufferBase(GL_UNIFORM_BUFFER, index, buffer);
+    if (!uniformBufferBinding.change({index, buffer}))
+        return;
+    glBindBufferBase(GL_UNIFORM_BUFFER, index, buffer);
+    // It binds the general uniform-buffer point too.
+    boundBuffer[size_t(BufferType::UNIFORM)].change(buffer);
 }
 
 void GLStateCache::activeTexture(uint32_t unit)
@@ -106,6 +126,18 @@ void GLStateCache::viewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (viewportEntry.change({x, y, width, height}))
         glViewport(x, y, width, height);
+}
+
+void GLStateCache::scissor(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (scissorEntry.change({x, y, width, height}))
+        glScissor(x, y, width, height);
+}
+
+void GLStateCache::cullFaceMode(uint32_t mode)
+{
+    if (cullFaceEntry.change(mode))
+        glCullFace(mode);
 }
 
 void GLStateCache::frontFace(Winding winding)

@@ -12,6 +12,7 @@ namespace ax::backend {
 class GLStateCache {
 public:
     static constexpr uint32_t kTextureUnits = 16;
+    static constexpr uint32_t kTrackedAttributes = 16;
 
     // The record every backend call reads.
     static GLStateCache& current();
@@ -23,6 +24,9 @@ public:
     uint32_t getEnabledAttributes() const { return enabledAttributes; }
     // Divisor 1 for an instanced location, 0 otherwise.
     void setVertexAttribDivisor(uint32_t location, bool instanced);
+    // Points `location` at `buffer` (bound to GL_ARRAY_BUFFER here) with the given format.
+    void vertexAttribPointer(uint32_t location, uint32_t buffer, int32_t size, uint32_t type, bool normalized,
+                             int32_t stride, size_t offset);
 
     void bindBuffer(BufferType type, uint32_t buffer);
     // Forgets the binding of `type` when it names `buffer` (the buffer is being deleted).
@@ -43,6 +47,8 @@ public:
     void enableScissorTest(bool enabled);
     void enableStencilTest(bool enabled);
     void enableCullFace(bool enabled);
+    void cullFaceMode(uint32_t mode);
+    void scissor(int32_t x, int32_t y, int32_t width, int32_t height);
     void bindFramebuffer(uint32_t framebuffer);
     // Forgets the framebuffer binding when it names `framebuffer` (it is being deleted).
     void forgetFramebuffer(uint32_t framebuffer);
@@ -108,6 +114,15 @@ private:
         uint32_t mask = 0;
         bool operator==(const StencilFunction&) const = default;
     };
+    struct AttributePointer {
+        uint32_t buffer = 0;
+        int32_t size = 0;
+        uint32_t type = 0;
+        bool normalized = false;
+        int32_t stride = 0;
+        size_t offset = 0;
+        bool operator==(const AttributePointer&) const = default;
+    };
     struct Triple {
         uint32_t a = 0, b = 0, c = 0;
         bool operator==(const Triple&) const = default;
@@ -120,7 +135,10 @@ private:
     uint32_t instancedAttributes = 0;
     Entry<uint32_t> boundBuffer[4];
     Entry<TextureBinding> boundTexture[kTextureUnits];
+    Entry<AttributePointer> attributePointer[kTrackedAttributes];
     Entry<Rect4> viewportEntry;
+    Entry<Rect4> scissorEntry;
+    Entry<uint32_t> cullFaceEntry;
     Entry<uint32_t> frontFaceEntry;
     Entry<bool> depthTest;
     Entry<bool> blend;

@@ -114,7 +114,7 @@ void ProgramGL::readUniformBlocks()
         glGetActiveUniformBlockiv(program, GLuint(index), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
         glUniformBlockBinding(program, GLuint(index), GLuint(index));
         auto* buffer = new BufferGL(size_t(size), BufferType::UNIFORM, BufferUsage::DYNAMIC);
-        uniformBlocks.push_back({buffer, int32_t(uniformBufferSize), size});
+        uniformBlocks.push_back({buffer, int32_t(uniformBufferSize), size, {}});
         buffer->updateData(nullptr, size_t(size));
         uniformBufferSize += size_t(size);
     }
@@ -212,13 +212,36 @@ const Program::AttributeMap& ProgramGL::getActiveAttributes() const
     return activeAttributes;
 }
 
-void ProgramGL::bindUniformBuffers(const uint8_t* data, size_t) const
+void ProgramGL::bindUniformBuffers(const uint8_t* data, size_t size) const
 {
     for (size_t index = 0; index < uniformBlocks.size(); ++index) {
-        const UniformBlock& block = uniformBlocks[index];
-        block.buffer->updateData(data + block.offset, size_t(block.size));
+        UniformBlock& block = uniformBlocks[index];
+        const auto length = size_t(block.size);
+        if (size_t(block.offset) + length > size)
+            continue;
+        const uint8_t* bytes = data + block.offset;
+        if (block.uploaded.size() != length || !std::equal(bytes, bytes + length, block.uploaded.begin())) {
+            // A new store each time the bytes change: a draw still reading the old one does not stall this.
+            block.buffer->updateData(bytes, length);
+            block.uploaded.assign(bytes, bytes + length);
+        }
         GLStateCache::current().bindUniformBufferBase(uint32_t(index), block.buffer->getHandler());
     }
+}
+
+void ProgramGL::setSamplerSlot(int32_t location, int32_t slot) const
+{
+    for (SamplerSlot& known : samplerSlots) {
+        if (known.location != location)
+            continue;
+        if (known.slot != slot) {
+            known.slot = slot;
+            glUniform1i(location, slot);
+        }
+        return;
+    }
+    samplerSlots.push_back({location, slot});
+    glUniform1i(location, slot);
 }
 
 }

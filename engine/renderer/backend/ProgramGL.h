@@ -31,8 +31,12 @@ public:
     size_t getUniformBufferSize(ShaderStage) const override { return uniformBufferSize; }
     const UniformInfoMap& getActiveUniformInfos(ShaderStage) const override { return activeUniformInfos; }
 
-    // Uploads each block's bytes from data and binds the block at its binding point (its index).
+    // Uploads each block's bytes from data and binds the block at its binding point (its index). A
+    // block whose bytes equal what its buffer already holds is not uploaded again.
     void bindUniformBuffers(const uint8_t* data, size_t size) const;
+    // Sets the sampler uniform at `location` to texture unit `slot` unless it already names it. The
+    // program must be the one in use.
+    void setSamplerSlot(int32_t location, int32_t slot) const;
     uint32_t getHandler() const { return program; }
 
 private:
@@ -40,6 +44,12 @@ private:
         BufferGL* buffer = nullptr;
         int32_t offset = 0;
         int32_t size = 0;
+        // What the buffer holds; empty until the first upload.
+        std::vector<uint8_t> uploaded;
+    };
+    struct SamplerSlot {
+        int32_t location = 0;
+        int32_t slot = 0;
     };
 
     void compileProgram();
@@ -51,7 +61,8 @@ private:
     uint32_t program = 0;
     ShaderModuleGL* vertexModule = nullptr;
     ShaderModuleGL* fragmentModule = nullptr;
-    std::vector<UniformBlock> uniformBlocks;
+    mutable std::vector<UniformBlock> uniformBlocks;
+    mutable std::vector<SamplerSlot> samplerSlots;
     UniformInfoMap activeUniformInfos;
     mutable AttributeMap activeAttributes;
     size_t uniformBufferSize = 0;

@@ -394,3 +394,27 @@ TEST_F(Director, InstallingTheViewAppliesTheProjectionOnceAndOnlyOnce)
 }
 
 }
+
+namespace {
+
+// Frames of 100 ms: the first report comes after ten of them, with the rate of those ten.
+TEST_F(Director, FrameRateReportPrintsTheRateOnceASecond)
+{
+    installView();
+    startScene()->release();
+    director->setFrameRateReport(true);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 25; ++i) {
+        clock.advance(100 * kMillisecond);
+        director->mainLoop();
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("fps 10.0, main thread ", 0), 0u) << printed;
+    EXPECT_NE(printed.find(" ms per frame\nfps 10.0, main thread "), std::string::npos) << printed;
+    size_t lines = 0;
+    for (char c : printed)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 2u) << printed;
+}
+
+}

@@ -304,10 +304,9 @@ TEST_F(RendererTest, BatchedVerticesArePreTransformedAndIndicesOffsetPerCommand)
     // Buffers are released at the end of the pass; the renderer's own batch buffers live on.
     const auto* batchVertices = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].vertexBuffer);
     const auto* batchIndices = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].indexBuffer);
-    // The storage is made once at full size; a flush writes only what it staged.
-    EXPECT_EQ(batchVertices->contents.size(), size_t(ax::Renderer::kBatchVertexCapacity) * sizeof(ax::TexturedVertex));
+    // A flush writes what it staged as a new store, so that it never waits for an earlier draw.
     ASSERT_EQ(batchVertices->lastUpdateLength, 8 * sizeof(ax::TexturedVertex));
-    EXPECT_EQ(batchVertices->updates, 2u);
+    EXPECT_EQ(batchVertices->updates, 1u);
     const auto* staged = reinterpret_cast<const ax::TexturedVertex*>(batchVertices->contents.data());
     EXPECT_EQ(staged[0].position, ax::Vec3(1, 2, 0));
     EXPECT_EQ(staged[4].position, ax::Vec3(11, 22, 0));
@@ -315,7 +314,7 @@ TEST_F(RendererTest, BatchedVerticesArePreTransformedAndIndicesOffsetPerCommand)
     EXPECT_EQ(std::vector<uint16_t>(stagedIndices + 6, stagedIndices + 12), (std::vector<uint16_t>{4, 5, 6, 7, 6, 5}));
 }
 
-// Frames of quads stage the same indices again: the index buffer is written only where they grow or
+// Frames of quads stage the same indices again: the index buffer is written only when they grow or
 // differ, and always holds what is drawn.
 TEST_F(RendererTest, IndicesAreUploadedOnlyWhereTheyChangeSinceTheLastUpload)
 {
@@ -328,9 +327,9 @@ TEST_F(RendererTest, IndicesAreUploadedOnlyWhereTheyChangeSinceTheLastUpload)
     const Frame frames[] = {
         {2, 4, 1, 12}, // two quads: everything is new
         {2, 4, 0, 0},  // the same two: nothing to write
-        {3, 4, 1, 6},  // one more: only its six indices
+        {3, 4, 1, 18}, // one more: the whole run as a new store
         {1, 4, 0, 0},  // fewer: what is held already starts right
-        {2, 3, 1, 6},  // a shorter first command moves the indices of the one after it
+        {2, 3, 1, 12}, // a shorter first command moves the indices of the one after it
     };
     const ax::test::RecordingBuffer* indexBuffer = nullptr;
     for (const Frame& frame : frames) {
@@ -339,7 +338,7 @@ TEST_F(RendererTest, IndicesAreUploadedOnlyWhereTheyChangeSinceTheLastUpload)
         triangles(builtin, 0, nullptr, ax::BlendFunc::ALPHA_PREMULTIPLIED, frame.firstQuadVertices);
         for (uint32_t i = 1; i < frame.quads; ++i)
             triangles(builtin);
-        const uint32_t updatesBefore = indexBuffer ? indexBuffer->updates : 1;
+        const uint32_t updatesBefore = indexBuffer ? indexBuffer->updates : 0;
         renderer->render();
         renderer->endFrame();
         ASSERT_EQ(gpu->draws.size(), 1u);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/sprites/Sprite.h"
@@ -276,6 +277,32 @@ TEST_F(SpriteGLTest, SheetSceneMatchesAReferenceDrawnFromTheSameGeometry)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(at(spot.x, spot.y)[c], spot.rgb[size_t(c)], 2) << spot.what << ", channel " << c;
     }
+}
+
+// The sprite sets its matrix only when the projection changed: each change, also back to the one
+// before, must reach the next frame.
+TEST_F(SpriteGLTest, ASpriteFollowsEveryProjectionChangeFromFrameToFrame)
+{
+    Sprite* sprite = frameSprite("plain.png", 8, 8);
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    const ax::Mat4 window = director->getMatrix(ax::Director::MatrixStackType::PROJECTION);
+    ax::Mat4 shift;
+    ax::Mat4::createTranslation(1, 0, 0, &shift);
+    const ax::Mat4 shifted = shift * window;
+    const auto frameWith = [&](const ax::Mat4& projection) {
+        director->loadMatrix(ax::Director::MatrixStackType::PROJECTION, projection);
+        renderFrame(sprite);
+        const ax::test::Pixel black{0, 0, 0, 255};
+        return std::pair(pixelAt(8, 8) != black, pixelAt(40, 8) != black);
+    };
+    using Seen = std::pair<bool, bool>;
+    EXPECT_EQ(frameWith(window), Seen(true, false));
+    EXPECT_EQ(frameWith(window), Seen(true, false));
+    EXPECT_EQ(frameWith(shifted), Seen(false, true));
+    EXPECT_EQ(frameWith(window), Seen(true, false));
+    director->loadMatrix(ax::Director::MatrixStackType::PROJECTION, window);
+    sprite->release();
 }
 
 }

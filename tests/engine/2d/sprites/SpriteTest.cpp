@@ -393,3 +393,4 @@ TEST_F(SpriteTest, SpritesOutOfTheDefaultCamerasViewAddNoCommand)
 }
 
 }
+

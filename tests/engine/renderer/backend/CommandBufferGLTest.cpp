@@ -37,12 +37,16 @@ struct Counts {
     int stencilFunc = 0;
     int stencilFuncSeparate = 0;
     GLint lastStencilReference = -1;
+    int uniformUploads = 0;
+    int attributePointers = 0;
 } counts;
 decltype(glUseProgram) realUseProgram;
 decltype(glDisableVertexAttribArray) realDisable;
 decltype(glDrawElements) realDrawElements;
 decltype(glStencilFunc) realStencilFunc;
 decltype(glStencilFuncSeparate) realStencilFuncSeparate;
+decltype(glBufferData) realBufferData;
+decltype(glVertexAttribPointer) realAttribPointer;
 
 class CommandBufferGLTest : public ax::test::GLDeviceFixture {
 protected:
@@ -72,6 +76,18 @@ protected:
         glStencilFuncSeparate = [](GLenum face, GLenum function, GLint reference, GLuint mask) {
             ++counts.stencilFuncSeparate;
             realStencilFuncSeparate(face, function, reference, mask);
+        };
+
+        realBufferData = glBufferData;
+        glBufferData = [](GLenum bufferTarget, GLsizeiptr size, const void* data, GLenum usage) {
+            counts.uniformUploads += bufferTarget == GL_UNIFORM_BUFFER ? 1 : 0;
+            realBufferData(bufferTarget, size, data, usage);
+        };
+        realAttribPointer = glVertexAttribPointer;
+        glVertexAttribPointer = [](GLuint location, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                   const void* offset) {
+            ++counts.attributePointers;
+            realAttribPointer(location, size, type, normalized, stride, offset);
         };
 
         commands = static_cast<CommandBufferGL*>(driver->newCommandBuffer());
@@ -165,6 +181,39 @@ TEST_F(CommandBufferGLTest, AQuadDrawnThroughTheCommandBufferReadsBackInItsUnifo
     drawQuad({1, 0, 0, 1});
     EXPECT_EQ(counts.useProgram, 2);
     EXPECT_EQ(pixelAt(readBack(), 32, 32), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(CommandBufferGLTest, StateThatRepeatsBetweenDrawsReachesGLOnceAndAChangeReachesItAtOnce)
+{
+    beginPass();
+    const int uploadsBefore = counts.uniformUploads;
+    drawQuad({0, 1, 0, 1});
+    drawQuad({0, 1, 0, 1});
+    EXPECT_EQ(counts.uniformUploads - uploadsBefore, 1);
+    EXPECT_EQ(counts.attributePointers, 1);
+    drawQuad({1, 0, 1, 1});
+    EXPECT_EQ(counts.uniformUploads - uploadsBefore, 2);
+    EXPECT_EQ(pixelAt(readBack(), 32, 32), (std::array<uint8_t, 4>{255, 0, 255, 255}));
+    EXPECT_EQ(counts.attributePointers, 1);
+}
+
+// GL detaches a deleted buffer from the attributes, and the next buffer may get the same name: the
+// pointer must be set again, or the draw reads nothing.
+TEST_F(CommandBufferGLTest, AVertexBufferMadeAfterTheLastOneWasDeletedFeedsTheNextDraw)
+{
+    beginPass();
+    drawQuad({1, 1, 1, 1});
+    commands->endRenderPass();
+    vertices->release();
+    const float leftHalf[] = {-1, -1, 0, -1, 0, 1, -1, 1};
+    vertices = driver->newBuffer(sizeof(leftHalf), BufferType::VERTEX, BufferUsage::STATIC);
+    vertices->updateData(leftHalf, sizeof(leftHalf));
+    beginPass();
+    drawQuad({0, 0, 1, 1});
+    const std::vector<uint8_t> pixels = readBack();
+    EXPECT_EQ(pixelAt(pixels, 16, 32), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(pixels, 48, 32), (std::array<uint8_t, 4>{0, 0, 0, 255}));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
