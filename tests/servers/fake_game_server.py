@@ -11,7 +11,10 @@ the client sends: chunks (16, marked explored for that player), mining (11), pla
 item use (10), inventory moves (14), crafting (19), zone search (23), teleport (24: a kick asking for a
 reconnect, then the connection closes and the next sign-in of that player joins the other zone), respawn (26)
 and position (5, passed on to the zone's other players). A refused action gets the block and the item counts
-as the server has them. Scripted players and creatures walk about, the day passes and the weather turns. Each zone keeps its changed blocks for the run.
+as the server has them. Lava burns a player and deep water drowns one once its breath runs out (health 18,
+breath 44). Every player has a look of its own (its appearance in the configuration and in its entity's
+details). Scripted players and creatures walk about, the day passes and the weather turns. Each zone keeps
+its changed blocks for the run.
 
 Every frame received and sent is appended to the --log file (mode 0600) as one JSON line, {"id", "payload"}
 for a received frame and {"sent", "payload"} for a sent one; the first message's session token reads
@@ -71,6 +74,11 @@ def frame(message_id, values, compressed=False):
     return bytes([message_id]) + struct.pack("<I", len(payload)) + payload
 
 
+def player_details(name):
+    """The details of another player's entity: an avatar ("!": "a") with that player's look."""
+    return dict(world.appearance(name), **{"!": "a"})
+
+
 def printable(value):
     if isinstance(value, bytes):
         return value.hex()
@@ -118,11 +126,15 @@ class World:
         for zone, base in zip(self.zones, (41, 61)):
             x = zone.spawn[0]
             self.actors += [
-                Actor(base, 0, "Rowan" if base == 41 else "Birch", zone, x - 14, x - 6, 2, 1.5, {"!": "a"}),
-                Actor(base + 1, 0, "Maple" if base == 41 else "Aspen", zone, x + 2, x + 12, 2, 1.0, {"!": "a"}),
+                self.person(base, "Rowan" if base == 41 else "Birch", zone, x - 14, x - 6, 1.5),
+                self.person(base + 1, "Maple" if base == 41 else "Aspen", zone, x + 2, x + 12, 1.0),
                 Actor(base + 2, 10, None, zone, x - 20, x - 10, 1, 0.8),
                 Actor(base + 3, 30, None, zone, x - 25, x + 25, 6, 3.0),
             ]
+
+    @staticmethod
+    def person(entity_id, name, zone, left, right, speed):
+        return Actor(entity_id, 0, name, zone, left, right, 2, speed, player_details(name))
 
     def zone_named(self, text):
         if not isinstance(text, str):
@@ -264,7 +276,8 @@ class Session(threading.Thread):
         with self.world.lock:
             self.player = self.world.player(self.name)
             zone = self.player.zone
-            settings = {"id": str(self.entity_id), "name": self.name, "admin": False}
+            settings = {"id": str(self.entity_id), "name": self.name, "admin": False,
+                        "appearance": world.appearance(self.name)}
             explored = self.player.explored.get(zone.id, set())
             configuration = [self.entity_id, settings, world.GAME, zone.section(explored)]
             if not self.hostile_session or self.hostile_session[0]:
@@ -273,7 +286,7 @@ class Session(threading.Thread):
                 self.send_all(self.arrival(zone))
             self.world.sessions.append(self)
             for other in self.world.in_zone(zone, but=self):
-                other.try_send(world.ENTITY_STATUS, [[self.entity_id, 0, self.name, 1, {"!": "a"}]])
+                other.try_send(world.ENTITY_STATUS, [[self.entity_id, 0, self.name, 1, player_details(self.name)]])
         if self.scripted:
             threading.Thread(target=self.play, daemon=True).start()
         elif self.server.hostile == "frames":
@@ -293,11 +306,12 @@ class Session(threading.Thread):
 
     def arrival(self, zone):
         player = self.player
-        others = [[s.entity_id, 0, s.name, 1, {"!": "a"}] for s in self.world.in_zone(zone, but=self)]
+        others = [[s.entity_id, 0, s.name, 1, player_details(s.name)] for s in self.world.in_zone(zone, but=self)]
         actors = [actor.status() for actor in self.world.actors if actor.zone is zone]
         return [player.full_inventory(), (world.SKILL, [list(s) for s in world.SKILLS]),
                 (world.PLAYER_POSITION, [int(player.position[0]), int(player.position[1])]),
-                (world.HEALTH, [player.health]), (world.LIGHT, zone.light_entries()),
+                (world.HEALTH, [player.health]), (world.STAT, [["breath", player.breath]]),
+                (world.LIGHT, zone.light_entries()),
                 self.world.zone_status(zone), (world.BLOCK_META, zone.meta_entries()),
                 (world.ENTITY_STATUS, actors + others),
                 (world.NOTIFICATION, [zone.name, world.ENTER_ZONE]),
@@ -331,11 +345,11 @@ class Session(threading.Thread):
             raise ValueError("the payload is not an array")
         rules = {MINE: lambda: world.mine(self.player, self.entity_id, values),
                  PLACE: lambda: world.place(self.player, self.entity_id, values),
-                 USE_BLOCK: lambda: world.use_block(self.player, self.entity_id, values),
+                 USE_BLOCK: lambda: world.use_block(self.player, self.entity_id, values, time.monotonic()),
                  USE_ITEM: lambda: world.use_item(self.player, values),
                  MOVE_ITEM: lambda: world.move_item(self.player, values),
                  CRAFT: lambda: world.craft(self.player, values),
-                 RESPAWN: lambda: world.respawn(self.player)}
+                 RESPAWN: lambda: world.respawn(self.player, time.monotonic())}
         with self.world.lock:
             zone = self.player.zone
             if message_id == REQUEST_CHUNKS:
@@ -394,6 +408,8 @@ class Session(threading.Thread):
 
     def tick(self, positions, status, chat):
         self.try_send(world.ENTITY_POSITION, positions)
+        for reply in world.hazards(self.player, TICK, time.monotonic()):
+            self.try_send(*reply)
         if status:
             self.try_send(*status)
         if chat:

@@ -19,11 +19,13 @@ BY_CODE = {definition["code"]: name for name, definition in ITEMS.items()}
 # Server messages.
 INVENTORY, PLAYER_POSITION, ENTITY_POSITION, ENTITY_STATUS, BLOCK_CHANGE = 4, 5, 6, 7, 9
 LIGHT, ZONE_STATUS, HEALTH, BLOCK_META, ZONE_SEARCH = 15, 17, 18, 20, 23
-EFFECT, NOTIFICATION, SKILL, ZONE_EXPLORED = 30, 33, 35, 53
+EFFECT, NOTIFICATION, SKILL, STAT, ZONE_EXPLORED = 30, 33, 35, 44, 53
 ALERT, TEXT_OVER_PLAYER, ENTER_ZONE = 1, 3, 333
 
 BASE, BACK, FRONT, LIQUID = 1, 2, 3, 4
 FULL_LIQUID = 5
+# The base value of a cave's background: the client shows its cave backdrop where it sees these and no sky.
+CAVE = 1
 USER_PLACED = 0x100000
 CHUNK = 20
 # Reach in blocks: the client allows two; positions arrive every 0.2 s, so a walking player gets slack.
@@ -33,6 +35,15 @@ HELPER_REACH = 6
 SKILLS = [["mining", 5], ["building", 5], ["agility", 3], ["perception", 3], ["stamina", 2], ["engineering", 2]]
 # The client's maximum health for that stamina: 5 and half a point per level above the first.
 MAX_HEALTH = 5.0 + (dict(SKILLS)["stamina"] - 1) * 0.5
+# Hazards, per second: lava burns; under water the breath (1 full) runs out, then the player drowns.
+LAVA_BURN = 2.0
+BREATH_LOSS, BREATH_GAIN, DROWNING = 0.125, 0.5, 1.0
+# A position report sent before the client learnt of a respawn may still arrive: hazards wait this long.
+RESPAWN_GRACE = 1.0
+# Uses of the client that the server hears of (a "change" use is reported apart from these).
+SERVER_USES = ("container", "geck", "composter", "expiator", "warmth", "switch")
+# The two messages of one use arrive together; a use whose messages stop halfway is forgotten after this.
+USE_WINDOW = 1.0
 CONTAINERS = ("i", "h", "a")
 # Slots per container: the hotbar's ten and the most accessory slots a player can have.
 SLOTS = {"h": 10, "a": 20}
@@ -125,21 +136,31 @@ class Zone:
                 for dy in range(-radius, radius + 1):
                     cx, cy = int(x) + dx, int(y) + dy
                     if 0 < cx < self.width - 1 and max(self.surface) + 4 < cy < self.height - 1:
-                        self.set(cx, cy, front=0)
+                        self.set(cx, cy, base=CAVE, front=0)
             angle += rng.uniform(-0.6, 0.6)
             x = min(max(x + math.cos(angle), 2), self.width - 3)
             y = min(max(y + math.sin(angle) * 0.5, max(self.surface) + 5), self.height - 3)
 
     def dig_pond(self, left, right):
-        """A basin levelled at the lowest ground of its columns, three deep in the middle and full of water."""
+        """A basin levelled at the lowest ground of its columns, three deep in the middle and full of water, with
+        banks that climb a block a column on both sides, so a swimmer can walk out either way."""
         top = max(self.surface[left:right])
         for x in range(left, right):
-            for y in range(self.surface[x], top):
-                self.set(x, y, base=0, front=0)
+            self.lower(x, top)
             depth = 3 if left < x < right - 1 else 1
             for y in range(top, top + depth):
                 self.set(x, y, front=0, liquid=code("liquid/water"), liquid_mod=FULL_LIQUID)
-            self.surface[x] = top
+        # The edges stand in one block of water on ground a row below the water's top.
+        for step in range(1, top):
+            for x in (left - step, right - 1 + step):
+                if 0 <= x < self.width:
+                    self.lower(x, top + 1 - step)
+
+    def lower(self, x, level):
+        """Clears a column down to a surface row (rows grow downwards); a column already that low stays."""
+        for y in range(self.surface[x], level):
+            self.set(x, y, base=0, front=0)
+        self.surface[x] = max(self.surface[x], level)
 
     def fill_lava(self, left, top):
         for x in range(left, left + 7):
@@ -154,13 +175,13 @@ class Zone:
                   ("mechanical/still", 7), ("mechanical/winepress", 10), ("mechanical/teleporter", 18)]
         for name, offset in placed:
             self.set(x + offset, ground, front=code(name))
-        self.meta[(x - 3, ground)] = {"i": code("signs/marker"), "t": "Welcome to " + self.name,
+        self.meta[(x - 3, ground)] = {"i": code("signs/marker"), "n": "Spawn", "t": "Welcome to " + self.name,
                                       "t1": "Mine, build, explore"}
-        self.meta[(x + 3, ground)] = {"i": code("signs/counter"), "t": "Visitors", "vc": 42}
+        self.meta[(x + 3, ground)] = {"i": code("signs/counter"), "n": "Visitors", "t": "Visitors", "vc": 42}
         self.meta[(x + 18, ground)] = {"i": code("mechanical/teleporter"), "t": "To other worlds"}
         self.meta[(x - 5, ground)] = {"i": code("building/crate"), "c": "60a0ff"}
-        self.machines = {"p": [code("mechanical/winepress-wheel"), code("mechanical/winepress-gear")],
-                         "c": [code("mechanical/still-coil")]}
+        self.machines = {"winepress": [code("mechanical/winepress-wheel"), code("mechanical/winepress-gear")],
+                         "still": [code("mechanical/still-coil")]}
         self.teleporter = (x + 18, ground)
 
     # Cells.
@@ -256,6 +277,10 @@ class PlayerState:
         self.destination = None
         self.held = 0
         self.explored = {}
+        self.breath = 1.0
+        self.respawned_at = None
+        # The block use heard so far: (x, y, layer, messages, time of the first).
+        self.use_heard = None
 
     def explore(self, indexes):
         """Marks the chunks explored in the player's zone; the newly explored ones, one message each."""
@@ -355,8 +380,25 @@ def place(player, entity_id, payload):
     return [player.inventory_update([item_code])], [block_change(zone, x, y, layer, entity_id)]
 
 
-def use_block(player, entity_id, payload):
-    """Message 21 [x, y, layer - 1, nil]: a lever turns on or off; other uses change nothing here."""
+def uses_seen(item_code, mod):
+    """The use names of the item the client shows for a code and mod: an item with a "change" use shows, once
+    changed (mod not 0), the variant made from that use, whose only use changes it back."""
+    item = definition(item_code) or {}
+    uses = item.get("use") if isinstance(item.get("use"), dict) else {}
+    if isinstance(uses.get("change"), dict) and mod:
+        return {"change"}
+    return set(uses)
+
+
+def messages_per_use(item_code, mod):
+    """How many messages 21 one use of the block sends: one for a use the server hears of, one for a change."""
+    uses = uses_seen(item_code, mod)
+    return (1 if uses & set(SERVER_USES) else 0) + (1 if "change" in uses else 0)
+
+
+def use_block(player, entity_id, payload, now=0.0):
+    """Message 21 [x, y, layer - 1, nil]. A lever's use from off is two messages (its switch, then its change to
+    on), from on one (the change back): the lever turns once all messages of one use have come."""
     values = integers(payload, 3)
     if values is None:
         return [], []
@@ -367,6 +409,14 @@ def use_block(player, entity_id, payload):
     current, mod = zone.layer(x, y, layer)
     if (definition(current) or {}).get("mod") != "change":
         return [], []
+    heard = player.use_heard
+    count = 1
+    if heard and heard[:3] == (x, y, layer) and now - heard[4] <= USE_WINDOW:
+        count = heard[3] + 1
+    if count < messages_per_use(current, mod):
+        player.use_heard = (x, y, layer, count, now if count == 1 else heard[4])
+        return [], []
+    player.use_heard = None
     zone.set_layer(x, y, layer, current, 0 if mod else 1)
     return [], [block_change(zone, x, y, layer, entity_id)]
 
@@ -394,16 +444,17 @@ def use_item(player, payload):
 
 
 def move_item(player, payload):
-    """Message 14 [item code, container, slot]: the item moves; one already in that slot takes its place."""
+    """Message 14 [item code, container, slot]: the item moves; one already in that slot takes its place. The
+    client places an item it is about to get (a crafted one) before it asks for it: the place is kept for it."""
     if not isinstance(payload, list) or len(payload) < 3:
         return [], []
     item_code, container, slot = payload[:3]
-    if (not isinstance(item_code, int) or not isinstance(slot, int) or isinstance(slot, bool)
-            or container not in CONTAINERS or item_code not in player.inventory):
+    if (not isinstance(item_code, int) or isinstance(item_code, bool) or not isinstance(slot, int)
+            or isinstance(slot, bool) or container not in CONTAINERS or item_code == 0 or not definition(item_code)):
         return [], []
     if slot < 0 or slot >= SLOTS.get(container, 1 << 16):
         return [player.inventory_update([item_code])], []
-    entry = player.inventory[item_code]
+    entry = player.inventory.setdefault(item_code, [0, "i", 0])
     codes = [item_code]
     if container != "i":
         for other, other_entry in player.inventory.items():
@@ -446,11 +497,59 @@ def craft(player, payload):
     return [player.inventory_update(codes), (NOTIFICATION, ["Crafted " + item.get("title", ""), TEXT_OVER_PLAYER])], []
 
 
-def respawn(player):
-    """Message 26: back to the zone's spawn point with full health."""
+def respawn(player, now=0.0):
+    """Message 26: back to the zone's spawn point with full health and breath."""
     player.position = [player.zone.spawn[0] + 0.5, player.zone.spawn[1] + 0.5]
     player.health = MAX_HEALTH
-    return [(PLAYER_POSITION, list(player.zone.spawn)), (HEALTH, [player.health])], []
+    player.breath = 1.0
+    player.respawned_at = now
+    return [(PLAYER_POSITION, list(player.zone.spawn)), (HEALTH, [player.health]), (STAT, [["breath", 1.0]])], []
+
+
+def liquid_at(zone, x, y):
+    """(liquid code, level) of a cell, nothing outside the zone."""
+    column, row = int(math.floor(x)), int(math.floor(y))
+    if not zone.inside(column, row):
+        return 0, 0
+    return zone.layer(column, row, LIQUID)
+
+
+def hazards(player, seconds, now=0.0):
+    """What lava and deep water do to a living player in the given seconds: the health and breath messages.
+    The position is the feet's, in blocks: the body fills the two rows above them."""
+    if player.health <= 0 or (player.respawned_at is not None and now - player.respawned_at < RESPAWN_GRACE):
+        return []
+    x, feet = player.position
+    body = [liquid_at(player.zone, x, feet - 0.25), liquid_at(player.zone, x, feet - 1.5)]
+    lava, water = code("liquid/lava"), code("liquid/water")
+    health, breath = player.health, player.breath
+    if any(liquid == lava and level > 0 for liquid, level in body):
+        health -= LAVA_BURN * seconds
+    head_liquid, head_level = body[1]
+    if head_liquid == water and head_level >= 3:
+        breath = max(breath - BREATH_LOSS * seconds, 0.0)
+        if breath <= 0.0:
+            health -= DROWNING * seconds
+    else:
+        breath = min(breath + BREATH_GAIN * seconds, 1.0)
+    replies = []
+    if breath != player.breath:
+        player.breath = breath
+        replies.append((STAT, [["breath", round(breath, 4)]]))
+    if health != player.health:
+        player.health = max(round(health, 4), 0.0)
+        replies.append((HEALTH, [player.health]))
+    return replies
+
+
+def appearance(name):
+    """A look for a player name (skin, hair, clothes), always the same for one name."""
+    skins, hairs = ("f0c8a0", "c68642", "8d5524", "e0ac69"), ("3b2412", "d8b040", "101010", "a05020")
+    tops = ("clothing/shirt", "clothing/gloved-coat")
+    bottoms = ("bottoms/trousers", "bottoms/dress")
+    pick = sum(name.encode()) if isinstance(name, str) else 0
+    return {"c*": skins[pick % 4], "h*": hairs[pick // 4 % 4], "h": code("hair/short"),
+            "t": code(tops[pick % 2]), "b": code(bottoms[pick // 2 % 2]), "fw": code("footwear/boots")}
 
 
 def moved(player, payload):

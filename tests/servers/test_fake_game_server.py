@@ -13,6 +13,8 @@ import zlib
 
 import msgpack
 
+import game_world as world
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPRESSED = {2, 3, 45}
 # Waits against a hang: a loaded machine may be slow, never this slow.
@@ -131,6 +133,23 @@ class FakeGameServerTest(unittest.TestCase):
                 blocks[(left + i % width, top + i // width)] = data[3 * i:3 * i + 3]
         self.assertEqual(blocks[(column, surface - 2)], [0, 0, 0])
         self.assertNotEqual(blocks[(column, surface)], [0, 0, 0])
+
+    def test_players_look_like_themselves_and_lava_kills_until_a_respawn(self):
+        client, configure = self.connect("diver")
+        self.assertEqual(configure[1]["appearance"], world.appearance("diver"))
+        watcher, _ = self.connect("watcher")
+        statuses = client.wait_for(7, lambda values: values[0][0] == 1002)
+        self.assertEqual(statuses[0][4], dict(world.appearance("watcher"), **{"!": "a"}))
+        zone = world.Zone("fake-meadow", "Fake Meadow", "temperate", 120, 80, 7)
+        x, y = next((x, y) for x in range(zone.width) for y in range(zone.height)
+                    if zone.cell(x, y)[5] == world.code("liquid/lava"))
+        # Feet on the bottom of the lava cell, in wire units: the reported height is a block above the feet.
+        client.send(5, [(x + 0.5) * 100, y * 100, 0, 0, 1, 0, 0, -1])
+        self.assertEqual(client.wait_for(18, lambda values: values[0] == 0.0), [0.0])
+        client.passed.clear()
+        client.send(26, [0])
+        self.assertEqual(client.wait_for(5), list(zone.spawn))
+        self.assertEqual(client.wait_for(18), [world.MAX_HEALTH])
 
     def test_the_log_holds_every_frame_is_private_and_never_holds_the_token(self):
         client, _ = self.connect()

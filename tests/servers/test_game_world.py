@@ -4,6 +4,8 @@ import unittest
 import game_world as world
 from game_world import BACK, FRONT, LIQUID, code
 
+LEVER_ON = 1
+
 
 def meadow():
     return world.Zone("fake-meadow", "Fake Meadow", "temperate", 120, 80, 7)
@@ -42,6 +44,43 @@ class ZoneTest(unittest.TestCase):
         self.assertEqual(zone.meta[zone.teleporter]["i"], code("mechanical/teleporter"))
         for x in range(zone.spawn[0] - 6, zone.spawn[0] + 6):
             self.assertEqual(zone.surface[x], zone.surface[zone.spawn[0]], "the spawn stands on level ground")
+
+    def test_caves_have_a_cave_background_and_the_ground_none_of_it(self):
+        zone = meadow()
+        caves = [decode(zone.triple(x, y)) for x in range(zone.width) for y in range(zone.height)
+                 if zone.cell(x, y)[0] == world.CAVE]
+        self.assertGreater(len(caves), 100)
+        self.assertTrue(all(cave["front"] == 0 for cave in caves), "only open cells show the cave backdrop")
+        self.assertEqual({cave["base"] for cave in caves}, {1})
+
+    def test_the_pond_can_be_left_on_both_sides(self):
+        """Each column from the pond's floor to the ground beside it climbs at most one block."""
+        zone = meadow()
+        water = [x for x in range(zone.width) if any(zone.cell(x, y)[5] == code("liquid/water")
+                                                      for y in range(zone.height))]
+        left, right = min(water), max(water)
+
+        def floor(x):
+            """The top row a walker stands on: grass is walked through."""
+            return next(y for y in range(zone.height) if "shape" in (world.definition(zone.cell(x, y)[3]) or {}))
+        for start, step in ((left, -1), (right, 1)):
+            with self.subTest(side=step):
+                x = start
+                while 0 <= x + step < zone.width and floor(x + step) >= zone.surface[left] - 4:
+                    self.assertLessEqual(floor(x) - floor(x + step), 1, (x, x + step))
+                    x += step
+                self.assertNotEqual(x, start, "ground beside the pond")
+
+    def test_signs_are_named_for_the_map_and_machines_use_the_game_section_ids(self):
+        zone = meadow()
+        signs = [data for data in zone.meta.values() if data["i"] in (code("signs/marker"), code("signs/counter"))]
+        self.assertEqual(len(signs), 2)
+        self.assertTrue(all(data["n"] for data in signs))
+        self.assertLessEqual(set(zone.machines), set(world.GAME["machines"]))
+        for machine, parts in zone.machines.items():
+            self.assertLessEqual(len(parts), world.GAME["machines"][machine]["parts"], machine)
+        # The map marks teleporters by this code.
+        self.assertEqual(zone.cell(*zone.teleporter)[3], 890)
 
     def test_a_seed_always_makes_the_same_zone_and_another_seed_another(self):
         self.assertEqual(meadow().cells, meadow().cells)
@@ -172,6 +211,16 @@ class RulesTest(unittest.TestCase):
         self.assertEqual((self.player.count(code("tools/pistol")), self.player.count(code("base/stone"))), (1, 3))
         self.assertEqual(world.craft(self.player, [code("ground/earth")]), ([], []), "no recipe")
 
+    def test_a_crafted_item_stays_where_the_client_placed_it_before_asking(self):
+        """The client places the new workbench on the hotbar (message 14) before it sends the recipe (19)."""
+        workbench = code("building/workbench")
+        replies, _ = world.move_item(self.player, [workbench, "h", 6])
+        self.assertEqual(replies, [(world.INVENTORY, [{str(workbench): [0, "h", 6]}])])
+        replies, _ = world.craft(self.player, [workbench])
+        self.assertEqual(replies[0][1][0][str(workbench)], [1, "h", 6])
+        self.assertEqual(world.move_item(self.player, [0, "h", 7]), ([], []), "code 0 is no item")
+        self.assertEqual(world.move_item(self.player, [65000, "h", 7]), ([], []), "nor is an unknown code")
+
     def test_moving_an_item_into_a_taken_slot_swaps_the_two(self):
         replies, _ = world.move_item(self.player, [code("base/earth"), "h", 0])
         self.assertEqual(self.player.inventory[code("base/earth")], [12, "h", 0])
@@ -190,18 +239,89 @@ class RulesTest(unittest.TestCase):
         self.assertEqual((self.player.health, self.player.count(110)), (world.MAX_HEALTH, 0))
         self.assertEqual(world.use_item(self.player, [0, code("tools/pickaxe"), 1])[0], [], "holding is no use")
 
-    def test_a_lever_turns_on_and_off(self):
+    def test_a_lever_follows_the_messages_of_each_use(self):
+        """From off the client sends its switch and its change to on, from on only the change back."""
         lever = (self.zone.spawn[0] + 5, self.ground - 1)
         self.player.position = [lever[0] + 0.5, lever[1] + 0.5]
-        world.use_block(self.player, 1001, [lever[0], lever[1], 2, None])
-        self.assertEqual(self.zone.layer(*lever, FRONT), (code("mechanical/lever"), 1))
-        _, everyone = world.use_block(self.player, 1001, [lever[0], lever[1], 2, None])
+        use = [lever[0], lever[1], 2, None]
+        self.assertEqual(world.use_block(self.player, 1001, use, now=10.0), ([], []), "the switch alone")
+        _, everyone = world.use_block(self.player, 1001, use, now=10.0)
+        self.assertEqual(everyone, [(world.BLOCK_CHANGE, [[lever[0], lever[1], 2, 1001, 150, LEVER_ON]])])
+        _, everyone = world.use_block(self.player, 1001, use, now=12.0)
         self.assertEqual(everyone, [(world.BLOCK_CHANGE, [[lever[0], lever[1], 2, 1001, 150, 0]])])
+        # A use whose second message never came is forgotten: the next use is whole again.
+        world.use_block(self.player, 1001, use, now=20.0)
+        self.assertEqual(world.use_block(self.player, 1001, use, now=25.0), ([], []))
+        world.use_block(self.player, 1001, use, now=25.0)
+        self.assertEqual(self.zone.layer(*lever, FRONT), (code("mechanical/lever"), LEVER_ON))
 
     def test_respawn_returns_to_the_spawn_with_full_health(self):
-        self.player.health, self.player.position = 0.0, [3.0, 3.0]
+        self.player.health, self.player.breath, self.player.position = 0.0, 0.0, [3.0, 3.0]
         replies, _ = world.respawn(self.player)
-        self.assertEqual(replies, [(world.PLAYER_POSITION, self.zone.spawn), (world.HEALTH, [world.MAX_HEALTH])])
+        self.assertEqual(replies, [(world.PLAYER_POSITION, self.zone.spawn), (world.HEALTH, [world.MAX_HEALTH]),
+                                   (world.STAT, [["breath", 1.0]])])
+
+
+class HazardTest(unittest.TestCase):
+    def setUp(self):
+        self.zone = meadow()
+        self.player = world.PlayerState(self.zone)
+        lava = [(x, y) for x in range(self.zone.width) for y in range(self.zone.height)
+                if self.zone.cell(x, y)[5] == code("liquid/lava")]
+        self.lava = max(lava, key=lambda cell: cell[1])
+        water = [(x, y) for x in range(self.zone.width) for y in range(self.zone.height)
+                 if self.zone.cell(x, y)[5] == code("liquid/water")]
+        self.pond_floor = max(water, key=lambda cell: cell[1])
+
+    def stand(self, cell):
+        """Feet on the bottom edge of the cell, so the body fills it and the cell above."""
+        self.player.position = [cell[0] + 0.5, cell[1] + 1.0]
+
+    def run_for(self, seconds, now=100.0):
+        messages = []
+        for tick in range(int(seconds / 0.25)):
+            messages += world.hazards(self.player, 0.25, now + tick * 0.25)
+        return messages
+
+    def test_lava_burns_to_death_and_stops_at_zero(self):
+        self.stand(self.lava)
+        messages = self.run_for(world.MAX_HEALTH / world.LAVA_BURN + 1.0)
+        healths = [values[0] for kind, values in messages if kind == world.HEALTH]
+        self.assertEqual(healths, sorted(healths, reverse=True))
+        self.assertEqual(healths[-1], 0.0)
+        self.assertEqual(healths.count(0.0), 1, "a dead player burns no more")
+
+    def test_deep_water_drowns_only_once_the_breath_runs_out(self):
+        self.stand(self.pond_floor)
+        held = 1.0 / world.BREATH_LOSS
+        messages = self.run_for(held - 0.5)
+        self.assertFalse([m for m in messages if m[0] == world.HEALTH], "breath is held first")
+        self.assertLess(self.player.breath, 0.1)
+        messages = self.run_for(world.MAX_HEALTH / world.DROWNING + 1.5)
+        self.assertEqual(self.player.health, 0.0)
+        self.assertIn((world.STAT, [["breath", 0.0]]), messages)
+
+    def test_air_gives_the_breath_back_and_hurts_nobody(self):
+        self.player.breath = 0.5
+        messages = self.run_for(2.0)
+        self.assertEqual(self.player.breath, 1.0)
+        self.assertEqual((self.player.health, [m for m in messages if m[0] == world.HEALTH]), (world.MAX_HEALTH, []))
+        self.assertEqual(self.run_for(1.0), [], "nothing changes, nothing is sent")
+
+    def test_a_respawn_waits_out_a_position_sent_before_it(self):
+        self.player.health = 0.0
+        world.respawn(self.player, now=100.0)
+        self.stand(self.lava)
+        self.assertEqual(world.hazards(self.player, 0.25, 100.5), [])
+        self.assertLess(world.hazards(self.player, 0.25, 100.0 + world.RESPAWN_GRACE)[0][1][0], world.MAX_HEALTH)
+
+    def test_appearances_differ_by_name_and_name_fixture_items(self):
+        looks = [world.appearance(name) for name in ("player", "Rowan", "Maple", "")]
+        self.assertGreater(len({look["c*"] for look in looks}), 1)
+        for look in looks:
+            for key in ("h", "t", "b", "fw"):
+                self.assertIsNotNone(world.definition(look[key]), key)
+            self.assertRegex(look["c*"], "^[0-9a-f]{6}$")
 
     def test_malformed_payloads_change_nothing(self):
         cells = [list(cell) for cell in self.zone.cells]

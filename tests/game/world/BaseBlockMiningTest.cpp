@@ -29,7 +29,7 @@ constexpr uint16_t kCrumblingWall = 173;
 constexpr uint16_t kLocker = 174;
 constexpr uint16_t kMailbox = 175;
 constexpr uint16_t kLever = 150;
-constexpr uint16_t kTeleporter = 154;
+constexpr uint16_t kTeleporter = 890;
 
 // One block at (100, 60) in the middle of the view, drawn with the placeholder atlases.
 class BaseBlockMiningTest : public DrawnZoneHarness {

@@ -33,7 +33,7 @@ using kelvor::test::BlockWords;
 constexpr uint8_t kRequestChunks = 16;
 constexpr uint8_t kReleasedChunks = 25;
 constexpr uint16_t kCrate = 153;
-constexpr uint16_t kTeleporter = 154;
+constexpr uint16_t kTeleporter = 890;
 constexpr uint16_t kBrick = 131;
 
 std::set<int64_t> indexesOf(const kelvor::test::RecordingMessageSink::Message& message)
