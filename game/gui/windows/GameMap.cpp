@@ -373,7 +373,7 @@ void GameMap::rebuildMarker(int32_t index)
     ax::Node* marker = makeMarker(block);
     if (!marker)
         return;
-    marker->setPosition(normalisedPosition(float(block->getX()), float(block->getY())));
+    marker->setNormalizedPosition(normalisedPosition(float(block->getX()), float(block->getY())));
     markers->addChildWithTag(marker, marker->getLocalZOrder(), index);
 }
 
@@ -430,9 +430,10 @@ ax::Vec2 GameMap::normalisedPosition(float blockX, float blockY) const
 {
     if (!zone || zone->getWidth() <= 0 || zone->getHeight() <= 0)
         return {};
+    // A share of the marker layer's size, so markers made while the map was hidden follow its later layout.
     const auto width = float(zone->getWidth());
     const auto height = float(zone->getHeight());
-    return {blockX / width * mapWidth, (height - blockY) / height * kMapHeight};
+    return {blockX / width, (height - blockY) / height};
 }
 
 void GameMap::onMetaBlockChanged(int32_t index)
@@ -479,7 +480,7 @@ void GameMap::onPlayerDied()
     marker->setAnchorPoint(ax::Vec2(0.5f, 0.0f));
     marker->setScale(0.6f);
     const ax::Vec2 block = player->getBlockPosition();
-    marker->setPosition(normalisedPosition(block.x, block.y));
+    marker->setNormalizedPosition(normalisedPosition(block.x, block.y));
     deathMarkers->addChild(marker);
 }
 

@@ -210,6 +210,20 @@ TEST_F(GameMapTest, MetaBlocksThatChangeWhileClosedGetTheirMarkersOnOpening)
     EXPECT_EQ(map->getPendingMarkers().size(), 1u) << "a meta block gone meanwhile stays pending";
 }
 
+TEST_F(GameMapTest, MarkersMadeWhileClosedStandOnTheirBlocksOnceTheMapIsLaidOut)
+{
+    zone->setMetaBlock(60, 20, config->getItem(399), {{"n", ax::Value("Camp")}});
+    map->buildMap();
+    map->show();
+    map->visit(director->getRenderer(), ax::Mat4::IDENTITY, 0);
+    const ax::Node* marker = map->getMarkers()->getChildByTag(60 + zone->getWidth() * 20);
+    ASSERT_NE(marker, nullptr);
+    const float width = float(zone->getWidth());
+    const float height = float(zone->getHeight());
+    EXPECT_FLOAT_EQ(marker->getPositionX(), 60.0f / width * map->getMapWidth());
+    EXPECT_FLOAT_EQ(marker->getPositionY(), (height - 20.0f) / height * 332.0f);
+}
+
 TEST_F(GameMapTest, PerceptionZeroHidesTheShadeAndTheRangeButton)
 {
     player->setSkill("perception", 0);
