@@ -6,14 +6,19 @@ step must show. Exits 0 when every step passed, 1 otherwise, naming the failed c
 Steps: the title screen; signing in through the login form; the zone arriving (ground drawn at the bottom,
 the sky's colour across the top, the status block and the hotbar of the heads-up display, no missing
 frame, sheet or command error in the client's log); walking right for 2 s (the position messages move right,
-the player stays near the centre of the view); a jump (the positions rise and land); a respawn with F4
+the outline of the player's body, shown with '.', stands in the centre of the view); a jump (the positions rise and land); a respawn with F4
 (message 26 and the server's placement); mining the ground block beside the player with the pickaxe (message
 11 for that cell, its pixels change) and placing earth back there (message 12, the pixels come back); K for
 the crafting window, where clicking the lit workbench crafts it (message 19 and the server's inventory
-update); the inventory window opening and closing with I, the map window with M; walking to the teleporter,
-clicking it (message 23 "Popular") and the other zone's icon in the teleport panel (message 24), then
-arriving in "Fake Tundra" (the server's configuration of it, its ground and another status block); leaving
-through the window's close button (the program ends with code 0, leaking nothing of its own).
+update); the inventory window opening and closing with I, the map window with M; the lever used twice (the
+server's lever and the one drawn agree: on, then off); free movement ('[') down into a cave, whose backdrop
+stays nearly still behind the open cells while the blocks move, and the map opened there (its markers of the
+named signs and the teleporter stay where the world behind the map changes); flying into the lava (the
+server's health falls to 0, the death message shows, Space respawns at the spawn point); walking to the
+teleporter, clicking it (message 23 "Popular") and the other zone's icon in the teleport panel (message 24),
+then arriving in "Fake Tundra" (the server's configuration of it, its ground and another status block);
+leaving through the window's close button (the program ends with code 0, leaking nothing of its own). The
+screenshots end up in one montage.png beside them.
 
 Usage: play_session.py --client PATH --artefacts DIR"""
 import argparse
@@ -31,7 +36,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SERVERS = os.path.join(HERE, "..", "servers")
 sys.path.insert(0, SERVERS)
 import game_world as world  # noqa: E402
+import fake_game_server  # noqa: E402
 PYTHON = "/usr/bin/python3"
+# The fake server's first zone, generated as the server generates it.
+MEADOW = fake_game_server.World().zones[0]
 # Waits against a hang: a loaded CI machine is slow, never this slow.
 HANG = 300.0
 WIDTH, HEIGHT = 1536, 864
@@ -41,12 +49,19 @@ MENU_X, LOG_IN_Y = 1240, 598
 WINDOW_AREA = (1000, 80, 400, 560)
 # The heads-up display's status block: the player's and the zone's names, right of the corner bubble.
 STATUS_AREA = (130, 8, 200, 60)
-# The upper half of a player standing at the centre of the view (the avatar is two blocks of 80 points high).
-PLAYER_AREA = (WIDTH // 2 - 30, HEIGHT // 2 - 40, 60, 60)
+# The body of a player standing at the centre of the view (its physics shapes: 64 points wide, from 8 to 136
+# points above the feet; the view's centre is 64 points above the feet), and as much air two blocks left of it.
+PLAYER_BODY = (WIDTH // 2 - 45, HEIGHT // 2 - 80, 90, 138)
+BESIDE_BODY = (WIDTH // 2 - 215, HEIGHT // 2 - 80, 90, 138)
 # The hotbar's column of ten slots down the right edge.
 HOTBAR_AREA = (1466, 26, 50, 700)
 # Where the map window stands: across the bottom of the view.
 MAP_AREA = (250, 540, 900, 240)
+# The map's picture of the zone: its bottom left corner in the window and its size (the window's width less
+# the side panel's 425 points, by 332).
+MAP_PICTURE = (155, HEIGHT - 30, WIDTH - 425, 332)
+# Columns of the first zone's spawn area whose surface row the map shows without a marker.
+MAP_PLAIN_COLUMNS = (53, 71, 74, 80)
 # Where the pointer rests between steps: over the sky left of the player.
 REST_POINTER = (300, 120)
 # The crafting window's grid of recipes and its first slot, the workbench of the Building tab.
@@ -62,7 +77,11 @@ ZOOM = 1.0 + (WIDTH / 66.0 / 80.0 - 1.0) * (PERCEPTION - 4) / 11.0
 # Pixels of a block that changes differ by more than this; the sky and the light drift by less.
 BLOCK_TOLERANCE = 48
 FRONT_WIRE_LAYER = 2
-SESSION_FILES = {"client.log", "game-server.log", "game-server.out", "gateway.log", "gateway.out"}
+# The death message's line across the middle of the view, left and right of the player.
+DEATH_LINE_AREAS = ((440, 418, 260, 30), (836, 418, 260, 30))
+# Where a cave's backdrop is looked for: away from the player in the middle of the view.
+PLAYER_BOX = (WIDTH // 2 - 70, HEIGHT // 2 - 130, 140, 220)
+SESSION_FILES = {"client.log", "game-server.log", "game-server.out", "gateway.log", "gateway.out", "montage.png"}
 BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command error in", "arriving early",
                  "CRITICAL ERROR")
 
@@ -301,8 +320,12 @@ class Session:
         self.craft()
         self.inventory()
         self.map()
+        self.lever()
+        if self.cave():
+            self.die_in_lava()
         self.teleport()
         self.quit()
+        self.montage()
 
     def sign_in(self):
         shown = wait_until(lambda: self.log_has("[MainMenu] Showing the login form")
@@ -359,14 +382,19 @@ class Session:
         count = len(self.positions())
         self.hold("d", 2)
         end = self.reported_after(count, 12)[-1][0]
-        shot = self.shot("4-walked")
         self.check(end > start + 100, "walking right for 2 s moves the reported position right (%d to %d)"
                    % (start, end))
-        # The view follows the player: its avatar covers the middle of the view, where the sky would be.
-        sky = shot.dominant_colour(0, 0, shot.width, 4)
-        left, top, width, height = PLAYER_AREA
-        covered = sum(1 for y in range(top, top + height) for x in range(left, left + width) if shot.pixel(x, y) != sky)
-        self.check(covered > 0.3 * width * height, "the player stands near the centre of the view")
+        # The view follows the player: '.' outlines the physics shapes, and the player's body is outlined in the
+        # middle of the view, the air beside it not. Scenery behind the player would not be outlined.
+        time.sleep(1.0)
+        plain = self.shot("4-walked")
+        self.press("period")
+        time.sleep(0.3)
+        outlined = self.shot("4-walked-shapes")
+        self.press("period")
+        body, beside = (whitened_share(plain, outlined, area) for area in (PLAYER_BODY, BESIDE_BODY))
+        self.check(body > 0.01 and body > 3 * beside, "the player stands near the centre of the view: its body's "
+                   "outline shows there (%.3f of the points change, %.3f beside it)" % (body, beside))
 
     def jump(self):
         """W jumps: the reported position rises and comes down again."""
@@ -510,7 +538,7 @@ class Session:
 
         def touched():
             time.sleep(2.0)
-            self.shot("16-teleport-panel")
+            self.shot("27-teleport-panel")
             self.window.click(*TUNDRA_ICON)
             return any(line.get("id") == 24 for line in self.servers.game_log()[count:])
         wait_until(touched, pause=0.5)
@@ -524,27 +552,153 @@ class Session:
         entered = wait_until(lambda: read(self.log).count("[WorldZone] Beginning zone!") >= 2)
         self.check(entered, "the client enters the second zone")
         self.rest_pointer()
-        ground = wait_until(lambda: len(self.bottom_colours(self.shot("17-tundra"))) > 2, pause=1.0)
+        ground = wait_until(lambda: len(self.bottom_colours(self.shot("28-tundra"))) > 2, pause=1.0)
         self.check(ground, "the second zone's ground is drawn")
-        shot = self.shot("17-tundra")
+        shot = self.shot("28-tundra")
         self.check(changed_share(self.first_zone, shot, STATUS_AREA, 2) > 0.02,
                    "the status block names another zone than the first")
 
-    def walk_near(self, column):
-        """Walks to within reach of a column: right until two before it, back left if the player slid past;
-        the settled position, or None."""
-        for key, reached in (("d", lambda x: x >= (column - 2) * 100), ("a", lambda x: x < (column + 2) * 100)):
-            self.window.xdotool("windowfocus", "--sync", self.window.id)
-            self.window.xdotool("keydown", key)
-            try:
-                walked = wait_until(lambda: reached(self.positions()[-1][0]))
-            finally:
-                self.window.xdotool("keyup", key)
-            if not walked:
+    def lever(self):
+        """The lever right of the spawn point, clicked twice: on, then off. After each use the lever the server
+        announces (message 9) is the one the client shows: on looks other than off, and off again as before."""
+        cell = find_cell(MEADOW, lambda x, y: MEADOW.cell(x, y)[3] == world.code("mechanical/lever"))
+        position = self.walk_near(cell[0])
+        if not self.check(position is not None, "the player walks to the lever"):
+            return
+        point = cell_on_screen(cell, position)
+        area = cell_area(point)
+        self.rest_pointer()
+        off = self.shot("18-lever-off")
+        shots = {}
+        for use, (name, mod) in enumerate((("on", 1), ("off", 0))):
+            count = len(self.servers.game_log())
+            self.window.click(*point)
+            self.sent_after(count, 21)
+            self.rest_pointer()
+            # Every message of the use has come once the client has sent its next position.
+            self.reported_after(len(self.positions()), 6)
+            changes = [line["payload"][0] for line in self.servers.game_log()[count:]
+                       if line.get("sent") == 9 and line["payload"][0][:2] == list(cell)]
+            shots[name] = self.shot("%d-lever-%s" % (19 + use, name if use == 0 else "off-again"))
+            self.check(changes and changes[-1][5] == mod, "use %d of the lever leaves it %s on the server (%s)"
+                       % (use + 1, name, [change[5] for change in changes]))
+        on_changed = changed_share(off, shots["on"], area, 4, BLOCK_TOLERANCE)
+        self.check(on_changed > 0.1, "the client shows the lever on after the first use")
+        self.check(changed_share(off, shots["off"], area, 4, BLOCK_TOLERANCE) < on_changed,
+                   "and off again after the second, as the server has it")
+
+    def cave(self):
+        """'[' turns free movement on; the player flies down into a cave, where the cave's backdrop shows behind
+        the open cells: moving a block across shifts the blocks by a block on screen, the backdrop far less."""
+        self.press("bracketleft")
+        cell = cave_to_visit()
+        position = self.fly_to(cell)
+        if not self.check(position is not None, "free movement takes the player down to the cave at %s" % (cell,)):
+            return False
+        time.sleep(2.0)
+        before = self.shot("21-cave")
+        self.hold("d", 0.15)
+        moved = self.settled_position()
+        if not self.check(moved[0] - position[0] > 50, "and about a block across in it (%d to %d)"
+                          % (position[0], moved[0])):
+            return False
+        time.sleep(2.0)
+        after = self.shot("22-cave-moved")
+        self.see_markers(23)
+        shift = (moved[0] - position[0]) / 100.0 * 80 * ZOOM
+        points = backdrop_points(position, moved)
+        self.check(len(points) > 200, "the cave shows enough of its background (%d points)" % len(points))
+        if not points:
+            return True
+        self.check(len(colours_at(before, points)) > 8, "the cave's background is no flat colour")
+        best = best_offset(before, after, points, int(shift) + 40)
+        self.check(best < shift / 2, "the cave's background stays nearly still on screen while the blocks move "
+                   "%.0f points: the backdrop (best match %d points away)" % (shift, best))
+        return True
+
+    def die_in_lava(self):
+        """The player flies into the lava and burns to death: the server's health falls to 0, the death message
+        shows across the middle, Space asks for the respawn (message 26, which only a dead player sends on Space)
+        and the server puts the player back at the spawn point."""
+        lava = find_cell(MEADOW, lambda x, y: MEADOW.cell(x, y)[5] == world.code("liquid/lava")
+                         and MEADOW.cell(x, y + 1)[5] == 0, nearest=(MEADOW.width, MEADOW.height))
+        count = len(self.servers.game_log())
+        if not self.check(self.fly_to(lava) is not None, "the player flies into the lava at %s" % (lava,)):
+            return
+        burnt = self.answered_after(count, 18, lambda payload: payload[0] < world.MAX_HEALTH)
+        self.check(burnt, "the lava burns the player")
+        self.shot("24-in-lava")
+        died = self.answered_after(count, 18, lambda payload: payload[0] == 0)
+        if not self.check(died, "and the server's health of the player falls to 0"):
+            return
+        time.sleep(2.0)
+        dead = self.shot("25-died")
+        # The line is white over the darkened world; the world a line above and below it has no such white.
+        line = white_pixels(dead, DEATH_LINE_AREAS)
+        around = max(white_pixels(dead, [(x, y + dy, w, h) for x, y, w, h in DEATH_LINE_AREAS]) for dy in (-90, 90))
+        self.check(line > 3 * around + 20, "the death message shows across the middle of the view (%d white points "
+                   "on its line, at most %d a line above or below)" % (line, around))
+        count = len(self.servers.game_log())
+        self.press("space")
+        asked = self.sent_after(count, 26)
+        self.check(asked is not None, "Space respawns the dead player (message 26)")
+        placed = self.answered_after(count, 5)
+        self.check(placed, "the server places the player at the spawn point")
+        back = wait_until(lambda: abs(self.positions()[-1][0] / 100.0 - MEADOW.spawn[0]) < 3)
+        self.check(back, "the client reports the player back at the spawn point")
+        time.sleep(2.0)
+        self.shot("26-respawned")
+        self.press("bracketleft")
+        time.sleep(1.0)
+
+    def fly_to(self, cell, tolerance=60):
+        """With free movement on, flies until the feet stand on the bottom of the cell, so the body fills it and
+        the cell above: across first, then up or down, each leg timed by the speed of 7 blocks a second and
+        corrected a few times; the settled position, or None."""
+        target = ((cell[0] + 0.5) * 100, cell[1] * 100)
+        for axis, keys in ((0, ("d", "a")), (1, ("s", "w"))):
+            for _ in range(6):
+                distance = target[axis] - self.positions()[-1][axis]
+                if abs(distance) <= tolerance:
+                    break
+                # A press shorter than a few frames may be missed: the legs overshoot a little instead.
+                self.hold(keys[0] if distance > 0 else keys[1], max(abs(distance) / 700.0, 0.15))
+                self.settled_position()
+            if abs(target[axis] - self.positions()[-1][axis]) > tolerance:
                 return None
+        return self.positions()[-1]
+
+    def montage(self):
+        """One picture of the session's screenshots, in the order they were taken, beside them."""
+        shots = sorted((name for name in os.listdir(self.artefacts) if re.match(r"\d+-[a-z-]+\.png$", name)),
+                       key=lambda name: (int(name.split("-")[0]), os.path.getmtime(os.path.join(self.artefacts, name))))
+        if not shots:
+            return
+        made = subprocess.run(["montage", "-label", "%t"] + [os.path.join(self.artefacts, name) for name in shots]
+                              + ["-geometry", "384x216+4+4", "-tile", "6x",
+                                 os.path.join(self.artefacts, "montage.png")], capture_output=True, timeout=HANG)
+        self.check(made.returncode == 0, "the screenshots make one montage")
+
+    def walk_near(self, column):
+        """Walks to within reach of a column: toward it until three before it, then, as a long walk slides on,
+        short steps back or on until the player stands within two; the settled position, or None."""
+        start = self.positions()[-1][0]
+        key, reached = (("d", lambda x: x >= (column - 3) * 100) if start < column * 100
+                        else ("a", lambda x: x < (column + 4) * 100))
+        self.window.xdotool("windowfocus", "--sync", self.window.id)
+        self.window.xdotool("keydown", key)
+        try:
+            walked = wait_until(lambda: reached(self.positions()[-1][0]))
+        finally:
+            self.window.xdotool("keyup", key)
+        if not walked:
+            return None
+        for _ in range(8):
             position = self.settled_position()
-            if abs(position[0] // 100 - column) <= 2:
+            offset = position[0] // 100 - column
+            if abs(offset) <= 2:
                 return position
+            self.hold("a" if offset > 0 else "d", 0.2)
         return None
 
     def press(self, key):
@@ -558,8 +712,29 @@ class Session:
         self.toggle("i", "inventory", WINDOW_AREA, 10)
 
     def map(self):
-        """M opens the map window over the bottom of the view and closes it again."""
-        self.toggle("m", "map", MAP_AREA, 13)
+        """M opens the map window over the bottom of the view and closes it again; its shot is kept to find
+        the markers in (see_markers)."""
+        self.toggle("m", "map", MAP_AREA, 13, lambda: setattr(self, "map_shot", self.shot("14-map-open")))
+
+    def see_markers(self, number):
+        """The map opened again far from where it was first: the world shows through the map's picture, so the
+        picture changes, but each named sign and the teleporter has an opaque marker that does not."""
+        first = getattr(self, "map_shot", None)
+        self.press("m")
+        time.sleep(1.5)
+        again = self.shot("%d-map-again" % number)
+        self.press("m")
+        time.sleep(1.0)
+        if not self.check(first is not None, "the map was open before"):
+            return
+        marked = [cell for cell, data in MEADOW.meta.items() if data.get("n")] + [MEADOW.teleporter]
+        row = marked[0][1]
+        plain = min(box_difference(marker_box(first, (x, row)), marker_box(again, (x, row))) for x in MAP_PLAIN_COLUMNS)
+        self.check(plain > 20, "the world shows through the map's picture (it changed by %.0f)" % plain)
+        for cell in marked:
+            changed = box_difference(marker_box(first, cell), marker_box(again, cell))
+            self.check(changed < plain / 2, "the map marks %s at %s (it changed by %.0f)"
+                       % (MEADOW.meta[cell].get("n", "the teleporter"), list(cell), changed))
 
     def toggle(self, key, name, area, number, between=None):
         """The key opens the window over the area and closes it again; between runs while it is open."""
@@ -622,6 +797,99 @@ def cell_area(point):
     """A block's square around its window point."""
     half = int(40 * ZOOM)
     return point[0] - half, point[1] - half, 2 * half, 2 * half
+
+
+def find_cell(zone, test, nearest=None):
+    """The cell of the zone that passes the test nearest a cell (the spawn point by default)."""
+    x0, y0 = nearest or zone.spawn
+    cells = [(x, y) for x in range(zone.width) for y in range(zone.height) if test(x, y)]
+    return min(cells, key=lambda cell: (cell[0] - x0) ** 2 + (cell[1] - y0) ** 2) if cells else None
+
+
+def open_cave(x, y):
+    """Whether a cell of the first zone is an open cave cell: cave background, no block, no liquid."""
+    if not MEADOW.inside(x, y):
+        return False
+    cell = MEADOW.cell(x, y)
+    return cell[0] == world.CAVE and cell[3] == 0 and cell[5] == 0
+
+
+def cave_to_visit():
+    """The cave cell whose surroundings (nine cells across, five down) are open the most; nearest the spawn
+    point among equals. The player fits: the cell above it is open too."""
+    def openness(x, y):
+        return sum(open_cave(x + dx, y + dy) for dx in range(-4, 5) for dy in range(-3, 2))
+    cells = [(x, y) for x in range(MEADOW.width) for y in range(MEADOW.height)
+             if open_cave(x, y) and open_cave(x, y - 1) and open_cave(x + 1, y) and open_cave(x + 1, y - 1)]
+    spawn = MEADOW.spawn
+    return max(cells, key=lambda c: (openness(*c), -abs(c[0] - spawn[0]) - abs(c[1] - spawn[1])))
+
+
+def backdrop_points(first, second, margin=12, step=3):
+    """Window points that show an open cave cell with both reported positions, away from the player and the
+    cells' edges."""
+    points = []
+    for y in range(0, HEIGHT, step):
+        for x in range(0, WIDTH, step):
+            left, top, width, height = PLAYER_BOX
+            if left <= x < left + width and top <= y < top + height:
+                continue
+            if all(open_cave(*inner_cell((x, y), position, margin)) for position in (first, second)):
+                points.append((x, y))
+    return points
+
+
+def inner_cell(point, position, margin):
+    """The cell under a window point with the view settled on a reported position, or (-1, -1) within the
+    margin of its edges; the inverse of cell_on_screen."""
+    feet_x, feet_y = position[0] / 1.25, position[1] / 1.25 + 80
+    world_x = (point[0] - WIDTH / 2) / ZOOM + feet_x
+    world_y = (point[1] - HEIGHT / 2) / ZOOM + feet_y - 64
+    edge = margin / ZOOM
+    if min(world_x % 80, 80 - world_x % 80, world_y % 80, 80 - world_y % 80) < edge:
+        return -1, -1
+    return int(world_x // 80), int(world_y // 80)
+
+
+def marker_box(shot, cell):
+    """The pixels just above where the map marks a cell: the anchor of its marker."""
+    left, bottom, width, height = MAP_PICTURE
+    x = int(left + cell[0] / float(MEADOW.width) * width)
+    y = int(bottom - (MEADOW.height - cell[1]) / float(MEADOW.height) * height)
+    return [shot.pixel(x + dx, y - dy) for dx in range(-2, 3) for dy in range(3, 8)]
+
+
+def box_difference(first, second):
+    """The mean difference of two pixel lists, the sum of the channels' differences per pixel."""
+    return sum(sum(abs(a - b) for a, b in zip(p, q)) for p, q in zip(first, second)) / float(len(first))
+
+
+def colours_at(shot, points):
+    return {shot.pixel(x, y) for x, y in points}
+
+
+def best_offset(before, after, points, widest):
+    """The horizontal offset d (0 to widest, in points) for which the later shot at a point best matches the
+    earlier one d points further right: what the view shows there moved d points left."""
+    def cost(offset):
+        compared = [(x, y) for x, y in points if x + offset < before.width]
+        total = sum(sum(abs(a - b) for a, b in zip(before.pixel(x + offset, y), after.pixel(x, y))) for x, y in compared)
+        return total / float(max(len(compared), 1))
+    return min(range(0, widest + 1, 2), key=cost)
+
+
+def whitened_share(before, after, area):
+    """The share of an area's pixels that turned nearly white, as outlines drawn over it do."""
+    left, top, width, height = area
+    turned = sum(1 for y in range(top, top + height) for x in range(left, left + width)
+                 if min(after.pixel(x, y)) > 220 >= min(before.pixel(x, y)))
+    return turned / float(width * height)
+
+
+def white_pixels(shot, areas):
+    """How many pixels of the areas are nearly white, as text over the darkened world is."""
+    return sum(1 for left, top, width, height in areas for y in range(top, top + height)
+               for x in range(left, left + width) if min(shot.pixel(x, y)) > 180)
 
 
 def own_leaks(log):

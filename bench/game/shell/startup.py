@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Start-up time of the client against the fake servers: from starting the program to its title
-screen, and from the sign-in request (Enter pressed there, as the stored user) to entering the
+screen, and from the sign-in request (Play clicked there, as the stored user) to entering the
 zone, the world sheets loaded in between. Prints one RESULT line per run and the medians.
 
     bench/game/shell/startup.py [BUILD_DIR] [RUNS]
 
-Runs under the current display or an Xvfb of scripts/with-display; xdotool presses the key.
+Runs under the current display or an Xvfb of scripts/with-display; xdotool clicks Play.
 The moments are the client's own log lines: "[MainMenu] Play menu" for the title, "[GameManager]
 Entering game" for the zone."""
 import os
@@ -22,6 +22,9 @@ SERVERS = os.path.join(ROOT, "tests", "servers")
 TITLE = "[MainMenu] Play menu"
 ZONE = "[GameManager] Entering game"
 SENT = "[HttpFetcher] Sending POST request"
+LOGGED_OUT = "[MainMenu] Play menu: no stored user"
+# Window points of the play menu's Play with a stored user (Log out sits 80 points below it).
+PLAY = (1235, 530)
 
 
 def start_server(args, out_path):
@@ -40,8 +43,11 @@ def wait_for(log_path, text, limit=120.0, poke=None):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         with open(log_path, errors="replace") as f:
-            if text in f.read():
-                return time.monotonic()
+            log = f.read()
+        if text in log:
+            return time.monotonic()
+        if poke and LOGGED_OUT in log:
+            raise RuntimeError(f"a click at {PLAY} logged out instead of playing; see {log_path}")
         if poke:
             poke()
         time.sleep(0.005)
@@ -70,14 +76,14 @@ def one_run(build, home):
         title = wait_for(log_path, TITLE)
         last_press = [0.0]
 
-        def press():
+        def click():
             if time.monotonic() - last_press[0] < 0.5:
                 return
             last_press[0] = time.monotonic()
             subprocess.run(["/bin/sh", "-c", f"w=$(xdotool search --pid {client.pid} | head -1); "
-                            "[ -n \"$w\" ] && xdotool windowfocus \"$w\" key --window \"$w\" Return"],
+                            f"[ -n \"$w\" ] && xdotool mousemove --sync --window \"$w\" {PLAY[0]} {PLAY[1]} click 1"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        sent = wait_for(log_path, SENT, poke=press)
+        sent = wait_for(log_path, SENT, poke=click)
         zone = wait_for(log_path, ZONE)
         return title - started, zone - sent
     finally:
