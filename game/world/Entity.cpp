@@ -70,13 +70,35 @@ bool activeZone()
     return zone && zone->getState() == WorldZone::ACTIVE;
 }
 
-// The server's detail strings shown or parsed; longer ones are cut.
+// A body larger than this (64 blocks) is no entity's; the space gets no such shape.
+constexpr float kMaxPhysicsExtent = 64.0f * kBlockPoints;
+
+bool finite(const ax::Vec2& point)
+{
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+bool usableExtent(const ax::Size& size)
+{
+    return std::isfinite(size.width) && std::isfinite(size.height) && std::fabs(size.width) <= kMaxPhysicsExtent
+           && std::fabs(size.height) <= kMaxPhysicsExtent;
+}
+
+// The server's detail strings shown or parsed; longer ones are cut, never inside a UTF-8 character.
+std::string boundedText(std::string text)
+{
+    if (text.size() <= Entity::kMaxDetailText)
+        return text;
+    size_t end = Entity::kMaxDetailText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0u) == 0x80u)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 std::string boundedText(const ax::Value& value)
 {
-    std::string text = value.asString();
-    if (text.size() > Entity::kMaxDetailText)
-        text.resize(Entity::kMaxDetailText);
-    return text;
+    return boundedText(value.asString());
 }
 
 bool warnUnknownCodeOnce(int32_t code)
@@ -218,7 +240,7 @@ bool Entity::initWithConfig(EntityConfig* definition, const std::string& display
     setColorInheritedByChildren(true);
     setupSprites();
     if (!displayName.empty()) {
-        name = displayName.substr(0, kMaxDetailText);
+        name = boundedText(displayName);
         createNameLabel(name);
     }
     if (!extraConfigs.empty()) {
@@ -300,6 +322,11 @@ void Entity::createPhysical()
         return;
     const ax::Size physicsSize = getPhysicsSize();
     const ax::Vec2 offset = getPhysicsOffset();
+    if (!usableExtent(size) || !usableExtent(physicsSize) || !finite(offset) || !std::isfinite(getScale())) {
+        ax::logWarn("{}[Entity] Kind {} has a body of {} x {} points; it gets no shape\n", code, physicsSize.width,
+                    physicsSize.height);
+        return;
+    }
     if (config->circleShape) {
         const float radius = getScale() * std::max(physicsSize.width, physicsSize.height) * 0.25f;
         physical->setCircle(radius, cpv(offset.x, offset.y));
@@ -315,12 +342,16 @@ void Entity::createPhysical()
         physical->setBox(cpv(physicsSize.width, physicsSize.height), cpv(offset.x, offset.y));
     }
     physical->setFilterBits(isAvatar() ? kAvatarBits : (config->collides ? kCollidingBits : kPassingBits));
+    // A static body of its own: the space pairs no static shapes with each other, so many entities at
+    // one point cost neither memory nor time by the square of their number. Moving it reindexes it.
     if (ChipmunkBody* body = physical->getBody())
-        body->setType(ChipmunkBody::KINEMATIC);
+        body->setType(ChipmunkBody::STATIC);
 }
 
 void Entity::spawnAt(const ax::Vec2& point)
 {
+    if (!finite(point))
+        return;
     targetPosition = point;
     if (spawned)
         return;
@@ -346,8 +377,11 @@ void Entity::updatePosition(float dt, bool smooth)
     const float halfHeight = getContentSize().height / 2.0f;
     if (physical && physical->getBody() && !physical->isStatic()) {
         const ax::Vec2 body = getPosition() - ax_util::rotateVector(ax::Vec2(0.0f, halfHeight), -rotation);
-        physical->setPosition(cpv(body.x, body.y));
-        physical->getBody()->setAngle(-rotation * static_cast<float>(M_PI) / 180.0f);
+        // The space aborts on a body placed at a non-finite point.
+        if (finite(body) && std::isfinite(rotation)) {
+            physical->setPosition(cpv(body.x, body.y));
+            physical->getBody()->setAngle(-rotation * static_cast<float>(M_PI) / 180.0f);
+        }
     }
     if (nameLabel) {
         nameLabel->setString(name);

@@ -415,6 +415,8 @@ void WorldZone::releaseContainers()
     std::vector<int16_t>().swap(lightHeights);
     releaseAll(entities);
     releaseAll(players);
+    releaseUntracked();
+    warnedEntityBound = false;
     physicsQueue.clear();
 }
 

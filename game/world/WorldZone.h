@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -56,6 +57,13 @@ public:
     static constexpr double kReleaseInterval = 0.666;
     static constexpr double kPhysicsBudget = 0.005;
     static constexpr float kFixedStep = 1.0f / 90.0f;
+    // A slow frame runs at most this many physics steps and drops the rest of its time, so that it does
+    // not make the next frame slower still.
+    static constexpr int32_t kMaxPhysicsSteps = 6;
+    // Bounds against entity floods: the entities kept by id, and the untracked ones ("*"), of which the
+    // oldest leaves the world when another comes.
+    static constexpr size_t kMaxEntities = 1024;
+    static constexpr size_t kMaxUntracked = 128;
     static constexpr cpBitmask kBlockFilterBits = 2006;
     static constexpr cpCollisionType kPlayerCollisionType = 2;
     static constexpr cpCollisionType kDebrisCollisionType = 3;
@@ -221,6 +229,9 @@ private:
     void turnBlockEntity(const ax::ValueMap& details);
     static bool releaseAndErase(tsl::robin_map<int32_t, Entity*>& map, int32_t id);
     static void releaseAll(tsl::robin_map<int32_t, Entity*>& map);
+    void keepUntracked(Entity* entity);
+    void dropOldestUntracked();
+    void releaseUntracked();
     WorldChunk* loadedChunkOf(int32_t x, int32_t y);
 
     ax::Rect visibleBlockRect() const;
@@ -293,6 +304,9 @@ private:
     // Both retained.
     tsl::robin_map<int32_t, Entity*> entities;
     tsl::robin_map<int32_t, Entity*> players;
+    // Retained, oldest first; nothing else finds them.
+    std::deque<Entity*> untrackedEntities;
+    bool warnedEntityBound = false;
 
     ax::ValueMap machines;
     ax::ValueVector weather;

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "base/Log.h"
+#include "base/ValueHelpers.h"
 #include "base/events/EventDispatcher.h"
 #include "render/Debris.h"
 #include "render/WorldRenderer.h"
@@ -47,6 +49,12 @@ Entity* WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, 
         known->applyDetails(details);
         return known;
     }
+    if (entities.size() >= kMaxEntities && !ax_util::getBool(details, "*", false)) {
+        if (!warnedEntityBound)
+            ax::logWarn("{}[WorldZone] The zone keeps at most {} entities; entity {} is left out\n", kMaxEntities, id);
+        warnedEntityBound = true;
+        return nullptr;
+    }
     turnBlockEntity(details);
     // The world renderer puts the entity into its layer, which also holds untracked ones.
     Entity* entity = worldRenderer ? worldRenderer->createEntity(code, name, details)
@@ -68,7 +76,42 @@ Entity* WorldZone::addEntity(int32_t id, int32_t code, const std::string& name, 
     // Untracked entities collide too; only the world's layers hold them.
     if (space && entity->getPhysical())
         space->add(entity->getPhysical());
+    if (entity->isUntracked())
+        keepUntracked(entity);
     return entity;
+}
+
+// No message can move or remove an untracked entity, so the oldest ones go when too many pile up.
+void WorldZone::keepUntracked(Entity* entity)
+{
+    entity->retain();
+    untrackedEntities.push_back(entity);
+    while (untrackedEntities.size() > kMaxUntracked)
+        dropOldestUntracked();
+}
+
+void WorldZone::dropOldestUntracked()
+{
+    Entity* oldest = untrackedEntities.front();
+    untrackedEntities.pop_front();
+    const auto player = players.find(oldest->getEntityId());
+    if (player != players.end() && player->second == oldest) {
+        players.erase(player);
+        getEventDispatcher()->dispatchCustomEvent("playerDidExit", oldest);
+        oldest->release();
+    }
+    if (space && oldest->getPhysical())
+        space->remove(oldest->getPhysical());
+    oldest->removeFromParent();
+    oldest->release();
+}
+
+void WorldZone::releaseUntracked()
+{
+    std::deque<Entity*> released;
+    released.swap(untrackedEntities);
+    for (Entity* entity : released)
+        entity->release();
 }
 
 Entity* WorldZone::trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const

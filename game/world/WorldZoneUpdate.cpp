@@ -1,6 +1,7 @@
 #include "world/WorldZone.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -225,7 +226,11 @@ void WorldZone::stepPhysics(float dt)
     double seconds = physicsAccumulator + dt;
     const double step = fixedStep;
     Player* player = Player::getCurrent();
-    while (seconds >= step) {
+    for (int32_t steps = 0; seconds >= step; ++steps) {
+        if (steps == kMaxPhysicsSteps) {
+            seconds = std::fmod(seconds, step);
+            break;
+        }
         if (space)
             space->step(fixedStep);
         if (player)

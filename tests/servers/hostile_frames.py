@@ -5,6 +5,7 @@ naming it, so a client log shows how far the client got.
 
 SESSIONS holds whole sessions a hostile server could run instead, one per --hostile NAME: whether the
 configuration is sent, then scenario steps (as in a scenario file) in place of the zone's arrival."""
+import copy
 import struct
 
 import game_world as world
@@ -32,6 +33,23 @@ def nested(depth):
 
 def entity_position(entity_id, x, y):
     return [entity_id, x, y, 0, 0, 1, None, None, 1]
+
+
+def with_huge_kinds(configuration):
+    """The configuration with skeleton kinds whose geometry the reader must bound: scaled to 3e38, sized
+    past any zone, offset past their size."""
+    if len(configuration) < 3:
+        return configuration
+    game = copy.deepcopy(configuration[2])
+    crab = game["entities"]["crab"]
+    game["entities"]["huge crab"] = dict(crab, code=9100, **{"scale base": 3e38, "scale range": 3e38})
+    game["entities"]["huge avatar"] = dict(game["entities"]["avatar"], code=9101, size=[2 ** 31 - 1, 2 ** 31 - 1],
+                                           **{"class": "", "spine_scale_base": 1e38, "spine_offset": [1e30, -1e30]})
+    return configuration[:2] + [game] + configuration[3:]
+
+
+def flood(first_id, count, code, details):
+    return [[first_id + i, code, "flood %d" % i, 1, details] for i in range(count)]
 
 
 def steps(zone, player_id, configuration):
@@ -69,4 +87,17 @@ def steps(zone, player_id, configuration):
                             for i in range(5000)], 0], None),
         ("unknown message id", 200, [1, 2, 3], None),
         ("a configuration twice", CONFIGURE, configuration, None),
+        ("entity kinds of huge geometry", CONFIGURE, with_huge_kinds(configuration), None),
+        ("entities of huge geometry", world.ENTITY_STATUS, [[9100, 9100, "Huge", 1, {}], [9101, 9101, "Huger", 1, {}]],
+         None),
+        ("huge entities placed", world.ENTITY_POSITION, [entity_position(9100, 500, 500),
+                                                         entity_position(9101, 500, 500)], None),
+        ("a thousand players in one message", world.ENTITY_STATUS, flood(20000, 1000, 0, {}), None),
+        ("a thousand players at one point", world.ENTITY_POSITION,
+         [entity_position(20000 + i, 800, 800) for i in range(1000)], None),
+        ("entities past the zone's bound, first part", world.ENTITY_STATUS, flood(30000, 500, 10, {}), None),
+        ("entities past the zone's bound, second part", world.ENTITY_STATUS, flood(30500, 500, 10, {}), None),
+        ("entities past the zone's bound, third part", world.ENTITY_STATUS, flood(31000, 500, 10, {}), None),
+        ("untracked entities piling up", world.ENTITY_STATUS, flood(40000, 500, 10, {"*": True}), None),
+        ("untracked players piling up", world.ENTITY_STATUS, flood(41000, 500, 0, {"*": True}), None),
     ]

@@ -274,7 +274,8 @@ class HostileFakeGameServerTest(unittest.TestCase):
             self.assertEqual(names, expected)
             self.assertIn((6, b"\xdd\xff\xff\xff\xff"), frames, "a raw payload goes out as it stands")
             self.assertIn((7, b"\x91" * 100000 + b"\xc0"), frames)
-            self.assertEqual(sum(1 for message_id, _ in frames if message_id == 2), 2, "the configuration comes twice")
+            self.assertEqual(sum(1 for message_id, _ in frames if message_id == 2), 3,
+                             "the configuration comes twice, then with kinds of huge geometry")
         finally:
             server.kill()
             server.wait()

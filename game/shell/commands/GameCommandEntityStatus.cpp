@@ -1,5 +1,7 @@
 #include "shell/commands/GameCommandEntityStatus.h"
 
+#include <algorithm>
+
 #include "base/Log.h"
 #include "base/ValueHelpers.h"
 #include "world/Player.h"
@@ -10,6 +12,8 @@ namespace kelvor {
 namespace {
 constexpr uint8_t kPresent = 1;
 constexpr uint8_t kGone = 0;
+// One message takes at most this many entries; a flood of arrivals in one frame is cut here.
+constexpr size_t kMaxEntries = 512;
 }
 
 void GameCommandEntityStatus::execute()
@@ -21,8 +25,11 @@ void GameCommandEntityStatus::execute()
     }
     const Player* player = Player::getCurrent();
     static const ax::ValueMap noDetails;
-    for (const ax::Value& value : data) {
-        const ax::ValueVector& entry = value.asValueVector();
+    if (data.size() > kMaxEntries)
+        ax::logWarn("{}[EntityStatus] {} entries in one message; the first {} are taken\n", data.size(), kMaxEntries);
+    const size_t taken = std::min(data.size(), kMaxEntries);
+    for (size_t i = 0; i < taken; ++i) {
+        const ax::ValueVector& entry = data[i].asValueVector();
         int32_t id = entry[0].asInt(0);
         // The local player is not one of the zone's entities; the entries after it still apply.
         if (player && id == player->getEntityId())

@@ -1,5 +1,7 @@
 #include "world/definitions/EntityConfig.h"
 
+#include <cmath>
+
 #include "world/GameConfig.h"
 #include "world/definitions/DefinitionReader.h"
 
@@ -18,6 +20,15 @@ float elementAsFloat(const ax::ValueVector& list, size_t index)
     if (index >= list.size() || !DefinitionReader::isNumber(list[index]))
         return 0.0f;
     return list[index].asFloat();
+}
+
+// A value whose size is beyond the bound (or not a number) gives the default.
+float bounded(const DefinitionReader& reader, std::string_view key, float value, float bound, float defaultValue)
+{
+    if (std::isfinite(value) && std::fabs(value) <= bound)
+        return value;
+    reader.warn(key, "is out of range; the default is used");
+    return defaultValue;
 }
 
 }
@@ -61,8 +72,9 @@ void EntityConfig::readFlags(const DefinitionReader& reader)
     spineSkin = reader.getString("spine_skin", "");
     sprites = reader.getList("sprites");
     obstacle = reader.getFloat("obstacle", 0.0f);
-    scaleBase = reader.getFloat("spine_scale_base", reader.getFloat("scale base", 1.0f));
-    scaleRange = reader.getFloat("scale range", 0.0f);
+    const float plainScale = bounded(reader, "scale base", reader.getFloat("scale base", 1.0f), kMaxScale, 1.0f);
+    scaleBase = bounded(reader, "spine_scale_base", reader.getFloat("spine_scale_base", plainScale), kMaxScale, 1.0f);
+    scaleRange = bounded(reader, "scale range", reader.getFloat("scale range", 0.0f), kMaxScale, 0.0f);
 }
 
 void EntityConfig::readEmitters(const DefinitionReader& reader)
@@ -79,12 +91,19 @@ void EntityConfig::readGeometry(const DefinitionReader& reader)
 {
     const ax::ValueVector& sizeList = reader.getList("size");
     if (!sizeList.empty()) {
-        auto whole = [&](size_t i) { return i < sizeList.size() ? float(sizeList[i].asInt(0)) : 0.0f; };
+        auto whole = [&](size_t i) {
+            const float blocks = i < sizeList.size() ? float(sizeList[i].asInt(0)) : 0.0f;
+            return bounded(reader, "size", blocks, kMaxSizeBlocks, 0.0f);
+        };
         size = ax::Vec2(whole(0), whole(1));
     }
     const ax::ValueVector& offset = reader.getList("spine_offset");
-    if (!offset.empty())
-        spineOffset = ax::Vec2(elementAsFloat(offset, 0), -elementAsFloat(offset, 1));
+    if (!offset.empty()) {
+        auto fraction = [&](size_t i) {
+            return bounded(reader, "spine_offset", elementAsFloat(offset, i), kMaxSpineOffset, 0.0f);
+        };
+        spineOffset = ax::Vec2(fraction(0), -fraction(1));
+    }
 }
 
 void EntityConfig::readAnimations(const DefinitionReader& reader)

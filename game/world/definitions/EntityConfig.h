@@ -33,6 +33,12 @@ struct EntityAnimationDef {
 class EntityConfig : public ax::Object {
 public:
     // The log name only names the definition in warnings about its values.
+    // Geometry beyond these bounds gives the default with a warning: a kind scaled to 3e38 would make an
+    // infinite body that the physics space refuses.
+    static constexpr float kMaxScale = 16.0f;
+    static constexpr float kMaxSizeBlocks = 64.0f;
+    static constexpr float kMaxSpineOffset = 16.0f;
+
     static EntityConfig* create(const ax::ValueMap& definition, const std::string& logName = "entity");
 
     ~EntityConfig() override;

@@ -59,6 +59,16 @@ cpVect ChipmunkBody::getPosition() const
 void ChipmunkBody::setPosition(cpVect position)
 {
     cpBodySetPosition(&body, position);
+    reindexMovedStaticBody();
+}
+
+// The space updates the bounds of static shapes only when asked; the shared static body never moves.
+void ChipmunkBody::reindexMovedStaticBody()
+{
+    cpSpace* space = cpBodyGetSpace(&body);
+    if (space && cpBodyGetType(&body) == CP_BODY_TYPE_STATIC && cpSpaceGetStaticBody(space) != &body
+        && !cpSpaceIsLocked(space))
+        cpSpaceReindexShapesForBody(space, &body);
 }
 
 cpVect ChipmunkBody::getVelocity() const
@@ -79,6 +89,7 @@ float ChipmunkBody::getAngle() const
 void ChipmunkBody::setAngle(float radians)
 {
     cpBodySetAngle(&body, radians);
+    reindexMovedStaticBody();
 }
 
 void ChipmunkBody::setAngularVelocity(float radiansPerSecond)

@@ -48,6 +48,7 @@ public:
 
 private:
     ChipmunkBody() = default;
+    void reindexMovedStaticBody();
 
     cpBody body{};
     ax::Object* owner = nullptr;

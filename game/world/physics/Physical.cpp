@@ -79,7 +79,7 @@ std::vector<ChipmunkObject*> Physical::getChipmunkObjects()
 
 bool Physical::isStatic() const
 {
-    return body && body->getType() == ChipmunkBody::STATIC;
+    return body && sharedStaticBody;
 }
 
 void Physical::createBody()
@@ -101,6 +101,7 @@ void Physical::useStaticBody()
     if (body)
         body->release();
     body = staticBody;
+    sharedStaticBody = true;
 }
 
 void Physical::addShape(ChipmunkShape* shape)
@@ -247,6 +248,7 @@ void Physical::removeFromSpace(RemovalCallback callback)
         body->release();
         body = nullptr;
     }
+    sharedStaticBody = false;
 }
 
 void Physical::rebuildChipmunkObjects()

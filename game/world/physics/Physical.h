@@ -1,8 +1,8 @@
 #pragma once
 
 // The physics component of one game object (an entity, a block, a debris particle, the player's avatar):
-// its body and shapes, added to and removed from the current space together. With a static body only the
-// shapes go into the space.
+// its body and shapes, added to and removed from the current space together. With the space's static body
+// only the shapes go into the space.
 
 #include <vector>
 
@@ -58,6 +58,7 @@ public:
     ax::Object* getOwner() const { return owner; }
     ChipmunkBody* getBody() const { return body; }
     const ax::RetainedVector<ChipmunkShape>& getShapes() const { return shapes; }
+    // True on the space's shared static body; a body of its own stays movable even when static.
     bool isStatic() const;
     void setRotateOwner(bool rotate) { rotateOwner = rotate; }
 
@@ -72,6 +73,7 @@ private:
     ax::RetainedVector<ChipmunkShape> shapes;
     ax::RetainedVector<ChipmunkObject> chipmunkObjects;
     bool rotateOwner = false;
+    bool sharedStaticBody = false;
     RemovalCallback removalCallback = nullptr;
 };
 

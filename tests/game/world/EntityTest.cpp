@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -140,6 +141,70 @@ TEST_F(EntityTest, DetailsAreBounded)
     entity->applyDetails(many);
     EXPECT_LE(entity->getDetails().size(), Entity::kMaxDetails);
     EXPECT_EQ(entity->getEntityName().size(), Entity::kMaxDetailText);
+}
+
+TEST_F(EntityTest, LongNamesAreCutBeforeTheCharacterThatCrossesTheBound)
+{
+    struct Case {
+        std::string tail;
+        size_t kept;
+    } cases[] = {{"a", 1024}, {"\xc3\xa9", 1023}, {"\xe2\x82\xac", 1023}, {"\xf0\x9f\x99\x82", 1023}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(1023, 'a') + c.tail + "zz";
+        Entity* entity = Entity::create(definition(R"({"code": 90})"), name, {});
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(entity->getEntityName().size(), c.kept) << c.tail.size();
+        ax::ValueMap renamed;
+        renamed["n"] = ax::Value("b" + name.substr(1));
+        entity->applyDetails(renamed);
+        EXPECT_EQ(entity->getEntityName().size(), c.kept) << "a detail is cut the same way";
+        EXPECT_EQ(entity->getEntityName()[0], 'b');
+    }
+}
+
+TEST_F(EntityTest, KindGeometryBeyondItsBoundsTakesItsDefault)
+{
+    struct Case {
+        const char* json;
+        float scaleBase;
+        float scaleRange;
+        ax::Vec2 size;
+        ax::Vec2 offset;
+    } cases[] = {
+        {R"({"scale base": 3e38})", 1.0f, 0.0f, {}, {}},
+        {R"({"spine_scale_base": -1e30, "scale base": 2})", 1.0f, 0.0f, {}, {}},
+        {R"({"scale base": 2, "scale range": 1e20})", 2.0f, 0.0f, {}, {}},
+        {R"({"size": [2000000000, 3], "spine_offset": [1e30, 0.5]})", 1.0f, 0.0f, {0, 3}, {0, -0.5f}},
+        {R"({"scale base": 16, "scale range": 0.5, "size": [64, 2], "spine_offset": [0.25, 0.5]})", 16.0f, 0.5f,
+            {64, 2}, {0.25f, -0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EntityConfig* kind = definition(c.json);
+        EXPECT_FLOAT_EQ(kind->scaleBase, c.scaleBase);
+        EXPECT_FLOAT_EQ(kind->scaleRange, c.scaleRange);
+        EXPECT_EQ(kind->size, c.size);
+        EXPECT_EQ(kind->spineOffset, c.offset);
+        Entity* entity = Entity::create(kind, "", {});
+        ASSERT_NE(entity, nullptr);
+        EXPECT_TRUE(std::isfinite(entity->getScale()));
+    }
+}
+
+TEST_F(EntityTest, NonFinitePlacesNeverReachTheBody)
+{
+    Entity* entity = framed(R"({"code": 90})", detailsOf(R"({"*": true})"));
+    entity->spawnAt(ax::Vec2(NAN, 5.0f));
+    EXPECT_FALSE(entity->hasSpawned()) << "a first position that is not finite places nothing";
+    entity->spawnAt(ax::Vec2(100, 100));
+    entity->setPosition(ax::Vec2(INFINITY, 80));
+    entity->updatePosition(0.1f, true);
+    const cpVect body = entity->getPhysical()->getPosition();
+    EXPECT_TRUE(std::isfinite(body.x) && std::isfinite(body.y));
+    entity->setPosition(ax::Vec2(120, 80));
+    entity->setRotation(NAN);
+    entity->updatePosition(0.1f, true);
+    EXPECT_TRUE(std::isfinite(entity->getPhysical()->getBody()->getAngle()));
 }
 
 TEST_F(EntityTest, OnlyTheFirstPositionPlacesTheEntity)

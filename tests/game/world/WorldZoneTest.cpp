@@ -10,6 +10,7 @@
 #include "render/SceneRenderer.h"
 #include "render/WorldRenderer.h"
 #include "base/AudioManager.h"
+#include "support/LogCapture.h"
 #include "support/ZoneHarness.h"
 #include "world/BaseBlock.h"
 #include "world/BlockPayload.h"
@@ -20,6 +21,7 @@
 #include "world/WorldChunk.h"
 #include "world/WorldZone.h"
 #include "world/physics/ChipmunkBody.h"
+#include "world/physics/ChipmunkShape.h"
 #include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
 
@@ -442,6 +444,23 @@ TEST_F(WorldZoneTest, PhysicsStepsAtNinetyPerSecondAndKeepsTheRest)
     EXPECT_NEAR(WorldZone::getPhysicsAccumulator(), 0.03 - 2.0 / 90.0, 1e-6);
 }
 
+TEST_F(WorldZoneTest, ASlowFrameRunsAtMostItsBoundOfStepsAndDropsTheRest)
+{
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    frame(0.0f);
+    WorldZone::setPhysicsAccumulator(0.0);
+    kelvor::Physical* ball = kelvor::Physical::create(nullptr);
+    ball->setCircle(5.0f, cpvzero);
+    ball->setPosition(cpv(8000, -100));
+    zone->getSpace()->add(ball);
+    const cpVect before = ball->getVelocity();
+    frame(2.0f);
+    const int steps = int(std::lround(-(ball->getVelocity().y - before.y) / 1200.0 * 90.0));
+    EXPECT_EQ(steps, WorldZone::kMaxPhysicsSteps);
+    EXPECT_LT(WorldZone::getPhysicsAccumulator(), 1.0 / 90.0) << "the next frame does not inherit the backlog";
+}
+
 TEST_F(WorldZoneTest, TheFirstWeatherJumpsAndLaterOnesEase)
 {
     lookAtBlock(16, 16);
@@ -778,6 +797,72 @@ TEST_F(WorldZoneTest, EntityBodiesJoinAndLeaveTheSpaceWithTheirEntities)
     EXPECT_EQ(humans->getChildrenCount(), 1u);
     EXPECT_EQ(exits.count, 1) << "only the avatar leaves as a player";
     other->release();
+}
+
+TEST_F(WorldZoneTest, EntityFloodsStopAtTheZonesBounds)
+{
+    ax::test::LogCapture capture;
+    for (int32_t id = 1; id <= int32_t(WorldZone::kMaxEntities); ++id)
+        ASSERT_NE(zone->addEntity(id, 30, "", {}), nullptr) << id;
+    EXPECT_EQ(zone->addEntity(5000, 30, "", {}), nullptr);
+    EXPECT_EQ(zone->addEntity(5001, 30, "", {}), nullptr);
+    EXPECT_NE(zone->addEntity(7, 30, "renamed", {}), nullptr) << "a known entity still takes its status";
+    EXPECT_TRUE(capture.contains("The zone keeps at most 1024 entities; entity 5000 is left out"));
+    EXPECT_FALSE(capture.contains("entity 5001")) << "one warning, not one per entity";
+    zone->leave();
+}
+
+TEST_F(WorldZoneTest, TheOldestUntrackedEntitiesAndPlayersLeaveWhenTooManyPileUp)
+{
+    EventCounter exits(director->getEventDispatcher(), "playerDidExit");
+    ax::ValueMap untracked;
+    untracked["*"] = ax::Value(true);
+    const size_t before = zone->getSpace()->getChildren().size();
+    kelvor::Entity* first = zone->addEntity(100, 0, "stray", untracked);
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    const size_t perPlayer = zone->getSpace()->getChildren().size() - before;
+    for (int32_t i = 1; i < int32_t(WorldZone::kMaxUntracked); ++i)
+        zone->addEntity(100 + i, i % 2 == 0 ? 0 : 30, "", untracked);
+    EXPECT_NE(first->getParent(), nullptr);
+    EXPECT_EQ(exits.count, 0);
+    zone->addEntity(1000, 30, "", untracked);
+    EXPECT_EQ(first->getParent(), nullptr) << "the oldest left the world";
+    EXPECT_EQ(zone->getPlayers().count(100), 0u);
+    EXPECT_EQ(exits.count, 1);
+    const size_t birds = WorldZone::kMaxUntracked / 2;
+    EXPECT_EQ(zone->getPlayers().size(), WorldZone::kMaxUntracked - birds - 1);
+    EXPECT_EQ(zone->getSpace()->getChildren().size(), before + (WorldZone::kMaxUntracked - birds - 1) * perPlayer + birds + 1)
+        << "its body left the space";
+    first->release();
+}
+
+TEST_F(WorldZoneTest, EntityBodiesAreStaticBodiesOfTheirOwnWhoseShapesFollowThem)
+{
+    // Static shapes never pair with each other, so entities stacked at one point cost the space nothing
+    // by the square of their number; a moved body must still move its shapes.
+    kelvor::Entity* one = zone->addEntity(7, 0, "one", {});
+    kelvor::Entity* two = zone->addEntity(8, 0, "two", {});
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    for (kelvor::Entity* entity : {one, two}) {
+        entity->spawnAt(ax::Vec2(800, -800));
+        entity->updatePosition(0.0f, false);
+        EXPECT_EQ(entity->getPhysical()->getBody()->getType(), kelvor::ChipmunkBody::STATIC);
+        EXPECT_FALSE(entity->getPhysical()->isStatic()) << "not the space's shared body";
+    }
+    zone->getSpace()->step(1.0f / 90.0f);
+    one->spawnAt(ax::Vec2(2400, -800));
+    one->updatePosition(0.0f, false);
+    const cpShapeFilter all = {CP_NO_GROUP, CP_ALL_CATEGORIES, CP_ALL_CATEGORIES};
+    auto bodyAt = [this, &all](cpVect point) {
+        cpShape* found = cpSpacePointQueryNearest(zone->getSpace()->getSpace(), point, 0.0, all, nullptr);
+        return found ? cpShapeGetBody(found) : nullptr;
+    };
+    const cpVect inside = cpvadd(one->getPhysical()->getPosition(), cpv(8, 8));
+    EXPECT_EQ(bodyAt(inside), one->getPhysical()->getBody()->getBody()) << "its shapes are where it is";
+    EXPECT_EQ(bodyAt(cpv(808, -768)), two->getPhysical()->getBody()->getBody()) << "and no longer where it was";
+    zone->leave();
 }
 
 TEST_F(WorldZoneTest, OtherPlayersJoinAndLeaveThePlayerMap)

@@ -299,6 +299,22 @@ TEST_F(ZoneCommands, EntityStatusAddsAndRemovesAndSkipsOnlyTheLocalPlayer)
     EXPECT_EQ(zone->getEntity(11), nullptr);
 }
 
+TEST_F(ZoneCommands, OneEntityStatusTakesAtMostItsBoundOfEntriesWithAWarning)
+{
+    ax::ValueVector entries;
+    for (int id = 1; id <= 600; ++id)
+        entries.push_back(array({ax::Value(id), ax::Value(12), ax::Value(""), ax::Value(1), ax::Value()}));
+    run(7, entries);
+    EXPECT_NE(zone->getEntity(512), nullptr);
+    EXPECT_EQ(zone->getEntity(513), nullptr);
+    EXPECT_TRUE(capture.contains("600 entries in one message; the first 512 are taken"));
+    ax::ValueVector removals;
+    for (int id = 1; id <= 512; ++id)
+        removals.push_back(array({ax::Value(id), ax::Value(12), ax::Value(""), ax::Value(0), ax::Value()}));
+    run(7, removals);
+    EXPECT_EQ(zone->getEntity(1), nullptr);
+}
+
 TEST_F(ZoneCommands, OnlyAPlayerThatVanishesPlaysItsDeathEffects)
 {
     auto status = [](int id, int present, const char* exit) {
