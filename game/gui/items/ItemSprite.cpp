@@ -7,7 +7,11 @@ namespace kelvor {
 
 bool ItemSprite::initWithItem(Item* definition)
 {
-    if (!definition || !definition->inventoryFrame || !initWithSpriteFrame(definition->inventoryFrame))
+    if (!definition)
+        return false;
+    // An item without an icon still holds its slot, drawn as nothing.
+    const bool made = definition->inventoryFrame ? initWithSpriteFrame(definition->inventoryFrame) : init();
+    if (!made)
         return false;
     item = definition;
     baseScale = 1.0f;

@@ -134,6 +134,20 @@ TEST_F(InventoryItemTest, ANewItemIsPlacedByKindAndFreeSlots)
     EXPECT_TRUE(moves().empty());
 }
 
+TEST_F(InventoryItemTest, AnItemWithoutAnIconStillTakesItsHotbarSlot)
+{
+    kelvor::Item* shovel = item("tools/shovel");
+    ax::SpriteFrame* icon = shovel->inventoryFrame;
+    shovel->inventoryFrame = nullptr;
+    InventoryItem* first = hold("tools/shovel", 1, kNone, -1);
+    InventoryItem* second = hold("tools/hammer", 1, kNone, -1);
+    shovel->inventoryFrame = icon;
+    EXPECT_EQ(int32_t(first->getContainer()), kHotbar);
+    EXPECT_EQ(first->getSlot(), 0);
+    EXPECT_EQ(int32_t(second->getContainer()), kHotbar);
+    EXPECT_EQ(second->getSlot(), 1) << "slot 0 is taken by the item without an icon";
+}
+
 TEST_F(InventoryItemTest, AnAccessoryBeyondTheUsableSlotsGoesToTheHotbar)
 {
     player->setSkill("stamina", 1);
