@@ -12,6 +12,7 @@
 #include "renderer/TextureCache.h"
 #include "ui/fonts/FontAtlasCache.h"
 #include "support/JsonValues.h"
+#include "support/LogCapture.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
 #include "world/Entity.h"
@@ -205,6 +206,26 @@ TEST_F(EntityTest, NonFinitePlacesNeverReachTheBody)
     entity->setRotation(NAN);
     entity->updatePosition(0.1f, true);
     EXPECT_TRUE(std::isfinite(entity->getPhysical()->getBody()->getAngle()));
+}
+
+TEST_F(EntityTest, AnEntityIsMadeWithoutItsSheetWithOneWarning)
+{
+    // The entity's own quad never draws its sheet (its sprites come from frames), so a missing sheet
+    // costs a warning, not the entity.
+    ax::test::LogCapture capture;
+    ax::FileUtils* files = ax::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({"/nonexistent/"});
+    director->getTextureCache()->removeAllTextures();
+    Entity* first = Entity::create(definition(R"({"code": 90})"), "", {});
+    Entity* second = Entity::create(definition(R"({"code": 90})"), "", {});
+    files->setSearchPaths(paths);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    size_t warnings = 0;
+    for (const auto& line : capture.lines())
+        warnings += line.text.find("Missing entity sheet entities+hd2.png") != std::string::npos ? 1 : 0;
+    EXPECT_LE(warnings, 1u);
 }
 
 TEST_F(EntityTest, OnlyTheFirstPositionPlacesTheEntity)

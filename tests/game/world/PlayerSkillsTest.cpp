@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/InventoryHarness.h"
+#include "support/LogCapture.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
 #include "world/definitions/Item.h"
@@ -73,6 +74,23 @@ TEST_F(PlayerSkillsTest, TheEffectiveLevelAddsTheBestAccessoryBonusAndTheBestEqu
         EXPECT_EQ(player->getSkill(c.skill), c.level);
         EXPECT_EQ(player->getBaseSkill(c.skill), c.base) << "bonuses never reach the base level";
     }
+}
+
+TEST_F(PlayerSkillsTest, ABaseLevelOutsideZeroToFifteenIsStoredAtTheNearestBoundWithAWarning)
+{
+    // The levels feed unclamped factors (walk force, jump, swim): a server's level beyond the scale is
+    // kept at its bound instead of as sent.
+    ax::test::LogCapture capture;
+    struct Case {
+        int32_t sent;
+        int32_t kept;
+    } cases[] = {{15, 15}, {16, 15}, {2000000000, 15}, {-3, 0}};
+    for (const Case& c : cases) {
+        player->setSkill("agility", c.sent);
+        EXPECT_EQ(player->getBaseSkill("agility"), c.kept) << c.sent;
+    }
+    EXPECT_TRUE(capture.contains("Skill agility level 16 kept as 15"));
+    EXPECT_FALSE(capture.contains("level 15 kept"));
 }
 
 TEST_F(PlayerSkillsTest, OnlyAccessoriesInUsableSlotsCountAndTakingOneOffDropsItsBonus)

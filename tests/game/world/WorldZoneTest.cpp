@@ -374,7 +374,9 @@ TEST_F(WorldZoneTest, WhenTheViewIsLoadedTheWorldRunsAndPrefetchesAround)
     frame();
     auto requests = sink.withId(kRequestChunks);
     ASSERT_EQ(requests.size(), 2u);
-    // 20 blocks around the view (columns 70 to 130, rows 35 to 85) reach into chunk column 4.
+    // 20 blocks around the view (columns 70 to 130, rows 35 to 85). Chunk-sized steps from column 70 stop
+    // at 102; the margin's last column and row are asked for too, so that no chunk it covers is skipped,
+    // and column 130 reaches into chunk column 4.
     EXPECT_EQ(indexesOf(requests[1]), (std::set<int64_t>{4 + 8, 4 + 16}));
     EXPECT_FALSE(zone->isWaitingForChunks()) << "prefetching never holds the world";
     EXPECT_FALSE(zone->getSceneRenderer()->isLoadingIndicatorShown());

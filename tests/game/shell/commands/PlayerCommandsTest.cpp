@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AudioManager.h"
 #include "base/Director.h"
 #include "base/scheduling/Scheduler.h"
 #include "gui/MultiLabel.h"
@@ -75,6 +76,40 @@ TEST_F(PlayerCommands, HealthDropsFlashTheAvatarOnlyWhileTheZoneRuns)
     run(18, {ax::Value(900)});
     EXPECT_FLOAT_EQ(player->getHealth(), player->getMaxHealth());
     EXPECT_EQ(events.size(), 5u) << "setting the health it already has posts nothing";
+}
+
+TEST_F(PlayerCommands, AHealthLossOfAWholePointSoundsHeavyAndLessSoundsLight)
+{
+    giveAvatar();
+    ax::ValueMap male;
+    male["light"] = ax::Value(ax::ValueVector{ax::Value("ouch-light")});
+    male["heavy"] = ax::Value(ax::ValueVector{ax::Value("ouch-heavy")});
+    ax::ValueMap ouch;
+    ouch["male"] = ax::Value(male);
+    ax::ValueMap audioSection;
+    audioSection["ouch"] = ax::Value(ouch);
+    kelvor::AudioManager::destroyInstance();
+    kelvor::AudioManager* audio = kelvor::AudioManager::getInstance();
+    audio->configure(audioSection);
+    player->setHealth(5.0f);
+    run(18, {ax::Value(4.8)});
+    EXPECT_EQ(audio->getLastStart("ouch-heavy"), 0.0) << "nothing plays while the zone loads";
+    enterZone();
+    struct Case {
+        double health;
+        const char* heard;
+        const char* silent;
+    } cases[] = {{4.3, "ouch-light", "ouch-heavy"}, {3.3, "ouch-heavy", "ouch-light"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        kelvor::AudioManager::destroyInstance();
+        audio = kelvor::AudioManager::getInstance();
+        audio->configure(audioSection);
+        run(18, {ax::Value(c.health)});
+        EXPECT_GT(audio->getLastStart(c.heard), 0.0);
+        EXPECT_EQ(audio->getLastStart(c.silent), 0.0);
+    }
+    kelvor::AudioManager::destroyInstance();
 }
 
 TEST_F(PlayerCommands, SkillsPostOneChangeWhileLoadingAndOnePerSkillInTheZone)
