@@ -8,6 +8,7 @@
 // Its creation makes it the current display; reaches the current player.
 // Telling the game manager is a crossing of the design.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -204,6 +205,8 @@ private:
     // Inside the node's own rectangle, edges included, while it and its ancestors are shown; a window still
     // fading in counts.
     static bool containsShown(const ax::Node* node, const ax::Vec2& point);
+    // What the teleport panel hides while it shows and shows again when it closes.
+    std::array<ax::Node*, 4> teleportHiddenNodes() const;
 
     GameGui() = default;
     bool initWithZone(WorldZone* owner);

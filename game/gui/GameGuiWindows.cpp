@@ -1,6 +1,7 @@
 #include "gui/GameGui.h"
 
 #include <algorithm>
+#include <array>
 
 #include "2d/LayerGradient.h"
 #include "2d/Menu.h"
@@ -114,9 +115,14 @@ void GameGui::toggleMap()
         mapButton->setColor(map->isShown() ? ax::Color3B(255, 255, 0) : ax::Color3B::WHITE);
 }
 
+std::array<ax::Node*, 4> GameGui::teleportHiddenNodes() const
+{
+    return {hotbar, statusNode, buttonsNode, cornerButton};
+}
+
 void GameGui::deactivateZoneTeleport()
 {
-    for (ax::Node* node : {static_cast<ax::Node*>(statusNode), buttonsNode, static_cast<ax::Node*>(cornerButton)})
+    for (ax::Node* node : teleportHiddenNodes())
         if (node)
             node->setVisible(true);
     if (teleportPanel)
@@ -129,7 +135,7 @@ void GameGui::activateZoneTeleport(void* teleporter)
     if (window)
         window->hide();
     closeOneForTeleport();
-    for (ax::Node* node : {static_cast<ax::Node*>(statusNode), buttonsNode, static_cast<ax::Node*>(cornerButton)})
+    for (ax::Node* node : teleportHiddenNodes())
         if (node)
             node->setVisible(false);
     if (teleportPanel)

@@ -12,6 +12,7 @@
 #include "base/events/EventListenerCustom.h"
 #include "platform/RenderView.h"
 #include "gui/GameGui.h"
+#include "gui/items/ItemContainer.h"
 #include "gui/windows/GameGuiWindow.h"
 #include "gui/windows/GameMap.h"
 #include "gui/MultiLabel.h"
@@ -380,6 +381,10 @@ TEST_F(GameGuiTest, ATeleporterHidesTheDisplayUntilItsPanelCloses)
     EXPECT_FALSE(gui->getStatusNode()->isVisible());
     EXPECT_FALSE(gui->getButtonsNode()->isVisible());
     EXPECT_FALSE(gui->getCornerButton()->isVisible());
+    EXPECT_FALSE(gui->getHotbar()->isVisible());
+    const ax::Size slots = gui->getHotbar()->getContentSize();
+    const ax::Vec2 slot = gui->getHotbar()->convertToWorldSpace(ax::Vec2(slots.width / 2, slots.height / 2));
+    EXPECT_EQ(gui->containerAtPoint(slot), nullptr) << "no tooltip or click reaches the hidden hotbar";
     EXPECT_TRUE(gui->isTeleportPanelVisible());
     EXPECT_EQ(gui->getTeleportPanel()->getTeleporter(), &teleporter);
     EXPECT_TRUE(gui->isPointOverHud(ax::Vec2(700.0f, 400.0f))) << "the panel holds every point";
@@ -387,6 +392,8 @@ TEST_F(GameGuiTest, ATeleporterHidesTheDisplayUntilItsPanelCloses)
     EXPECT_FALSE(gui->isTeleportPanelVisible());
     EXPECT_TRUE(gui->getStatusNode()->isVisible());
     EXPECT_TRUE(gui->getButtonsNode()->isVisible());
+    EXPECT_TRUE(gui->getHotbar()->isVisible());
+    EXPECT_EQ(gui->containerAtPoint(slot), gui->getHotbar());
     EXPECT_EQ(events, std::vector<std::string>{"deactivated"});
     director->getEventDispatcher()->removeEventListener(listener);
 }
