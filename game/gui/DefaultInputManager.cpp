@@ -121,6 +121,8 @@ bool DefaultInputManager::init(GameManager* manager)
 
 void DefaultInputManager::enterGame()
 {
+    // Entering again (a second zone arrival) replaces the listeners instead of doubling every input.
+    removeAllEventListeners();
     gameGui = GameGui::getCurrent();
     if (ax::RenderView* view = ax::Director::getInstance()->getRenderView())
         view->setCursorVisible(false);

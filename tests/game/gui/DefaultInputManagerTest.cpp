@@ -407,6 +407,15 @@ TEST_F(DefaultInputManagerTest, ListenersLiveFromEnteringTheGameToLeavingIt)
     EXPECT_EQ(input->getEventListenerCount(), 5u);
 }
 
+TEST_F(DefaultInputManagerTest, EnteringTheGameAgainKeepsOneSetOfListeners)
+{
+    input->enterGame();
+    EXPECT_EQ(input->getEventListenerCount(), 5u);
+    tap(Key::KEY_5);
+    scroll(0.0f, 1.0f);
+    EXPECT_EQ(player->getHotbarSlot(), 5) << "one notch moves one slot";
+}
+
 }
 
 }
