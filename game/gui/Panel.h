@@ -5,6 +5,7 @@
 // fill. Setters only mark it dirty; the layout runs when it is next visited while visible.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ namespace kelvor {
 
 class Panel : public ax::Node {
 public:
+    // The fill lies at z 0 and the frame at 1; what the panel holds goes above both.
+    static constexpr int32_t kContentZOrder = 2;
+
     static Panel* create(std::string_view style);
 
     bool initWithStyle(std::string_view style);

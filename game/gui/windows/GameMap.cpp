@@ -594,7 +594,7 @@ void GameMap::updateInfo()
         MultiLabel* made = MultiLabel::create(kConsoleFont, text);
         if (!made)
             return nullptr;
-        infoPanel->addChild(made);
+        infoPanel->addChildWithZOrder(made, Panel::kContentZOrder);
         infoLabels.push_back(made);
         ++used;
         return made;

@@ -274,7 +274,7 @@ void TeleportPanel::showResults(const std::string& query, const std::vector<Zone
             emptyLabel->setPosition(centre);
             emptyLabel->setOpacity(0);
             emptyLabel->runAction(ax::FadeIn::create(0.5f));
-            addChild(emptyLabel);
+            addChildWithZOrder(emptyLabel, kContentZOrder);
         }
     }
     currentQuery = query;

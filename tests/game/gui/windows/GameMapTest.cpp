@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "2d/sprites/Sprite.h"
 #include "base/Director.h"
 #include "base/actions/ActionManager.h"
+#include "gui/MultiLabel.h"
+#include "gui/Panel.h"
 #include "gui/windows/GameMap.h"
 #include "gui/SpriteButton.h"
 #include "platform/RenderView.h"
@@ -142,10 +147,31 @@ TEST_F(GameMapTest, ExploredChunksClearAtOnceWhileClosedAndFadeInASecondWhileOpe
     EXPECT_NEAR(fogAlpha(3), 63, 3) << "half way from half shade";
     runActions(0.6);
     EXPECT_EQ(fogAlpha(3), 0);
+    zone->setChunkExplored(4, true);
+    runActions(0.5);
+    const std::vector<uint8_t> fog = map->getFogPixels();
+    ASSERT_NE(fogAlpha(4), 0) << "a fade is under way";
     int32_t outside = zone->getChunkCount() + 5;
-    map->applyTweenValue(0.5f, std::to_string(outside));
-    map->applyTweenValue(0.5f, "-1");
-    map->applyTweenValue(0.5f, "junk");
+    for (const std::string& key : {std::to_string(outside), std::string("-1"), std::string("junk")}) {
+        map->applyTweenValue(0.0f, key);
+        EXPECT_EQ(map->getFogPixels(), fog) << "a tween for no chunk of the zone changes no texel: " << key;
+    }
+}
+
+TEST_F(GameMapTest, TheSidePanelsLinesLieOverItsFrame)
+{
+    map->show();
+    const std::vector<MultiLabel*>& labels = map->getInfoLabels();
+    ASSERT_FALSE(labels.empty());
+    const Panel* panel = map->getInfoPanel();
+    for (const MultiLabel* label : labels) {
+        ASSERT_EQ(label->getParent(), panel);
+        for (const ax::Node* child : panel->getChildren()) {
+            if (std::find(labels.begin(), labels.end(), child) != labels.end())
+                continue;
+            EXPECT_GT(label->getLocalZOrder(), child->getLocalZOrder()) << "a line under the frame shows only past it";
+        }
+    }
 }
 
 TEST_F(GameMapTest, TheMapAreaTakesTheWindowWidthAboveItsMinimum)

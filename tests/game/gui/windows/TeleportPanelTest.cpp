@@ -13,6 +13,7 @@
 #include "gui/GameGui.h"
 #include "gui/SpriteButton.h"
 #include "gui/windows/TeleportIcon.h"
+#include "gui/MultiLabel.h"
 #include "gui/windows/TeleportPanel.h"
 #include "support/GuiZoneHarness.h"
 #include "base/GameEvents.h"
@@ -153,6 +154,12 @@ TEST_F(TeleportPanelTest, FiveResultsSitAtTheCentreAndRoundTheRing)
     gui->showZoneSearchResults("New", {});
     EXPECT_TRUE(panel->getActiveIcons().empty()) << "the old icons fly out";
     ASSERT_NE(panel->getEmptyLabel(), nullptr);
+    const ax::Node* notice = panel->getEmptyLabel();
+    for (const ax::Node* child : panel->getChildren()) {
+        if (child == notice)
+            continue;
+        EXPECT_GT(notice->getLocalZOrder(), child->getLocalZOrder()) << "the notice lies over the frame";
+    }
     runActions(1.3);
     EXPECT_EQ(panel->getIcons()->getChildrenCount(), 0u);
 }
