@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "2d/sprites/Sprite.h"
+#include "base/Director.h"
+#include "base/events/EventDispatcher.h"
+#include "base/events/EventListenerTouchOneByOne.h"
 #include "GuiFixture.h"
 #include "gui/MultiLabel.h"
 #include "gui/SpriteButton.h"
@@ -80,7 +83,18 @@ TEST_F(SpriteButtonTest, AButtonWithoutCallbackStillClaimsAndACallbackMayRemoveI
 {
     SpriteButton* button = placed();
     button->onClick = nullptr;
+    int beneath = 0;
+    auto* under = ax::EventListenerTouchOneByOne::create();
+    under->onTouchBegan = [&beneath](ax::Touch*, ax::Event*) {
+        ++beneath;
+        return true;
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(under, 1);
     press(200.0f, 200.0f);
+    EXPECT_EQ(beneath, 0) << "the button claims the touch with no callback to run";
+    press(500.0f, 500.0f);
+    EXPECT_EQ(beneath, 1) << "a touch beside it goes on";
+    director->getEventDispatcher()->removeEventListener(under);
     button->onClick = [button] { button->removeFromParent(); };
     press(200.0f, 200.0f);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
