@@ -6,6 +6,7 @@
 
 #include "render/WorldRenderer.h"
 #include "support/ZoneHarness.h"
+#include "world/Entity.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/Player.h"
@@ -157,6 +158,68 @@ TEST_F(PlayerMovementTest, UpSwimsInDeepWaterAndClimbsALadderInShallowWater)
         EXPECT_EQ(animation(), c.shown);
         EXPECT_GT(velocityY(), 0.0f);
         player->reset();
+    }
+}
+
+TEST_F(PlayerMovementTest, TouchingAnObstacleSlowsTheBodyByItsAmountForTheFrame)
+{
+    // The crab's kind hinders by 0.5; the loop runs once on its own, without a physics step.
+    kelvor::Entity* crab = kelvor::Entity::createForCode(10, "", {});
+    ASSERT_NE(crab, nullptr);
+    ASSERT_FLOAT_EQ(crab->getConfig()->obstacle, 0.5f);
+    float speeds[2] = {};
+    for (int touched = 0; touched < 2; ++touched) {
+        standOnFloor();
+        hold(0.0f, 0.0f);
+        player->getPhysical()->setVelocity(cpv(300, 0));
+        if (touched)
+            player->touchEntity(crab);
+        player->update(1.0f / 60.0f);
+        speeds[touched] = velocityX();
+        player->reset();
+    }
+    ASSERT_GT(speeds[0], 100.0f) << "standing still only eases the speed off";
+    EXPECT_NEAR(speeds[1], speeds[0] * 0.5f, 0.01f);
+}
+
+TEST_F(PlayerMovementTest, UpNearlyStraightAboveStopsTheSidewaysSpeedAndEasesOntoTheColumn)
+{
+    standOnFloor();
+    const float y = player->getPosition().y;
+    player->getPhysical()->setPosition(cpv(890, y));
+    player->getPhysical()->setVelocity(cpv(100, 0));
+    hold(0.0f, 80.0f);
+    player->update(1.0f / 60.0f);
+    EXPECT_EQ(velocityX(), 0.0f);
+    EXPECT_NEAR(player->getPosition().x, 890.0f + (920.0f - 890.0f) * 3.0f / 60.0f, 0.01f)
+        << "towards the centre of column 11 by three times the frame time";
+}
+
+TEST_F(PlayerMovementTest, AfterEachStepALedgeAheadAtBodyHeightStopsTheSidewaysSpeed)
+{
+    lookAtBlock(kColumn, kFloorRow - 1);
+    fillChunk(0, [](int32_t i) {
+        const int32_t x = i % 32;
+        const int32_t y = i / 32;
+        return y == kFloorRow || (x == kColumn + 1 && y == kFloorRow - 1) ? front(kCrate) : BlockWords{};
+    });
+    fillVisibleChunks();
+    player->configure({});
+    for (int i = 0; i < 90; ++i) {
+        hold(0.0f, 0.0f);
+        step();
+    }
+    // 32 points ahead of x = 950 lies in column 12, whose crate stands beside the body; behind it, air.
+    struct Case {
+        float vx;
+        float kept;
+    } cases[] = {{200.0f, 0.0f}, {-200.0f, -200.0f}};
+    for (const Case& c : cases) {
+        player->getPhysical()->setPosition(cpv(950, -float(kFloorRow) * 80.0f));
+        player->getPhysical()->setVelocity(cpv(c.vx, 50));
+        player->afterPhysicsStep();
+        EXPECT_EQ(velocityX(), c.kept) << c.vx;
+        EXPECT_EQ(velocityY(), 50.0f) << "the upward speed stays";
     }
 }
 
