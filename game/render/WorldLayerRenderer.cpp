@@ -175,6 +175,20 @@ int32_t WorldLayerRenderer::liquidLevel(const BaseBlock* block, int32_t value) c
     return level;
 }
 
+MaskedSprite* WorldLayerRenderer::leaveOut(BaseBlock* block, MaskedSprite* sprite)
+{
+    if (!sprite)
+        return nullptr;
+    sprite->setVisible(false);
+    // A sprite the block holds goes back with the block's others; any other is reclaimed now, or every
+    // redraw of a block with a missing frame would leave one more hidden quad in the batch.
+    if (block->getSprites().contains(sprite))
+        return sprite;
+    if (auto* owner = static_cast<WorldLayerRenderer*>(sprite->getUserData()))
+        owner->recycleSprite(sprite);
+    return nullptr;
+}
+
 MaskedSprite* WorldLayerRenderer::addSprite(BaseBlock* block, MaskedSprite* sprite, ax::SpriteFrame* frame,
     bool spread, bool alignLeft, uint8_t placement, int32_t value, int32_t z, bool attach)
 {
@@ -198,14 +212,12 @@ MaskedSprite* WorldLayerRenderer::addSprite(BaseBlock* block, MaskedSprite* spri
         if (frame->getTexture() != batchNode->getTexture() && unroutedFrames.insert(frame->getName()).second)
             ax::logWarn("{}[WorldLayerRenderer] {}: No alt renderer found for frame {}\n", getName(), frame->getName());
     }
+    if (!frame)
+        return leaveOut(block, sprite);
     if (!sprite)
         sprite = obtainSprite();
     if (!sprite)
         return nullptr;
-    if (!frame) {
-        sprite->setVisible(false);
-        return sprite;
-    }
 
     int32_t cellX = block->getX();
     int32_t cellY = block->getY();

@@ -77,6 +77,8 @@ private:
     bool initWithBatchNode(BlockLayer layer, MaskedSpriteBatchNode* batchNode);
 
     WorldLayerRenderer* findAltRenderer(ax::SpriteFrame* frame) const;
+    // What a placement without a frame does with the sprite it was given.
+    MaskedSprite* leaveOut(BaseBlock* block, MaskedSprite* sprite);
     ax::SpriteFrame* depthVariant(ax::SpriteFrame* frame, int16_t y) const;
     int32_t liquidLevel(const BaseBlock* block, int32_t value) const;
     void addShadows(BaseBlock* block, Item* item, uint8_t neighbours);

@@ -315,5 +315,45 @@ TEST_F(WorldLayerRendererTest, PlainBiomeLoadsTheTemperateAtlasAndEmptiesOnlyBio
     EXPECT_EQ(layer("liquid")->getBatchNode()->getChildrenCount(), liquids);
 }
 
+TEST_F(WorldLayerRendererTest, RedrawsOfABlockWhoseDecorationsHaveNoFramesLeaveNoSpritesBehind)
+{
+    // A clock whose hands have no frames in any atlas.
+    addItem("test/clock", R"({"code": 3009, "layer": "front", "special_placement": "clock", "sprite": "test/block"})");
+    layOut({{{10, 10}, words(kClay, 0, 3009)}});
+    auto quads = [this] {
+        size_t total = 0;
+        for (const char* name : {"front-0a", "front-0b", "front-1", "signs", "fronter"})
+            total += layer(name)->getBatchNode()->getChildrenCount();
+        return total;
+    };
+    const size_t first = quads();
+    for (int redraw = 0; redraw < 500; ++redraw) {
+        renderer()->queueBlockRender(block(10, 10));
+        drawQueued();
+    }
+    EXPECT_EQ(quads(), first);
+    EXPECT_EQ(spritesIn(block(10, 10), "front-0a").size(), 1u);
+}
+
+TEST_F(WorldLayerRendererTest, APlacementWithoutAFrameReclaimsAGivenSpriteUnlessTheBlockHoldsIt)
+{
+    layOut({{{10, 10}, words(kClay, 0, 0, kWater, 5)}});
+    WorldLayerRenderer* front = layer("front-0a");
+    MaskedSprite* loose = front->obtainMaskedSprite(ax::Rect(0, 0, 80, 80), 1);
+    const size_t freeBefore = front->getFreeCount();
+    EXPECT_EQ(front->addSprite(block(10, 10), loose, nullptr, false, true, 0, 0, 3, true), nullptr);
+    EXPECT_EQ(front->getFreeCount(), freeBefore + 1);
+    EXPECT_FALSE(loose->isVisible());
+
+    // The block's own sprite is handed back with the block's others, once.
+    WorldLayerRenderer* liquid = layer("liquid");
+    MaskedSprite* held = spritesIn(block(10, 10), "liquid").at(0);
+    const size_t liquidFree = liquid->getFreeCount();
+    EXPECT_EQ(liquid->addSprite(block(10, 10), held, nullptr, true, true, 0, 5, 0, false), held);
+    EXPECT_FALSE(held->isVisible());
+    EXPECT_EQ(liquid->getFreeCount(), liquidFree);
+    EXPECT_TRUE(block(10, 10)->getSprites().contains(held));
+}
+
 }
 }
