@@ -476,8 +476,11 @@ float Lightmapper::openSkyLight(const BaseBlock& block) const
     const int32_t x = block.getX();
     const int32_t y = block.getY();
     const BaseBlock* above = y > 0 ? zone->getBlock(x, y - 1, false) : nullptr;
-    const bool covered = zone->getLightHeight(x) < y && block.getBackItem() && !block.isFrontWhole() && above &&
-                         above->isFrontWhole();
+    // Code 0 is the empty wall, whose item the configuration may still name.
+    const Item* back = block.getBackItem();
+    const bool walled = back && back->code != 0;
+    const bool covered =
+        zone->getLightHeight(x) < y && walled && !block.isFrontWhole() && above && above->isFrontWhole();
     return covered ? 0.0f : 250.0f;
 }
 

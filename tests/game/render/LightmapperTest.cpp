@@ -17,6 +17,7 @@
 #include "support/JsonValues.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
+#include "world/BaseBlock.h"
 #include "world/GameConfig.h"
 #include "base/GameEvents.h"
 #include "world/InventoryItem.h"
@@ -185,9 +186,14 @@ TEST_F(LightmapperTest, OpenSkyReachesBaseZeroBlocksUnlessAWholeBlockCoversThem)
     place(128, 0, BlockWords{0, kBrickBack, kWall});
     place(128, 1, BlockWords{0, kBrickBack, 0});
     place(130, 1, BlockWords{0, kBrickBack, 0});
+    // Under an overhang without a back wall the sky still shows.
+    place(132, 0, BlockWords{0, kBrickBack, kWall});
+    place(132, 1, BlockWords{0, 0, 0});
+    ASSERT_NE(zone->getBlock(132, 1, false)->getBackItem(), nullptr) << "code 0 names the configuration's empty item";
     pass();
     EXPECT_EQ(at(128, 1)[3], 200);
     EXPECT_EQ(at(130, 1)[3], 0);
+    EXPECT_EQ(at(132, 1)[3], 0);
     EXPECT_TRUE(lightmapper->isSkyVisible());
     EXPECT_FALSE(lightmapper->isCavernVisible());
     EXPECT_GT(zone->getSkyExposure(), 0.0f);
