@@ -88,17 +88,23 @@ void MaskedSprite::setMaskTexture(ax::Texture2D* texture)
 
 void MaskedSprite::setBatchNode(MaskedSpriteBatchNode* node)
 {
+    const bool otherTexture = node ? node->getTexture() != getTexture()
+                                   : maskedBatchNode && maskedBatchNode->getTexture() != getTexture();
     maskedBatchNode = node;
     maskCoordsDirty = true;
     if (node) {
         batched = true;
         transformToBatch = ax::Mat4();
+        if (otherTexture)
+            setTextureCoords(getTextureRect());
         return;
     }
     batched = false;
     batchIndex = -1;
     hiddenInBatch = false;
     ax::Sprite::setBatchNode(nullptr);
+    if (otherTexture)
+        setTextureCoords(getTextureRect());
     copyQuad(maskedQuad, getQuad());
 }
 
@@ -242,6 +248,22 @@ void MaskedSprite::setTextureCoords(const ax::Rect& texRect)
     ax::Sprite::setTextureCoords(texRect);
     if (batched)
         setDirty(true);
+}
+
+void MaskedSprite::setTextureCoordsForQuad(const ax::Rect& texRect, ax::TexturedQuad* target)
+{
+    ax::Sprite::setTextureCoordsForQuad(texRect, target);
+    const ax::Texture2D* own = getTexture();
+    const ax::Texture2D* shared = batched && maskedBatchNode ? maskedBatchNode->getTexture() : nullptr;
+    if (!own || !shared || own == shared || shared->getPixelsWide() == 0 || shared->getPixelsHigh() == 0)
+        return;
+    // The engine divides by the own texture's size; the batch draws from its texture.
+    const float sx = float(own->getPixelsWide()) / float(shared->getPixelsWide());
+    const float sy = float(own->getPixelsHigh()) / float(shared->getPixelsHigh());
+    for (ax::TexturedVertex* v : {&target->bl, &target->br, &target->tl, &target->tr}) {
+        v->texCoord.u *= sx;
+        v->texCoord.v *= sy;
+    }
 }
 
 void MaskedSprite::draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags)

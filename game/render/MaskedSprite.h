@@ -53,6 +53,8 @@ public:
     void draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags) override;
     void updateTransform() override;
     void setTextureCoords(const ax::Rect& texRect) override;
+    // Batched, the rectangle lies in the batch node's texture, whatever the sprite's own.
+    void setTextureCoordsForQuad(const ax::Rect& texRect, ax::TexturedQuad* target) override;
 
 protected:
     MaskedSprite() = default;

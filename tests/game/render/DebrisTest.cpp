@@ -9,6 +9,7 @@
 #include "platform/FileUtils.h"
 #include "render/Debris.h"
 #include "render/MaskedSpriteBatchNode.h"
+#include "renderer/Texture2D.h"
 #include "render/WorldRenderer.h"
 #include "support/JsonValues.h"
 #include "support/RecordingDevice.h"
@@ -326,6 +327,45 @@ TEST_F(DebrisTest, AFragmentCutsTheMaskSizedMiddleOfItsSourceSprite)
     // Without an emitter a contact changes nothing.
     fragment->collide(ax::Vec2());
     EXPECT_TRUE(fragment->isActive());
+}
+
+TEST_F(DebrisTest, AFragmentSamplesTheAtlasOfTheBatchItJoins)
+{
+    // A block atlas of another size than the effects atlas the debris was made on.
+    std::vector<uint8_t> pixels(512 * 256 * 4, 200);
+    auto* atlas = new ax::Texture2D();
+    ASSERT_TRUE(atlas->initWithData(pixels.data(), int64_t(pixels.size()), ax::backend::PixelFormat::RGBA8,
+        ax::backend::PixelFormat::RGBA8, 512, 256));
+    atlas->autorelease();
+    Debris* fragment = renderer()->takeDebris();
+    ASSERT_NE(fragment->getTexture()->getPixelsWide(), 512);
+    MaskedSpriteBatchNode* blocks = MaskedSpriteBatchNode::create(atlas, fragment->getMaskTexture(), 4);
+    renderer()->addChild(blocks);
+    MaskedSprite* source = MaskedSprite::create(atlas, fragment->getMaskTexture());
+    source->setTextureRect(ax::Rect(160, 80, 80, 80));
+    blocks->addChild(source);
+
+    fragment->launchFragment(source, ax::Vec2(100.0f, -100.0f), ax::Vec2());
+    ASSERT_EQ(fragment->getParent(), blocks);
+    fragment->updateTransform();
+    // What a sprite of the block atlas samples for the same rectangle.
+    auto* expected = ax::Sprite::createWithTextureRect(atlas, fragment->getTextureRect(), false);
+    const ax::TexturedQuad& want = expected->getQuad();
+    const MaskedQuad& got = fragment->getMaskedQuad();
+    EXPECT_FLOAT_EQ(got.tl.texCoord.u, want.tl.texCoord.u);
+    EXPECT_FLOAT_EQ(got.tl.texCoord.v, want.tl.texCoord.v);
+    EXPECT_FLOAT_EQ(got.br.texCoord.u, want.br.texCoord.u);
+    EXPECT_FLOAT_EQ(got.br.texCoord.v, want.br.texCoord.v);
+
+    // Under the effect batch, whose atlas is its own, the same rectangle lies in its own atlas.
+    fragment->retain();
+    fragment->removeFromParent();
+    renderer()->getDebrisLayer()->addChild(fragment);
+    fragment->release();
+    auto* own = ax::Sprite::createWithTextureRect(fragment->getTexture(), fragment->getTextureRect(), false);
+    EXPECT_FLOAT_EQ(fragment->getQuad().tl.texCoord.u, own->getQuad().tl.texCoord.u);
+    EXPECT_FLOAT_EQ(fragment->getQuad().br.texCoord.v, own->getQuad().br.texCoord.v);
+    EXPECT_NE(own->getQuad().tl.texCoord.u, want.tl.texCoord.u);
 }
 
 TEST_F(DebrisTest, ADebrisTouchingABlockReachesItsContactHandlerDuringTheStep)
