@@ -208,14 +208,19 @@ void Lightmapper::onHealthChanged(const float* change)
         damageTint = std::max(damageTint, 0.1f);
 }
 
-std::array<uint8_t, 4> Lightmapper::getTexel(int32_t x, int32_t y) const
+LightGrid::Texel Lightmapper::getTexel(int32_t x, int32_t y) const
 {
-    const int32_t column = x - int32_t(lightRect.origin.x);
-    const int32_t row = y - int32_t(lightRect.origin.y);
-    if (column < 0 || row < 0 || column >= gridWidth || row >= gridHeight)
-        return {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
-    const size_t i = (size_t(row) * size_t(gridWidth) + size_t(column)) * 4;
-    return {grid[i], grid[i + 1], grid[i + 2], grid[i + 3]};
+    return grid.getTexel(columnOf(x), rowOf(y));
+}
+
+int32_t Lightmapper::columnOf(int32_t x) const
+{
+    return int32_t(std::floor(float(x) - lightRect.origin.x));
+}
+
+int32_t Lightmapper::rowOf(int32_t y) const
+{
+    return int32_t(std::floor(float(y) - lightRect.origin.y));
 }
 
 // ---- Per frame ----
@@ -327,13 +332,11 @@ void Lightmapper::remakeGridIfResized()
     const auto height = int32_t(std::ceil(window.height / zoom / 80.0f)) + 2 * kMargin;
     lastZoom = zoom;
     // A resize at the same zoom changes the size too: the grid follows whatever changes it.
-    if (width == gridWidth && height == gridHeight && !grid.empty())
+    if (width == grid.getWidth() && height == grid.getHeight() && !grid.isEmpty())
         return;
-    gridWidth = std::max(1, width);
-    gridHeight = std::max(1, height);
-    grid.assign(size_t(gridWidth) * size_t(gridHeight) * 4, kUnwritten);
-    lightTexture->initWithData(grid.data(), int64_t(grid.size()), ax::backend::PixelFormat::RGBA8,
-        ax::backend::PixelFormat::RGBA8, gridWidth, gridHeight);
+    grid.resize(width, height);
+    lightTexture->initWithData(grid.getData(), int64_t(grid.getByteCount()), ax::backend::PixelFormat::RGBA8,
+        ax::backend::PixelFormat::RGBA8, grid.getWidth(), grid.getHeight());
     lightSprite->setTexture(lightTexture);
     lightSprite->setTextureRect(ax::Rect(ax::Vec2(), lightTexture->getContentSize()));
     // After the texture, which sets the sprite's blending of its own: the grid adds onto the cleared target.
@@ -379,7 +382,7 @@ BaseBlock* Lightmapper::cellAt(int32_t x, int32_t y) const
 
 void Lightmapper::resetScratch()
 {
-    std::fill(grid.begin(), grid.end(), kUnwritten);
+    grid.clear();
     skyVisible = false;
     skyOpenCount = 0;
     caveCount = 0;
@@ -548,19 +551,15 @@ void Lightmapper::computeDarkness()
 
 void Lightmapper::writeTexel(const BaseBlock& block, const float channels[4])
 {
-    const auto column = int32_t(std::floor(float(block.getX()) - lightRect.origin.x));
-    const auto row = int32_t(std::floor(float(block.getY()) - lightRect.origin.y));
-    // Both checked: a column past the grid's width must not land in the next row.
-    if (column < 0 || row < 0 || column >= gridWidth || row >= gridHeight)
-        return;
-    const size_t i = (size_t(row) * size_t(gridWidth) + size_t(column)) * 4;
-    for (int c = 0; c < 4; ++c)
-        grid[i + size_t(c)] = uint8_t(std::clamp(channels[c], 0.0f, 255.0f));
+    LightGrid::Texel texel;
+    for (size_t c = 0; c < 4; ++c)
+        texel[c] = uint8_t(std::clamp(channels[c], 0.0f, 255.0f));
+    grid.setTexel(columnOf(block.getX()), rowOf(block.getY()), texel);
 }
 
 void Lightmapper::finishPass(float dt)
 {
-    lightTexture->updateWithSubData(grid.data(), 0, 0, gridWidth, gridHeight);
+    lightTexture->updateWithSubData(grid.getData(), 0, 0, grid.getWidth(), grid.getHeight());
     const float e = dt * 3.0f;
     if (e > 0.0f)
         flash += (0.0f - flash) * e / (e + 0.1f);

@@ -15,6 +15,7 @@
 
 #include "base/Node.h"
 #include "base/EventListenerContainer.h"
+#include "render/LightGrid.h"
 
 namespace ax {
 class RenderTexture;
@@ -40,8 +41,6 @@ public:
     static constexpr int32_t kMargin = 8;
     static constexpr int32_t kRings = 8;
     static constexpr float kBaseDarkness = 200.0f;
-    // The darkness of a texel no block writes.
-    static constexpr uint8_t kUnwritten = 127;
 
     struct Offset {
         int8_t dx;
@@ -61,11 +60,11 @@ public:
     // The light pass alone, without drawing: the grid, its texture, the backdrop verdict.
     void computeLight(float dt);
 
-    const std::vector<uint8_t>& getGrid() const { return grid; }
-    int32_t getGridWidth() const { return gridWidth; }
-    int32_t getGridHeight() const { return gridHeight; }
+    const LightGrid& getGrid() const { return grid; }
+    int32_t getGridWidth() const { return grid.getWidth(); }
+    int32_t getGridHeight() const { return grid.getHeight(); }
     // Red, green, blue and darkness of the texel of block (x, y); the unwritten value outside the grid.
-    std::array<uint8_t, 4> getTexel(int32_t x, int32_t y) const;
+    LightGrid::Texel getTexel(int32_t x, int32_t y) const;
     // Block units: origin at the top-left cell, both ends included.
     const ax::Rect& getLightRect() const { return lightRect; }
     const std::vector<BaseBlock*>& getBlocks() const { return blocks; }
@@ -115,6 +114,8 @@ private:
     float columnLight(int32_t x, int32_t y) const;
     float openSkyLight(const BaseBlock& block) const;
     void writeTexel(const BaseBlock& block, const float channels[4]);
+    int32_t columnOf(int32_t x) const;
+    int32_t rowOf(int32_t y) const;
     void finishPass(float dt);
     const Item* playerLightItem() const;
     void onHealthChanged(const float* change);
@@ -141,9 +142,7 @@ private:
     int64_t caveCount = 0;
     ax::Sprite* lightSprite = nullptr;
     ax::Texture2D* lightTexture = nullptr;
-    std::vector<uint8_t> grid;
-    int32_t gridWidth = 0;
-    int32_t gridHeight = 0;
+    LightGrid grid;
     float lastZoom = 0.0f;
     // What the next draw shows of the player: its screen point and the level-up's progress.
     ax::Vec2 playerPoint;

@@ -82,7 +82,7 @@ TEST_F(LightmapperTest, TheGridCoversTheViewWithAnEightBlockMarginAndUnlitBlocks
     // 1536 × 864 at zoom 1: 20 × 11 blocks, and 8 more on every side.
     EXPECT_EQ(lightmapper->getGridWidth(), 36);
     EXPECT_EQ(lightmapper->getGridHeight(), 27);
-    EXPECT_EQ(lightmapper->getGrid().size(), size_t(36 * 27 * 4));
+    EXPECT_EQ(lightmapper->getGrid().getByteCount(), size_t(36 * 27 * 4));
     const ax::Rect& rect = lightmapper->getLightRect();
     const ax::Vec2 topLeft = zone->getTopLeftVisibleBlock();
     EXPECT_FLOAT_EQ(rect.origin.x, topLeft.x - 8);
