@@ -194,6 +194,7 @@ void WorldRenderer::buildLayers()
             break;
         case LayerKind::EffectBatch:
             effectBatch = addBatchLayer(kEffectAtlas);
+            buildDebrisLayer(effectBatch ? effectBatch->getLocalZOrder() : nextLayerZ());
             break;
         case LayerKind::Labels:
             labelLayer = addPlainLayer();
@@ -225,7 +226,6 @@ void WorldRenderer::buildLayers()
     }
     if (WorldLayerRenderer* front = getLayer("front-0a"))
         front->setZeroZRouting(true);
-    buildDebrisLayer();
     buildCrackAnimation();
 }
 
@@ -736,7 +736,7 @@ void WorldRenderer::update(float dt)
 
 // ---- Debris pool ----
 
-void WorldRenderer::buildDebrisLayer()
+void WorldRenderer::buildDebrisLayer(int32_t z)
 {
     ax::TextureCache* cache = ax::Director::getInstance()->getTextureCache();
     debrisLayer = MaskedSpriteBatchNode::create(cache->addImage(kEffectAtlas), cache->addImage(kMaskAtlas),
@@ -745,7 +745,9 @@ void WorldRenderer::buildDebrisLayer()
         ax::logError("{}[WorldRenderer] The debris layer could not be made from {}\n", kEffectAtlas);
         return;
     }
-    worldNode->addChildWithZOrder(debrisLayer, int32_t(worldNode->getChildrenCount() + getChildrenCount()));
+    // Debris are masked sprites, which the engine batch of the effects cannot draw: they get a batch of their
+    // own at its place, drawn right after it.
+    worldNode->addChildWithZOrder(debrisLayer, z);
 }
 
 void WorldRenderer::fillDebrisPool()

@@ -202,7 +202,7 @@ private:
     void drainRedrawQueue();
     void redrawBlock(BaseBlock* block);
     void queueRect(const ax::Rect& rect, const ax::Rect* skip);
-    void buildDebrisLayer();
+    void buildDebrisLayer(int32_t z);
     void fillDebrisPool();
     void returnActiveDebris();
     void buildCrackAnimation();

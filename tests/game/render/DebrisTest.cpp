@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "2d/sprites/SpriteBatchNode.h"
 #include "2d/sprites/SpriteFrameCache.h"
 #include "base/Random.h"
 #include "base/scheduling/Scheduler.h"
@@ -366,6 +368,21 @@ TEST_F(DebrisTest, AFragmentSamplesTheAtlasOfTheBatchItJoins)
     EXPECT_FLOAT_EQ(fragment->getQuad().tl.texCoord.u, own->getQuad().tl.texCoord.u);
     EXPECT_FLOAT_EQ(fragment->getQuad().br.texCoord.v, own->getQuad().br.texCoord.v);
     EXPECT_NE(own->getQuad().tl.texCoord.u, want.tl.texCoord.u);
+}
+
+TEST_F(DebrisTest, DebrisDrawAtTheEffectBatchsPlaceUnderTheLabelsVectorsAndPhysicsOutlines)
+{
+    ax::Node* debris = renderer()->getDebrisLayer();
+    ASSERT_NE(debris, nullptr);
+    ASSERT_NE(renderer()->getEffectBatch(), nullptr);
+    ax::Node* world = debris->getParent();
+    world->sortAllChildren();
+    const auto& layers = world->getChildren();
+    auto place = [&](const ax::Node* layer) { return std::find(layers.begin(), layers.end(), layer) - layers.begin(); };
+    EXPECT_EQ(place(debris), place(renderer()->getEffectBatch()) + 1);
+    for (const ax::Node* above : {renderer()->getLabelLayer(), renderer()->getPickupLayer(),
+             renderer()->getFlashLayer(), renderer()->getVectorLayer(), renderer()->getPhysicsDebugNode()})
+        EXPECT_LT(place(debris), place(above));
 }
 
 TEST_F(DebrisTest, ADebrisTouchingABlockReachesItsContactHandlerDuringTheStep)
