@@ -8,6 +8,7 @@
 #include "render/MaskedSprite.h"
 #include "render/MaskedSpriteBatchNode.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 
 namespace kelvor::test {
 namespace {
@@ -148,10 +149,19 @@ TEST_F(MaskedSpriteBatchNodeTest, AColourOrOpacityChangeOfABatchedSpriteReachesT
 TEST_F(MaskedSpriteBatchNodeTest, AnEmptyBatchAddsNoCommand)
 {
     MaskedSpriteBatchNode* node = makeNode(4);
-    director->getRenderer()->setDrawnBatches(0);
-    drawFrame();
+    ax::Renderer* renderer = director->getRenderer();
+    auto batchesOfAFrame = [&] {
+        renderer->setDrawnBatches(0);
+        drawFrame();
+        return renderer->getDrawnBatches();
+    };
+    const uint64_t empty = batchesOfAFrame();
+    MaskedSprite* sprite = makeSprite("masks/opaque", 2, 2);
+    node->addChild(sprite);
+    EXPECT_EQ(batchesOfAFrame(), empty + 1) << "one sprite is one draw more";
+    node->removeChild(sprite, true);
     EXPECT_EQ(node->getQuadBatch()->getCount(), 0);
-    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 0u);
+    EXPECT_EQ(batchesOfAFrame(), empty);
 }
 
 TEST_F(MaskedSpriteBatchNodeTest, MoreQuadsThanSixteenBitIndicesReachDrawInSlicesThatStayInsideTheirVertices)
@@ -174,6 +184,23 @@ TEST_F(MaskedSpriteBatchNodeTest, OnlyMaskedSpritesAreTakenAndTexturesThatDisagr
     EXPECT_TRUE(node->getChildren().empty());
     EXPECT_TRUE(capture.contains("[MaskedSpriteBatchNode] Only masked sprites can be children"));
     EXPECT_EQ(MaskedSpriteBatchNode::create(nullptr, masks, 4), nullptr);
+
+    EXPECT_FALSE(capture.contains("alpha premultiplication do not match")) << "the fixture's textures agree";
+    // A colour texture that disagrees with the mask texture.
+    const bool premultiplied = !masks->hasPremultipliedAlpha();
+    std::vector<uint8_t> pixels(8 * 8 * 4, 255);
+    auto* other = new ax::Texture2D();
+    ASSERT_TRUE(other->initWithData(pixels.data(), int64_t(pixels.size()), ax::backend::PixelFormat::RGBA8,
+        ax::backend::PixelFormat::RGBA8, 8, 8, premultiplied));
+    other->autorelease();
+    ASSERT_EQ(other->hasPremultipliedAlpha(), premultiplied);
+    MaskedSpriteBatchNode* mismatched = MaskedSpriteBatchNode::create(other, masks, 4);
+    ASSERT_NE(mismatched, nullptr) << "drawing carries on";
+    EXPECT_TRUE(capture.contains(
+        "[MaskedSpriteBatchNode] Texture and mask texture alpha premultiplication do not match"));
+    // The colour texture decides the blending.
+    EXPECT_EQ(mismatched->getBlendFunc(),
+        premultiplied ? ax::BlendFunc::ALPHA_PREMULTIPLIED : ax::BlendFunc::ALPHA_NON_PREMULTIPLIED);
 }
 
 }
