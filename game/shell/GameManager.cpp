@@ -310,9 +310,11 @@ void GameManager::loadNextAsset()
 
 void GameManager::configure(const ax::ValueMap& configuration)
 {
-    // The wait goes on until the server lets the player in.
-    configurationDeadline = ax::Director::getInstance()->getClock().now() + kConfigurationTimeLimit;
-    configured = true;
+    // The wait goes on until the server lets the player in; a repeated configuration in the zone starts none.
+    if (!zone || zone->getState() != WorldZone::ACTIVE) {
+        configurationDeadline = ax::Director::getInstance()->getClock().now() + kConfigurationTimeLimit;
+        configured = true;
+    }
     showOverlay(false);
     menu->setVisible(false);
     if (!config) {

@@ -455,6 +455,10 @@ TEST_F(GameManagerLink, EnteringTheZoneInTimeEndsTheWait)
     clock.advance(GameManager::kConfigurationTimeLimit * 2);
     frame();
     EXPECT_TRUE(manager->getTcpClient()->isOpen());
+    configuredZone();
+    clock.advance(GameManager::kConfigurationTimeLimit * 2);
+    frame();
+    EXPECT_TRUE(manager->getTcpClient()->isOpen()) << "a configuration repeated in the zone starts no wait";
 }
 
 TEST_F(GameManagerLink, AfterASignInThroughTheLoginFormALaterErrorShowsInThePlayMenu)
