@@ -709,7 +709,9 @@ bool EventDispatcher::deliverTouchOneByOne(EventListener* base, EventTouch* even
         applyPendingChanges(event);
         return true;
     }
-    if (!claimed || !listener->registered || !listener->isConsumingTouches())
+    // A listener removed by its own callback still swallows the touch it claimed: a button whose click
+    // rebuilds its menu must not hand that click to what lies beneath.
+    if (!claimed || !listener->isConsumingTouches())
         return false;
     if (walk.bothKinds && walk.position < walk.remaining.size()) {
         walk.remaining.erase(walk.remaining.begin() + std::ptrdiff_t(walk.position));
@@ -769,7 +771,7 @@ bool EventDispatcher::deliverMouse(EventListener* base, EventMouse* event)
         applyPendingChanges(event);
         return true;
     }
-    return handled && listener->registered && listener->isConsumingEvents();
+    return handled && listener->isConsumingEvents();
 }
 
 void EventDispatcher::applyPendingChanges(Event* event)

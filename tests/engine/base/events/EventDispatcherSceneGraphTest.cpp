@@ -319,6 +319,53 @@ TEST_F(PointerDispatch, ConsumingFrontListenerKeepsTheTouchFromTheBackOne)
     }
 }
 
+// A button whose click rebuilds its menu removes its own listener while it handles the touch.
+TEST_F(PointerDispatch, ATouchClaimedByAListenerThatRemovesItselfStaysSwallowed)
+{
+    struct Case {
+        ax::EventTouch::EventCode removingPhase;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {ax::EventTouch::EventCode::BEGAN, {"front:began"}},
+        {ax::EventTouch::EventCode::ENDED, {"front:began", "front:ended"}},
+    };
+    for (const auto& c : cases) {
+        ax::Node* back = addNode(scene);
+        ax::Node* front = addNode(scene);
+        dispatcher->addEventListenerWithSceneGraphPriority(touchListener("back", true, true), back);
+        auto* frontListener = touchListener("front", true, true);
+        auto removeSelf = [this, frontListener] { dispatcher->removeEventListener(frontListener); };
+        if (c.removingPhase == ax::EventTouch::EventCode::BEGAN) {
+            frontListener->onTouchBegan = [this, removeSelf](ax::Touch*, ax::Event*) {
+                calls.push_back("front:began");
+                removeSelf();
+                return true;
+            };
+        } else {
+            frontListener->onTouchEnded = [this, removeSelf](ax::Touch*, ax::Event*) {
+                calls.push_back("front:ended");
+                removeSelf();
+            };
+        }
+        dispatcher->addEventListenerWithSceneGraphPriority(frontListener, front);
+        auto* allAtOnce = ax::EventListenerTouchAllAtOnce::create();
+        allAtOnce->onTouchesBegan = [this](const std::vector<ax::Touch*>&, ax::Event*) { calls.push_back("all:began"); };
+        allAtOnce->onTouchesEnded = [this](const std::vector<ax::Touch*>&, ax::Event*) { calls.push_back("all:ended"); };
+        dispatcher->addEventListenerWithFixedPriority(allAtOnce, 1);
+
+        ax::Touch* touch = makeTouch(0);
+        calls.clear();
+        sendTouches(ax::EventTouch::EventCode::BEGAN, {touch});
+        if (c.removingPhase == ax::EventTouch::EventCode::ENDED)
+            sendTouches(ax::EventTouch::EventCode::ENDED, {touch});
+        EXPECT_EQ(calls, c.expected) << "removed in phase " << int(c.removingPhase);
+        dispatcher->removeEventListener(allAtOnce);
+        scene->removeChild(back, true);
+        scene->removeChild(front, true);
+    }
+}
+
 TEST_F(PointerDispatch, UnclaimedTouchBringsNoMovesOrEnds)
 {
     auto* listener = touchListener("l", false, true);
@@ -440,17 +487,21 @@ TEST_F(PointerDispatch, ConsumingMouseListenerThatHandlesTheEventEndsDelivery)
     struct Case {
         bool consuming;
         bool handled;
+        bool removesItself;
         Calls expected;
     };
     const Case cases[] = {
-        {true, true, {"first"}},
-        {false, true, {"first", "node", "last"}},
-        {true, false, {"first", "node", "last"}},
+        {true, true, false, {"first"}},
+        {false, true, false, {"first", "node", "last"}},
+        {true, false, false, {"first", "node", "last"}},
+        {true, true, true, {"first"}},
     };
     for (const auto& c : cases) {
         auto* first = ax::EventListenerMouse::create();
-        first->onMouseDown = [this, &c](ax::EventMouse*) {
+        first->onMouseDown = [this, &c, first](ax::EventMouse*) {
             calls.push_back("first");
+            if (c.removesItself)
+                dispatcher->removeEventListener(first);
             return c.handled;
         };
         first->setConsumingEvents(c.consuming);
@@ -473,7 +524,7 @@ TEST_F(PointerDispatch, ConsumingMouseListenerThatHandlesTheEventEndsDelivery)
         dispatcher->dispatchEvent(&move);
         ax::EventMouse down(ax::EventMouse::MouseEventType::MOUSE_DOWN);
         dispatcher->dispatchEvent(&down);
-        EXPECT_EQ(calls, c.expected) << c.consuming << c.handled;
+        EXPECT_EQ(calls, c.expected) << c.consuming << c.handled << c.removesItself;
         dispatcher->removeListenersWithId("__ax_mouse");
     }
 }

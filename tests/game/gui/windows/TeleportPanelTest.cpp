@@ -6,9 +6,12 @@
 
 #include "2d/sprites/Sprite.h"
 #include "base/Director.h"
+#include "base/Scene.h"
 #include "base/actions/ActionManager.h"
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventMouse.h"
+#include "base/events/EventTouch.h"
+#include "base/events/Touch.h"
 #include "gui/DefaultInputManager.h"
 #include "gui/GameGui.h"
 #include "gui/SpriteButton.h"
@@ -108,6 +111,59 @@ TEST_F(TeleportPanelTest, FoldersOpenWithBackAndBackReturnsToTheTop)
     button("Exit")->onClick();
     EXPECT_FALSE(gui->isTeleportPanelVisible());
     EXPECT_TRUE(gui->getStatusNode()->isVisible());
+}
+
+// A folder's click rebuilds the buttons, taking the clicked one's listener away while it handles the
+// touch: the touch must still end there and not reach the panel, which would activate its highlighted icon.
+TEST_F(TeleportPanelTest, ATouchOnAFolderOrBackOpensItAndTeleportsNowhere)
+{
+    // Buttons and panel rank by their places in a running scene, as in the game.
+    gui->onExit();
+    ax::Scene* scene = ax::Scene::create();
+    scene->addChild(gui);
+    director->runWithScene(scene);
+    director->mainLoop();
+    ASSERT_TRUE(gui->isRunning());
+    DefaultInputManager* input = DefaultInputManager::create(nullptr);
+    input->retain();
+    openPanel();
+    gui->showZoneSearchResults("Popular", {zoneEntry("fake-meadow")});
+    runActions(3.0);
+    TeleportIcon* icon = panel->getActiveIcons().at(0);
+    const ax::Vec2 iconPoint = panel->getIcons()->convertToWorldSpace(icon->getPosition());
+    ax::EventMouse move(ax::EventMouse::MouseEventType::MOUSE_MOVE);
+    input->enterGame();
+    move.setCursorPosition(iconPoint.x, kWindowHeight - iconPoint.y);
+    director->getEventDispatcher()->dispatchEvent(&move);
+    input->exitGame();
+    panel->update(0.05f);
+    ASSERT_EQ(panel->getHighlighted(), icon);
+
+    auto* finger = new ax::Touch();
+    auto click = [&](const std::string& caption) {
+        SpriteButton* target = button(caption);
+        ASSERT_NE(target, nullptr) << caption;
+        const ax::Vec2 centre = target->convertToWorldSpace(
+            ax::Vec2(target->getContentSize().width / 2.0f, target->getContentSize().height / 2.0f));
+        finger->setTouchPoint(0, centre.x, kWindowHeight - centre.y);
+        ax::EventTouch event;
+        event.addTouch(finger);
+        for (const auto code : {ax::EventTouch::EventCode::BEGAN, ax::EventTouch::EventCode::ENDED}) {
+            event.setEventCode(code);
+            director->getEventDispatcher()->dispatchEvent(&event);
+        }
+    };
+    sink.clear();
+    click("Biomes");
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Arctic", "Deeper", "Back", "Exit"}));
+    click("Back");
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Popular", "New", "Biomes", "Search", "Exit"}));
+    EXPECT_TRUE(sink.withId(24).empty()) << "the highlighted icon was activated";
+    finger->release();
+    input->release();
+    // The fixture's tear-down takes the display out of a running state itself.
+    scene->removeChild(gui, false);
+    gui->onEnter();
 }
 
 TEST_F(TeleportPanelTest, FoldersNestedTooDeepOpenTheTopLevel)
