@@ -80,7 +80,10 @@ void TabsBar::removeTab(size_t index)
         return;
     tabs.erase(tabs.begin() + int64_t(index));
     dirty = true;
-    selectedIndex = int64_t(std::min(uint64_t(tabs.size()) - 1, uint64_t(selectedIndex)));
+    if (tabs.empty())
+        selectedIndex = -1;
+    else if (selectedIndex >= int64_t(tabs.size()))
+        selectedIndex = int64_t(tabs.size()) - 1;
 }
 
 void TabsBar::setDotScale(float scale)
@@ -177,6 +180,8 @@ void TabsBar::rebuildDots()
 
 void TabsBar::selectTab(int64_t index)
 {
+    if (index < 0 || index >= int64_t(tabs.size()))
+        return;
     if (selectedIndex != -1) {
         if (ax::Node* dot = getChildByTag(int32_t(selectedIndex))) {
             if (ax::Node* mark = dot->getChildByTag(kMarkTag))
@@ -193,7 +198,7 @@ void TabsBar::selectTab(int64_t index)
         if (ax::Node* icon = dot->getChildByTag(kIconTag))
             icon->setColor(selectedIconColor);
     }
-    if (index >= 0 && size_t(index) < tabs.size() && tabs[size_t(index)].content)
+    if (tabs[size_t(index)].content)
         tabs[size_t(index)].content->setVisible(true);
     selectedIndex = index;
     if (delegate)

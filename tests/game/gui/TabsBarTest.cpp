@@ -75,7 +75,26 @@ TEST_F(TabsBarTest, RemovingTheSelectedLastTabSelectsTheNewLast)
     EXPECT_EQ(bar->getSelectedIndex(), 1);
     bar->removeTab(0);
     bar->removeTab(0);
-    EXPECT_EQ(bar->getSelectedIndex(), 0) << "an emptied bar keeps its index";
+    EXPECT_EQ(bar->getSelectedIndex(), -1) << "an emptied bar selects nothing";
+    bar->addTab(ax::Node::create());
+    EXPECT_EQ(bar->getSelectedIndex(), 0) << "the first tab of an emptied bar is selected again";
+}
+
+TEST_F(TabsBarTest, AnIndexOutOfRangeIsRefusedAndReachesNoDelegate)
+{
+    TabsBar* bar = withTabs(3);
+    Recorder recorder;
+    bar->delegate = &recorder;
+    bar->rebuildDots();
+    recorder.selections.clear();
+    bar->selectTab(1);
+    for (const int64_t index : {int64_t(-1), int64_t(3), int64_t(7)})
+        bar->selectTab(index);
+    EXPECT_EQ(recorder.selections, std::vector<int64_t>{1});
+    EXPECT_EQ(bar->getSelectedIndex(), 1);
+    EXPECT_EQ(marksShown(bar), 1u);
+    EXPECT_TRUE(contents[1]->isVisible());
+    bar->delegate = nullptr;
 }
 
 TEST_F(TabsBarTest, ATapSelectsItsDotAndEveryRebuildInformsTheDelegateAgain)
