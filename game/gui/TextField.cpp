@@ -1,5 +1,7 @@
 #include "gui/TextField.h"
 
+#include <algorithm>
+
 #include "2d/ClippingRectangleNode.h"
 #include "base/Camera.h"
 #include "base/events/EventDispatcher.h"
@@ -9,6 +11,7 @@
 #include "gui/MultiLabel.h"
 #include "gui/Panel.h"
 #include "base/NodeHelpers.h"
+#include "base/Utf.h"
 #include "ui/EditBox.h"
 #include "ui/EditBoxImpl.h"
 #include "ui/fonts/BMFontConfiguration.h"
@@ -215,19 +218,31 @@ void TextField::editingDidBegin(ax::ui::EditBox*)
     updateText();
 }
 
-bool TextField::accepts(unsigned char byte) const
+bool TextField::accepts(char32_t codePoint) const
 {
-    if (!fontConfig || !fontConfig->getCharacterSet() || static_cast<signed char>(byte) < 0)
+    if (!fontConfig || !fontConfig->getCharacterSet())
         return false;
-    return fontConfig->getCharacterSet()->count(byte) != 0;
+    return fontConfig->getCharacterSet()->count(uint32_t(codePoint)) != 0;
 }
 
 void TextField::textChanged(ax::ui::EditBox*, const std::string& text)
 {
     std::string kept;
-    for (unsigned char byte : text)
-        if (accepts(byte))
-            kept.push_back(char(byte));
+    const char* position = text.data();
+    const char* const end = position + text.size();
+    while (position < end) {
+        const char* const start = position;
+        char32_t codePoint = 0;
+        char32_t* decoded = &codePoint;
+        ax::utf::convert8to32(&position, end, &decoded, decoded + 1, ax::utf::UTF_STRICT, false);
+        if (decoded == &codePoint) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(start);
+            position = start + std::max(1, ax::utf::illFormedSubpartLength(bytes, bytes + (end - start)));
+            continue;
+        }
+        if (accepts(codePoint))
+            kept.append(start, position);
+    }
     if (kept.size() != text.size())
         editBox->setText(kept.c_str());
     updateText();

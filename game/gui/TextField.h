@@ -74,7 +74,7 @@ private:
 
     bool initWithFont(std::string_view fontFile);
     void updateCursor();
-    bool accepts(unsigned char byte) const;
+    bool accepts(char32_t codePoint) const;
 
     MultiLabel* captionLabel = nullptr;
     MultiLabel* textLabel = nullptr;

@@ -67,7 +67,7 @@ TEST_F(TextFieldTest, CharactersTheFontLacksAreDroppedAndLongTextScrollsLeft)
     TextField* field = placed();
     field->setWidth(100.0f);
     field->setFocused(true);
-    type(U"a\u00e9b");
+    type(U"a\u4e2db");
     EXPECT_EQ(field->getText(), "ab");
     type(U"cdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(field->getText().size(), size_t(TextField::kMaxLength));
@@ -77,6 +77,34 @@ TEST_F(TextFieldTest, CharactersTheFontLacksAreDroppedAndLongTextScrollsLeft)
     const float overflow = std::max(0.0f, 12.0f + measured - 100.0f);
     EXPECT_GT(overflow, 0.0f);
     EXPECT_FLOAT_EQ(field->getTextLabel()->getPositionX(), 6.0f - overflow);
+    field->setFocused(false);
+}
+
+TEST_F(TextFieldTest, CharactersAreKeptByCodePointWhenTheFontHasThem)
+{
+    struct Case {
+        std::string typed;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"Ren\u00e9e G\u00f6\u00dfl", "Ren\u00e9e G\u00f6\u00dfl"},
+        {"a\u4e2d\u00ffb", "a\u00ffb"},
+        {"x\x7fy\tz~", "xyz~"},
+        {"a\xc3", "a"},
+        {"a\xe9" "b\xc3\xa9", "ab\u00e9"},
+        {"\xed\xa0\x80q", "q"},
+    };
+    TextField* field = placed();
+    for (const auto& c : cases) {
+        // What the edit box does with a change: it keeps the new text, then tells its delegate.
+        field->setText(c.typed);
+        field->textChanged(nullptr, c.typed);
+        EXPECT_EQ(field->getText(), c.kept) << c.typed;
+    }
+    field->setText("");
+    field->setFocused(true);
+    type(U"caf\u00e9");
+    EXPECT_EQ(field->getText(), "caf\u00e9");
     field->setFocused(false);
 }
 
