@@ -9,6 +9,7 @@
 #include "base/actions/ScaleBy.h"
 #include "base/actions/ScaleTo.h"
 #include "base/actions/Sequence.h"
+#include "gui/GameGui.h"
 #include "gui/MultiLabel.h"
 #include "base/AudioManager.h"
 #include "base/ValueHelpers.h"
@@ -55,7 +56,7 @@ ax::Node* makePartRow(Item* item, int64_t count)
     }
     ax::Sprite* icon = ax::Sprite::createWithSpriteFrame(item->inventoryFrame);
     MultiLabel* countLabel = makeLabel(fmt::format("x{}", count), 0.8f, ax::Color3B::BLACK);
-    MultiLabel* title = makeLabel(item->title, 0.7f, ax::Color3B(92, 92, 92));
+    MultiLabel* title = makeLabel(GameGui::capServerText(item->title), 0.7f, ax::Color3B(92, 92, 92));
     if (!icon || !countLabel || !title)
         return nullptr;
     const ax::Size& size = icon->getContentSize();

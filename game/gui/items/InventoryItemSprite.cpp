@@ -93,10 +93,10 @@ void InventoryItemSprite::activate()
 void InventoryItemSprite::appendTooltipLines(ax::RetainedVector<ax::Node>& lines)
 {
     if (!item->inventoryType.empty())
-        appendLine(lines, ax_util::upperFirst(item->inventoryType), 0.7f, ax::Color3B(133, 0, 0));
+        appendLine(lines, ax_util::upperFirst(GameGui::capServerText(item->inventoryType)), 0.7f, ax::Color3B(133, 0, 0));
     if (item->tooltip.empty())
         return;
-    std::string text = item->tooltip;
+    std::string text = GameGui::capServerText(item->tooltip);
     std::replace(text.begin(), text.end(), '|', '\n');
     appendLine(lines, text, 0.6f, ax::Color3B(50, 50, 50));
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "2d/sprites/Sprite.h"
+#include "gui/GameGui.h"
 #include "base/RetainedVector.h"
 #include "gui/items/CraftingItemSprite.h"
 #include "gui/items/IconBar.h"
@@ -119,6 +122,49 @@ TEST_F(ItemSpriteTest, RecipeTooltipsListWhatTheyMakeTakeAndNeed)
     lines.clear();
     brick->appendTooltipLines(lines);
     EXPECT_EQ(lines.size(), 6u) << "the level line goes once the skill is met";
+}
+
+
+// Item texts come from the server: every tooltip line they fill is cut like the other server texts.
+TEST_F(ItemSpriteTest, TooltipLinesFromItemTextsAreCapped)
+{
+    const size_t limit = kelvor::GameGui::kServerTextLimit;
+    const std::string huge(20 * limit, 'w');
+    auto labelTexts = [](const ax::RetainedVector<ax::Node>& lines) {
+        std::vector<std::string> texts;
+        std::function<void(ax::Node*)> collect = [&](ax::Node* node) {
+            if (auto* label = dynamic_cast<kelvor::MultiLabel*>(node))
+                texts.push_back(label->getSourceText());
+            for (ax::Node* child : node->getChildren())
+                collect(child);
+        };
+        for (ax::Node* line : lines)
+            collect(line);
+        return texts;
+    };
+
+    kelvor::Item* stone = item("base/stone");
+    stone->inventoryType = huge;
+    stone->tooltip = huge;
+    ax::RetainedVector<ax::Node> lines;
+    InventoryItemSprite::create(hold("base/stone", 1, 2, 0))->appendTooltipLines(lines);
+    const std::vector<std::string> itemTexts = labelTexts(lines);
+    ASSERT_EQ(itemTexts.size(), 2u);
+    for (const std::string& text : itemTexts)
+        EXPECT_EQ(text.size(), limit);
+
+    kelvor::Recipe* pistol = kelvor::Recipe::create(item("tools/pistol"));
+    ASSERT_FALSE(pistol->ingredients.empty());
+    for (auto& [ingredient, count] : pistol->ingredients)
+        ingredient->title = huge;
+    lines.clear();
+    CraftingItemSprite::create(pistol, true)->appendTooltipLines(lines);
+    size_t titles = 0;
+    for (const std::string& text : labelTexts(lines)) {
+        EXPECT_LE(text.size(), limit);
+        titles += text.size() == limit;
+    }
+    EXPECT_EQ(titles, pistol->ingredients.size());
 }
 
 }
