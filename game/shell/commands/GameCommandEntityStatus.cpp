@@ -1,8 +1,10 @@
 #include "shell/commands/GameCommandEntityStatus.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Log.h"
+#include "base/ServerInteger.h"
 #include "base/ValueHelpers.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
@@ -30,17 +32,24 @@ void GameCommandEntityStatus::execute()
     const size_t taken = std::min(data.size(), kMaxEntries);
     for (size_t i = 0; i < taken; ++i) {
         const ax::ValueVector& entry = data[i].asValueVector();
-        int32_t id = entry[0].asInt(0);
+        const std::optional<int32_t> id = ServerInteger::readAs<int32_t>(entry[0]);
+        // A missing kind is a player's.
+        const std::optional<int32_t> code =
+            entry[1].getType() == ax::Value::Type::NONE ? std::optional<int32_t>(0) : ServerInteger::readAs<int32_t>(entry[1]);
+        const std::optional<uint8_t> status = ServerInteger::readAs<uint8_t>(entry[3]);
+        if (!id || !code || !status) {
+            ax::logWarn("{}[EntityStatus] Entry {} refused: its id, kind or status is out of range\n", i);
+            continue;
+        }
         // The local player is not one of the zone's entities; the entries after it still apply.
-        if (player && id == player->getEntityId())
+        if (player && *id == player->getEntityId())
             continue;
         const ax::ValueMap& details = entry[4].getType() == ax::Value::Type::MAP ? entry[4].asValueMap() : noDetails;
-        auto status = uint8_t(entry[3].asInt(0));
-        if (status == kPresent) {
+        if (*status == kPresent) {
             std::string name = entry[2].getType() == ax::Value::Type::STRING ? entry[2].asString() : std::string();
-            zone->addEntity(id, entry[1].asInt(0), name, details);
-        } else if (status == kGone) {
-            zone->removeEntity(id, ax_util::getString(details, "!", "") == "v");
+            zone->addEntity(*id, *code, name, details);
+        } else if (*status == kGone) {
+            zone->removeEntity(*id, ax_util::getString(details, "!", "") == "v");
         }
     }
 }

@@ -315,6 +315,24 @@ TEST_F(ZoneCommands, OneEntityStatusTakesAtMostItsBoundOfEntriesWithAWarning)
     EXPECT_EQ(zone->getEntity(1), nullptr);
 }
 
+TEST_F(ZoneCommands, EntityStatusRefusesIdsKindsAndStatusesPastTheirWidth)
+{
+    const int64_t wrap = int64_t(1) << 32;
+    auto status = [](ax::Value id, ax::Value code, ax::Value present) {
+        return array({id, code, ax::Value(""), present, ax::Value()});
+    };
+    run(7, {status(ax::Value(wrap + 9), ax::Value(12), ax::Value(1)),
+               status(ax::Value(9), ax::Value(wrap + 12), ax::Value(1)),
+               status(ax::Value(9), ax::Value(12), ax::Value(257)),
+               status(ax::Value(10), ax::Value(12), ax::Value(1))});
+    EXPECT_EQ(zone->getEntity(9), nullptr) << "no entry becomes its low bits";
+    ASSERT_NE(zone->getEntity(10), nullptr) << "the entries after a refused one still apply";
+    EXPECT_TRUE(capture.contains("Entry 0 refused: its id, kind or status is out of range"));
+    EXPECT_TRUE(capture.contains("Entry 2 refused"));
+    run(7, {status(ax::Value(10), ax::Value(12), ax::Value(0))});
+    EXPECT_EQ(zone->getEntity(10), nullptr);
+}
+
 TEST_F(ZoneCommands, OnlyAPlayerThatVanishesPlaysItsDeathEffects)
 {
     auto status = [](int id, int present, const char* exit) {
