@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace ax {
@@ -64,6 +65,22 @@ public:
     }
 
     // Storage is kept. Releases after emptying, so a destructor that looks at the vector sees it empty.
+    // Releases every object the predicate holds for; the others keep their order.
+    template <typename Predicate>
+    void eraseIf(Predicate predicate)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < elements.size(); ++i)
+            if (!predicate(elements[i]))
+                std::swap(elements[kept++], elements[i]);
+        // Taken out before each release, so a release that looks at this vector sees only what stays.
+        while (elements.size() > kept) {
+            T* object = elements.back();
+            elements.pop_back();
+            object->release();
+        }
+    }
+
     void clear()
     {
         std::vector<T*> released;

@@ -37,10 +37,12 @@ int64_t BlockPayload::applyRun(WorldZone* zone, WorldRenderer* renderer, const a
     // The cells up to the chunk's right edge, or the zone's, lie side by side in the chunk.
     const int32_t column = x - chunk->getOriginX();
     const int64_t run = std::min({cells, int64_t(zone->getChunkWidth() - column), int64_t(zone->getWidth() - x)});
-    BaseBlock* const* blocks = chunk->getBlocks() + (column + (y - chunk->getOriginY()) * zone->getChunkWidth());
+    const auto firstInChunk = uint32_t(column + (y - chunk->getOriginY()) * zone->getChunkWidth());
+    BaseBlock* const* blocks = chunk->getBlocks() + firstInChunk;
     for (int64_t i = 0; i < run; ++i) {
         BaseBlock* block = blocks[i];
         block->setFromBlockData(words, firstCell + size_t(i));
+        chunk->markFilled(firstInChunk + uint32_t(i));
         if (renderer && renderer->isBlockVisible(block))
             renderer->queueBlockRender(block);
     }

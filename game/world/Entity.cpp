@@ -28,6 +28,7 @@
 #include "world/definitions/EntityConfig.h"
 #include "world/definitions/MutableEntityConfig.h"
 #include "world/physics/ChipmunkBody.h"
+#include "world/physics/ChipmunkSpace.h"
 #include "world/physics/Physical.h"
 
 namespace kelvor {
@@ -358,10 +359,16 @@ void Entity::spawnAt(const ax::Vec2& point)
     playEntrySoundEffects();
     if (isBlock() && physical) {
         setVisible(true);
+        // The zone added the body with the shapes of its kind: it leaves the space with them and comes back
+        // once, with the box.
+        ChipmunkSpace* space = ChipmunkSpace::getCurrent();
+        if (space)
+            space->remove(physical);
         physical->setBox(cpv(kBlockEntitySide, kBlockEntitySide), cpv(point.x, point.y));
         physical->setCollisionType(kBlockEntityCollisionType);
         physical->setFilterBits(kBlockEntityBits);
-        physical->addToSpace();
+        if (space)
+            space->add(physical);
     }
     setPosition(point);
     spawned = true;

@@ -1,5 +1,6 @@
 #include "world/WorldChunk.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "world/BaseBlock.h"
@@ -45,15 +46,42 @@ WorldChunk::~WorldChunk()
 void WorldChunk::reset(int16_t newChunkX, int16_t newChunkY)
 {
     const int32_t chunkWidth = zone->getChunkWidth();
+    const int32_t chunkHeight = zone->getChunkHeight();
     chunkX = newChunkX;
     chunkY = newChunkY;
     originX = int16_t(chunkX * chunkWidth);
-    originY = int16_t(chunkY * zone->getChunkHeight());
+    originY = int16_t(chunkY * chunkHeight);
     index = int32_t(chunkX) + int32_t(chunkY) * zone->getChunksAcross();
-    for (uint32_t i = 0; i < blockCount; ++i)
+    for (uint32_t i = 0; i < blockCount; ++i) {
+        blocks[i]->detach();
         blocks[i]->setCoordinates(int16_t(originX + int32_t(i % uint32_t(chunkWidth))),
             int16_t(originY + int32_t(i / uint32_t(chunkWidth))));
+    }
+    filled.assign(blockCount, 0);
+    filledCount = 0;
+    const int32_t columns = std::clamp(zone->getWidth() - originX, 0, chunkWidth);
+    const int32_t rows = std::clamp(zone->getHeight() - originY, 0, chunkHeight);
+    cellsInZone = uint32_t(columns * rows);
     loadTime = zone->now();
+}
+
+void WorldChunk::markFilled(uint32_t cell)
+{
+    if (cell >= blockCount || filled[cell])
+        return;
+    filled[cell] = 1;
+    ++filledCount;
+}
+
+bool WorldChunk::holds(const BaseBlock* block) const
+{
+    const int32_t column = block->getX() - originX;
+    const int32_t row = block->getY() - originY;
+    const int32_t chunkWidth = zone->getChunkWidth();
+    if (column < 0 || row < 0 || column >= chunkWidth)
+        return false;
+    const auto cell = uint32_t(column + row * chunkWidth);
+    return cell < blockCount && blocks[cell] == block;
 }
 
 BaseBlock* WorldChunk::getBlock(int32_t column, int32_t row) const

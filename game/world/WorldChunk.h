@@ -20,8 +20,16 @@ public:
 
     ~WorldChunk() override;
 
-    // Moves the chunk and its blocks to another place; their contents stay until overwritten.
+    // Moves the chunk and its blocks to another place; their contents stay until overwritten, but nothing
+    // of the last place collides any more, and no cell counts as filled.
     void reset(int16_t chunkX, int16_t chunkY);
+    // Cell i was written by block data since the last reset.
+    void markFilled(uint32_t cell);
+    // Every cell that lies inside the zone was written since the last reset; until then the chunk still
+    // shows its last place in the cells not written.
+    bool isComplete() const { return filledCount >= cellsInZone; }
+    // Block belongs to this chunk at its current place.
+    bool holds(const BaseBlock* block) const;
     // Null past the block count.
     BaseBlock* getBlock(int32_t column, int32_t row) const;
     // Every block becomes dirty and drops its nodes and collision shape.
@@ -51,6 +59,10 @@ private:
     int16_t originY = 0;
     int32_t index = 0;
     double loadTime = 0.0;
+    // One flag per cell.
+    std::vector<uint8_t> filled;
+    uint32_t filledCount = 0;
+    uint32_t cellsInZone = 0;
 };
 
 }

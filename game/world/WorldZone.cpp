@@ -26,6 +26,7 @@
 #include "world/definitions/Emitter.h"
 #include "world/definitions/MutableEmitter.h"
 #include "world/physics/ChipmunkSpace.h"
+#include "world/physics/Physical.h"
 
 namespace kelvor {
 
@@ -190,6 +191,7 @@ bool WorldZone::configure(const ax::ValueMap& configuration)
         return false;
     }
     weatherInitialised = false;
+    dropZoneContents();
     readIdentity(configuration);
     if (GameConfig* config = GameConfig::getCurrent())
         config->setBiome(biomeName);
@@ -351,6 +353,8 @@ void WorldZone::createSpace()
 void WorldZone::enter()
 {
     ax::logInfo("{}[WorldZone] Entering zone!\n");
+    if (Player* player = Player::getCurrent())
+        player->selectHotbarSlot(0);
     if (sceneRenderer)
         sceneRenderer->enterZone();
     begin();
@@ -404,12 +408,7 @@ void WorldZone::releaseContainers()
     pendingRequests.clear();
     releasedIndexes.clear();
     chunkIndex.clear();
-    for (auto& [index, meta] : metaBlocks)
-        meta->release();
-    metaBlocks.clear();
-    forceFields.clear();
-    displayMap.clear();
-    nearestDamagingField = nullptr;
+    releaseMetaBlocks();
     std::vector<int16_t>().swap(surfaceHeights);
     std::vector<uint8_t>().swap(explored);
     std::vector<int16_t>().swap(lightHeights);
@@ -418,6 +417,16 @@ void WorldZone::releaseContainers()
     releaseUntracked();
     warnedEntityBound = false;
     physicsQueue.clear();
+}
+
+void WorldZone::releaseMetaBlocks()
+{
+    for (auto& [index, meta] : metaBlocks)
+        meta->release();
+    metaBlocks.clear();
+    forceFields.clear();
+    displayMap.clear();
+    nearestDamagingField = nullptr;
 }
 
 BaseBlock* WorldZone::getBlock(int32_t x, int32_t y, bool create)
@@ -518,6 +527,8 @@ void WorldZone::unloadChunk(size_t position)
     if (cachedChunk == chunk)
         cachedChunk = nullptr;
     chunk->detachAll();
+    // Its blocks would get their collision shapes back at the places they leave.
+    physicsQueue.eraseIf([chunk](BaseBlock* block) { return chunk->holds(block); });
     chunkIndex.erase(chunk->getIndex());
     pool.pushBack(chunk);
     loadedChunks.erase(position);
@@ -527,6 +538,9 @@ void WorldZone::unloadChunk(size_t position)
 void WorldZone::clearChunkRequest(int32_t x, int32_t y)
 {
     if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    // A chunk filled only in part stays asked for, and is asked for again when the request times out.
+    if (const WorldChunk* chunk = loadedChunkOf(x, y); chunk && !chunk->isComplete())
         return;
     pendingRequests.erase(x / chunkWidth + chunksAcross * (y / chunkHeight));
 }

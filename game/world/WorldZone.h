@@ -223,6 +223,8 @@ private:
     void readDepthSprites(const ax::ValueMap& configuration);
     void createSpace();
     void releaseContainers();
+    void releaseMetaBlocks();
+    void dropZoneContents();
     void releaseLoadedChunks();
     void unloadChunk(size_t position);
     Entity* trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const;
@@ -240,6 +242,7 @@ private:
     void reportReleasedChunks();
     void workPhysicsQueue();
     void findNearestDamagingField();
+    void updateEntities(float dt);
     void stepPhysics(float dt);
     void updateWeather(float dt);
     void spawnPrecipitation(const ax::Rect& view);

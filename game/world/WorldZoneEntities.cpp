@@ -114,6 +114,21 @@ void WorldZone::releaseUntracked()
         entity->release();
 }
 
+// Meta blocks are keyed by the last zone's width, and its entities stand in its space and layers; none of
+// them belongs to the zone configured next, also when it comes while this one runs.
+void WorldZone::dropZoneContents()
+{
+    releaseMetaBlocks();
+    std::vector<int32_t> ids;
+    ids.reserve(entities.size());
+    for (const auto& [id, entity] : entities)
+        ids.push_back(id);
+    for (int32_t id : ids)
+        removeEntity(id, false);
+    while (!untrackedEntities.empty())
+        dropOldestUntracked();
+}
+
 Entity* WorldZone::trackedEntityNamedBy(const ax::ValueMap& details, const char* key) const
 {
     const auto found = details.find(key);

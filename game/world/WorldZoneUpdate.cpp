@@ -16,8 +16,10 @@
 #include "base/NodeHelpers.h"
 #include "base/ValueHelpers.h"
 #include "world/BaseBlock.h"
+#include "world/Entity.h"
 #include "world/MetaBlock.h"
 #include "world/Player.h"
+#include "world/WorldChunk.h"
 #include "world/definitions/Emitter.h"
 #include "world/definitions/MutableEmitter.h"
 #include "world/physics/ChipmunkSpace.h"
@@ -87,6 +89,7 @@ void WorldZone::update(float dt)
     reportReleasedChunks();
     workPhysicsQueue();
     findNearestDamagingField();
+    updateEntities(dt);
     if (sceneRenderer)
         sceneRenderer->hideLoadingIndicator();
     if (manager)
@@ -119,8 +122,10 @@ void WorldZone::collectMissingChunks(const ax::Rect& view, std::vector<int32_t>&
 {
     auto note = [&](int32_t column, int32_t row) {
         const int32_t index = column / chunkWidth + (row / chunkHeight) * chunksAcross;
-        if (chunkIndex.find(index) == chunkIndex.end() &&
-            std::find(missing.begin(), missing.end(), index) == missing.end())
+        // A chunk that block data filled only in part still holds cells of its last place.
+        const auto found = chunkIndex.find(index);
+        const bool loaded = found != chunkIndex.end() && found->second->isComplete();
+        if (!loaded && std::find(missing.begin(), missing.end(), index) == missing.end())
             missing.push_back(index);
     };
     const auto left = int32_t(view.getMinX());
@@ -219,6 +224,12 @@ void WorldZone::findNearestDamagingField()
             nearest = distance;
         }
     }
+}
+
+void WorldZone::updateEntities(float dt)
+{
+    for (const auto& [id, entity] : entities)
+        entity->update(dt);
 }
 
 void WorldZone::stepPhysics(float dt)

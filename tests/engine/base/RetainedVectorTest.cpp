@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/Object.h"
 #include "base/RetainedVector.h"
 
@@ -58,6 +60,28 @@ TEST(RetainedVector, ClearReleasesEverythingAndKeepsStorage)
     EXPECT_EQ(destroyed, 3);
     EXPECT_TRUE(vector.empty());
     EXPECT_GE(vector.capacity(), 8u);
+}
+
+TEST(RetainedVector, EraseIfReleasesWhatItTakesAndKeepsTheOrderOfTheRest)
+{
+    int destroyed = 0;
+    ax::RetainedVector<Counted> vector;
+    std::vector<Counted*> objects;
+    for (int i = 0; i < 6; ++i) {
+        auto* object = new Counted(destroyed);
+        objects.push_back(object);
+        vector.pushBack(object);
+        // The same object twice, as a queue may hold it.
+        if (i == 3)
+            vector.pushBack(object);
+        object->release();
+    }
+    vector.eraseIf([&](Counted* object) { return object == objects[0] || object == objects[3] || object == objects[5]; });
+    EXPECT_EQ(destroyed, 3);
+    ASSERT_EQ(vector.size(), 3u);
+    EXPECT_EQ(vector[0], objects[1]);
+    EXPECT_EQ(vector[1], objects[2]);
+    EXPECT_EQ(vector[2], objects[4]);
 }
 
 TEST(RetainedVector, CopyTakesItsOwnReferences)

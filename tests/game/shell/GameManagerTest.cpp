@@ -39,6 +39,7 @@
 #include "support/TempDirectory.h"
 #include "support/TestGLContext.h"
 #include "support/WaitUntil.h"
+#include "world/BlockPayload.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 
@@ -301,7 +302,8 @@ TEST_F(GameManagerTest, OverlayIsShownOnceAndGoesWhenTheZoneRuns)
     manager->update(1.0f / 60.0f);
     EXPECT_EQ(manager->getOverlay(), overlay) << "the overlay stays while chunks in view are missing";
     // The zone's one chunk arrives.
-    ASSERT_NE(zone->getBlock(0, 0, true), nullptr);
+    ASSERT_TRUE(kelvor::BlockPayload::apply(zone, ax::ValueVector{ax::Value(0), ax::Value(0), ax::Value(20),
+        ax::Value(20), ax::Value(ax::ValueVector(3 * 20 * 20, ax::Value(0)))}));
     manager->update(1.0f / 60.0f);
     EXPECT_EQ(manager->getOverlay(), nullptr);
     manager->backToMenu();

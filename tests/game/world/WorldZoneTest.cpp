@@ -329,6 +329,31 @@ TEST_F(WorldZoneTest, ReusedChunksKeepTheirBlocksButMoveThem)
     EXPECT_EQ(block->getX(), 6 * 32 + 5);
 }
 
+TEST_F(WorldZoneTest, AChunkFilledOnlyInPartIsStillMissingAndAskedForAgain)
+{
+    lookAtBlock(100, 60);
+    for (int32_t index : {2 + 8, 3 + 8, 2 + 16})
+        fillChunk(index);
+    // The top half of chunk 19 arrives; its lower half would show whatever its pooled blocks last held.
+    feedBlocks(96, 64, 32, 16, nullptr);
+    EXPECT_NE(zone->getChunk(3 + 16), nullptr);
+    frame();
+    EXPECT_TRUE(zone->isWaitingForChunks());
+    ASSERT_EQ(sink.withId(kRequestChunks).size(), 1u);
+    EXPECT_EQ(indexesOf(sink.withId(kRequestChunks)[0]), (std::set<int64_t>{3 + 16}));
+    feedBlocks(96, 80, 32, 8, nullptr);
+    EXPECT_EQ(zone->getPendingRequests().count(3 + 16), 1u) << "a part does not answer the request";
+    advance(10.0);
+    frame();
+    EXPECT_EQ(sink.withId(kRequestChunks).size(), 2u) << "asked again once the request timed out";
+
+    feedBlocks(96, 88, 32, 8, nullptr);
+    EXPECT_TRUE(zone->getPendingRequests().empty());
+    frame();
+    frame();
+    EXPECT_FALSE(zone->isWaitingForChunks());
+}
+
 TEST_F(WorldZoneTest, ChunksInViewAreRequestedEveryHalfSecondAndHoldTheWorld)
 {
     lookAtBlock(100, 60);
@@ -427,6 +452,37 @@ TEST_F(WorldZoneTest, PhysicsQueueStopsAtItsTimeBudget)
     EXPECT_GT(zone->getPhysicsQueueSize(), 90u);
     frame();
     EXPECT_EQ(zone->getPhysicsQueueSize(), 0u);
+}
+
+TEST_F(WorldZoneTest, BlocksUnloadedWhileTheirShapesWaitInTheQueueGetNoShape)
+{
+    // Far from chunk 0, and already loaded, so that the frames after the move run their physics queue.
+    lookAtBlock(240, 112);
+    fillVisibleChunks();
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    fillChunk(0, [](int32_t) { return front(kCrate); });
+    // The frame draws the crates, which queues their shapes for the next frame.
+    frame();
+    ASSERT_GT(zone->getPhysicsQueueSize(), 0u);
+    lookAtBlock(240, 112);
+    advance(6.0);
+    while (zone->getChunk(0))
+        zone->cleanupChunks();
+    frame();
+    frame();
+    size_t ghosts = 0;
+    size_t shapes = 0;
+    for (kelvor::ChipmunkObject* child : zone->getSpace()->getChildren()) {
+        const auto* physical = dynamic_cast<kelvor::Physical*>(child);
+        const auto* block = physical ? dynamic_cast<BaseBlock*>(physical->getOwner()) : nullptr;
+        if (!block)
+            continue;
+        ++shapes;
+        if (zone->getBlock(block->getX(), block->getY(), false) != block)
+            ++ghosts;
+    }
+    EXPECT_EQ(ghosts, 0u) << "of " << shapes << " block shapes";
 }
 
 TEST_F(WorldZoneTest, PhysicsStepsAtNinetyPerSecondAndKeepsTheRest)
@@ -867,6 +923,50 @@ TEST_F(WorldZoneTest, EntityBodiesAreStaticBodiesOfTheirOwnWhoseShapesFollowThem
     zone->leave();
 }
 
+TEST_F(WorldZoneTest, TrackedEntitiesRunTheirUpdateEveryFrameOfARunningWorld)
+{
+    constexpr int32_t kFallingBlock = 20;
+    constexpr int32_t kCrab = 10;
+    lookAtBlock(16, 16);
+    fillVisibleChunks();
+    frame();
+    kelvor::Entity* block = zone->addEntity(20, kFallingBlock, "", {});
+    ax::ValueMap red;
+    red["e*"] = ax::Value("ff0000");
+    kelvor::Entity* crab = zone->addEntity(21, kCrab, "", red);
+    ASSERT_TRUE(block && crab);
+    block->spawnAt(WorldZone::blockToPoint(14, 16));
+    block->setTargetRotation(90.0f);
+    for (int i = 0; i < 120; ++i)
+        frame(1.0f / 60.0f);
+    EXPECT_NEAR(block->getRotation(), 90.0f, 0.5f) << "a block entity turns toward its target";
+    EXPECT_EQ(crab->getColor(), ax::Color3B(255, 0, 0)) << "a tint fades in";
+}
+
+TEST_F(WorldZoneTest, ABlockEntityJoinsTheSpaceOnceWithItsSixtyPointBox)
+{
+    constexpr int32_t kFallingBlock = 20;
+    const size_t before = zone->getSpace()->getChildren().size();
+    for (int32_t id = 100; id < 110; ++id) {
+        kelvor::Entity* block = zone->addEntity(id, kFallingBlock, "", {});
+        ASSERT_NE(block, nullptr);
+        block->spawnAt(ax::Vec2(400.0f, -400.0f));
+        const auto& shapes = block->getPhysical()->getShapes();
+        ASSERT_EQ(shapes.size(), 1u);
+        cpShape* shape = shapes[0]->getShape();
+        const cpBB box = cpShapeGetBB(shape);
+        EXPECT_NEAR(box.r - box.l, 60.0, 1e-3);
+        EXPECT_NEAR(box.t - box.b, 60.0, 1e-3);
+        EXPECT_EQ(cpShapeGetCollisionType(shape), 1u);
+        EXPECT_EQ(cpShapeGetFilter(shape).categories, 350u);
+        EXPECT_EQ(cpShapeGetFilter(shape).mask, 350u);
+        EXPECT_TRUE(cpSpaceContainsShape(zone->getSpace()->getSpace(), shape));
+    }
+    for (int32_t id = 100; id < 110; ++id)
+        zone->removeEntity(id, false);
+    EXPECT_EQ(zone->getSpace()->getChildren().size(), before) << "every block entity left as it came";
+}
+
 TEST_F(WorldZoneTest, OtherPlayersJoinAndLeaveThePlayerMap)
 {
     std::vector<std::pair<std::string, int32_t>> seen;
@@ -1013,6 +1113,42 @@ TEST_F(WorldZoneTest, LeavingReleasesEveryChunkBlockAndTheSpace)
     EXPECT_TRUE(capture.contains("[WorldZone] Preallocated 60 chunks"));
     EXPECT_EQ(WorldChunk::getLiveCount(), 60);
     zone->enter();
+}
+
+TEST_F(WorldZoneTest, AnotherConfigurationDropsTheLastZonesMetaBlocksAndEntities)
+{
+    zone->setMetaBlock(10, 5, config->getItem(kTeleporter), {});
+    kelvor::Entity* crab = zone->addEntity(7, 10, "crab", {});
+    kelvor::Entity* other = zone->addEntity(8, 0, "other", {});
+    ax::ValueMap untracked;
+    untracked["*"] = ax::Value(true);
+    kelvor::Entity* stray = zone->addEntity(9, 0, "stray", untracked);
+    ASSERT_TRUE(crab && other && stray);
+    for (kelvor::Entity* entity : {crab, other, stray})
+        entity->retain();
+    drainAutoreleased();
+    ASSERT_TRUE(zone->configure(zoneSection(64, 64, 32, 32)));
+    // In a 64-wide zone the old key of (10, 5) would name (10, 20).
+    EXPECT_EQ(zone->getMetaBlock(10, 20), nullptr);
+    EXPECT_TRUE(zone->getMetaBlocks().empty());
+    EXPECT_TRUE(zone->getForceFields().empty());
+    EXPECT_EQ(zone->getEntity(7), nullptr);
+    EXPECT_EQ(zone->getEntity(8), nullptr);
+    EXPECT_EQ(zone->getOtherPlayerCount(), 0);
+    for (kelvor::Entity* entity : {crab, other, stray}) {
+        EXPECT_EQ(entity->getParent(), nullptr) << entity->getName() << " is drawn no more";
+        EXPECT_EQ(entity->getReferenceCount(), 1u) << entity->getName() << " is held by nothing but the test";
+        entity->release();
+    }
+}
+
+TEST_F(WorldZoneTest, EnteringAZoneSelectsTheFirstHotbarSlot)
+{
+    player->selectHotbarSlot(4);
+    zone->leave();
+    ASSERT_TRUE(zone->configure(zoneSection(256, 128, 32, 32)));
+    zone->enter();
+    EXPECT_EQ(player->getHotbarSlot(), 0);
 }
 
 TEST_F(WorldZoneTest, ConfiguringAgainWhileChunksExistReusesThem)
