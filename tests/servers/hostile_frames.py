@@ -52,6 +52,17 @@ def flood(first_id, count, code, details):
     return [[first_id + i, code, "flood %d" % i, 1, details] for i in range(count)]
 
 
+def with_light_position(configuration, position):
+    """The configuration with every lit item's light offset replaced."""
+    if len(configuration) < 4:
+        return configuration
+    game = copy.deepcopy(configuration[2])
+    for item in game.get("items", {}).values():
+        if "light" in item:
+            item["light_position"] = position
+    return configuration[:2] + [game] + configuration[3:]
+
+
 def steps(zone, player_id, configuration):
     actor = 41 if zone.id == "fake-meadow" else 61
     far = [2 ** 31 - 1, -2 ** 31, 2 ** 63 - 1, -2 ** 63, 1e300, -1e300]
@@ -100,4 +111,15 @@ def steps(zone, player_id, configuration):
         ("entities past the zone's bound, third part", world.ENTITY_STATUS, flood(31000, 500, 10, {}), None),
         ("untracked entities piling up", world.ENTITY_STATUS, flood(40000, 500, 10, {"*": True}), None),
         ("untracked players piling up", world.ENTITY_STATUS, flood(41000, 500, 0, {"*": True}), None),
+        ("weather that is no number", world.ZONE_STATUS, [{"w": [NAN, 0, 0, INFINITY, NAN, 1e300]}], None),
+        ("meta data past 32 and 16 bits", world.BLOCK_META,
+         [[2 ** 32 + 5, 4, {"i": 154, "p": "someone"}], [5, 4, {"i": 65536 + 154, "p": "someone"}]], None),
+        ("block changes past 32, 16 and 8 bits", world.BLOCK_CHANGE,
+         [[2 ** 32 + 4, 4, 2, None, 131, None], [4, 4, 2, None, 65536 + 131, None], [4, 4, 1, None, None, 256 + 3]],
+         None),
+        ("inventory key past 16 bits", world.INVENTORY, [{"65539": [7, "h", 2]}], None),
+        ("skill level past 32 bits", world.SKILL, [["mining", 2 ** 32 + 5]], None),
+        ("light height past 16 bits", world.LIGHT, [[0, 0, 0, [65536 + 7]]], None),
+        ("explored chunk past 32 bits", world.ZONE_EXPLORED, [[2 ** 32 + 1]], None),
+        ("light position that is no number", CONFIGURE, with_light_position(configuration, [1e10, NAN]), None),
     ]

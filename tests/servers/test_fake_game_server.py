@@ -274,8 +274,9 @@ class HostileFakeGameServerTest(unittest.TestCase):
             self.assertEqual(names, expected)
             self.assertIn((6, b"\xdd\xff\xff\xff\xff"), frames, "a raw payload goes out as it stands")
             self.assertIn((7, b"\x91" * 100000 + b"\xc0"), frames)
-            self.assertEqual(sum(1 for message_id, _ in frames if message_id == 2), 3,
-                             "the configuration comes twice, then with kinds of huge geometry")
+            configurations = 1 + sum(1 for step in hostile_frames.steps(FakeZone(), 0, []) if step[1] == 2)
+            self.assertEqual(sum(1 for message_id, _ in frames if message_id == 2), configurations,
+                             "the arrival's configuration and each hostile one")
         finally:
             server.kill()
             server.wait()
