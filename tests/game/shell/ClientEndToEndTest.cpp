@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "platform/linux/DataProtection.h"
 #include "support/ChildProcess.h"
 #include "support/FakeServers.h"
@@ -248,6 +250,32 @@ TEST_F(ClientEndToEnd, EveryServerCommandOfTheScenarioIsTakenAndTheDialogDecline
     EXPECT_TRUE(kicked) << output;
     EXPECT_EQ(output.find("Command error in"), std::string::npos) << output;
     EXPECT_EQ(output.find("arriving early"), std::string::npos) << output;
+}
+
+TEST_F(ClientEndToEnd, TheClientTakesEveryHostileFrameAndKeepsItsEntityBounds)
+{
+    kelvor::test::FakeServers servers(home.path(), "", "frames");
+    ASSERT_TRUE(servers.started());
+    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
+                  "currentUser.username=player", "currentUser.token=token-of-player"}),
+        0);
+    const std::string log = path("client.log");
+    const std::string build = std::filesystem::path(kClient).parent_path().string();
+    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    ASSERT_GT(client, 0);
+    EXPECT_TRUE(playAsTheStoredUser(client, log));
+    const bool allSent = waitFor([&] {
+        return servers.gameServerLog().find("hostile frame sent: untracked players piling up") != std::string::npos;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int exitStatus = 0;
+    const bool running = ::waitpid(client, &exitStatus, WNOHANG) == 0;
+    ax::test::killChild(client);
+    const std::string output = readWholeFile(log);
+    EXPECT_TRUE(allSent) << output;
+    EXPECT_TRUE(running) << output;
+    EXPECT_NE(output.find("1000 entries in one message; the first 512 are taken"), std::string::npos) << output;
+    EXPECT_NE(output.find("The zone keeps at most 1024 entities"), std::string::npos) << output;
 }
 
 TEST_F(ClientEndToEnd, WithoutTheTitleSheetTheProgramEndsWithCodeOne)
