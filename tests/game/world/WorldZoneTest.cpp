@@ -750,6 +750,43 @@ TEST_F(WorldZoneTest, ForceFieldsOfOthersProtectNearbyBlocks)
     EXPECT_FALSE(zone->getBlock(14, 10, false)->isProtected());
 }
 
+TEST_F(WorldZoneTest, ProtectionAsksTheFieldableRuleThenTheZoneThenTheBlocksOwnField)
+{
+    kelvor::Item* brick = config->getItem(kBrick);
+    ASSERT_NE(brick, nullptr);
+    auto naturalBrickAt10 = [](int32_t i) { return i == 10 ? front(kBrick) : BlockWords{}; };
+    ax::ValueMap section = zoneSection(256, 128, 32, 32);
+    section["protected"] = ax::Value(true);
+    ASSERT_TRUE(zone->configure(section));
+    fillChunk(0, naturalBrickAt10);
+    const BaseBlock* block = zone->getBlock(10, 0, false);
+    ASSERT_TRUE(block->isNatural());
+    struct Case {
+        kelvor::Fieldable fieldable;
+        bool isProtected;
+        const char* rule;
+    } cases[] = {
+        {kelvor::Fieldable::Never, false, "never fieldable"},
+        {kelvor::Fieldable::Placed, false, "fieldable only where placed, and this one is natural"},
+        {kelvor::Fieldable::Always, true, "a protected zone of which the player is no member"},
+    };
+    for (const Case& c : cases) {
+        brick->fieldable = c.fieldable;
+        EXPECT_EQ(block->isProtected(), c.isProtected) << c.rule;
+    }
+
+    ASSERT_TRUE(zone->configure(zoneSection(256, 128, 32, 32)));
+    fillChunk(0, naturalBrickAt10);
+    block = zone->getBlock(10, 0, false);
+    EXPECT_FALSE(block->isProtected());
+    brick->fieldRadius = 2;
+    EXPECT_TRUE(block->isProtected()) << "a field item without its meta data";
+    zone->setMetaBlock(10, 0, brick, {{"p", ax::Value(player->getPlayerId())}});
+    EXPECT_FALSE(block->isProtected()) << "the player's own field";
+    zone->setMetaBlock(10, 0, brick, {{"p", ax::Value("someone else")}});
+    EXPECT_TRUE(block->isProtected());
+}
+
 TEST_F(WorldZoneTest, MalformedBlockElementsAreSkipped)
 {
     auto element = [&](ax::Value x, ax::Value w, ax::Value h, size_t words) {
