@@ -277,6 +277,41 @@ TEST_F(BaseBlockTest, PolygonalFrontsTakeTheirOutlineFromTheConfiguration)
     EXPECT_NEAR(box.t, -800, 1e-3);
 }
 
+TEST_F(BaseBlockTest, APolygonalFrontTurnsClockwiseByItsRotationModOrMirrorsWithoutTurning)
+{
+    constexpr uint16_t kRamp = 152;
+    kelvor::Item* ramp = config->getItem(kRamp);
+    ASSERT_NE(ramp, nullptr);
+    ramp->mod = kelvor::ItemMod::Rotation;
+    layOut({{{10, 10}, kRamp}});
+    frame();
+    // The ramp's right angle lies in its cell's bottom-right corner when unturned.
+    const ax::Vec2 bottomRight(30, -30), bottomLeft(-30, -30), topLeft(-30, 30);
+    struct Case {
+        uint8_t mod;
+        bool mirrored;
+        ax::Vec2 rightAngle;
+    } cases[] = {
+        {0, false, bottomRight}, {1, false, bottomLeft}, {2, false, topLeft}, {4, false, bottomRight},
+        {4, true, bottomLeft},
+    };
+    const ax::Vec2 centre = kelvor::WorldZone::blockToPoint(10, 10);
+    const cpShapeFilter all = {CP_NO_GROUP, CP_ALL_CATEGORIES, CP_ALL_CATEGORIES};
+    auto solidAt = [&](const ax::Vec2& offset) {
+        const ax::Vec2 point = centre + offset;
+        cpShape* found = cpSpacePointQueryNearest(zone->getSpace()->getSpace(), cpv(point.x, point.y), 0.0, all, nullptr);
+        return found != nullptr;
+    };
+    for (const Case& c : cases) {
+        ramp->isMirrored = c.mirrored;
+        block(10, 10)->setMod(BlockLayer::Front, c.mod);
+        frame();
+        SCOPED_TRACE(testing::Message() << "mod " << int(c.mod) << (c.mirrored ? ", mirrored" : ""));
+        EXPECT_TRUE(solidAt(c.rightAngle));
+        EXPECT_FALSE(solidAt(-c.rightAngle));
+    }
+}
+
 TEST_F(BaseBlockTest, MultiCellItemsCoverCellsUpAndToTheRight)
 {
     layOut({{{10, 10}, kWorkbench}, {{20, 10}, kClock}});
