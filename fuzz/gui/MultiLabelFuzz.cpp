@@ -1,13 +1,15 @@
 // Server texts (news, alerts, names) as the game's label shows them: colon codes become icons from the
-// interface sheet, the rest is laid out in a bitmap font. The first byte chooses whether icons are on;
-// the rest is the text.
+// interface sheet, the rest is laid out in a bitmap font, and the label is drawn. The first byte chooses
+// whether icons are on; the rest is the text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "base/AutoreleasePool.h"
+#include "base/Director.h"
 #include "base/PoolManager.h"
 #include "gui/MultiLabel.h"
+#include "renderer/Renderer.h"
 #include "support/FuzzEnvironment.h"
 
 namespace {
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         label->setString(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
         label->setIconsEnabled(!(data[0] & 1));
         kelvor::fuzz::FuzzEnvironment::keep(label->getIcons().size() + size_t(label->getContentSize().width));
+        // Drawn as a frame draws it, which lays the icons out, then rendered so no command outlives it.
+        ax::Renderer* renderer = ax::Director::getInstance()->getRenderer();
+        label->draw(renderer, ax::Mat4::IDENTITY, 0);
+        renderer->render();
     }
     // The frame's pool goes as the director's loop drains it, and the label with it.
     ax::PoolManager::getInstance()->getCurrentPool()->clear();
