@@ -29,7 +29,8 @@ GROUP_SHEETS = {
     "hell": "biome-hell+hd2.plist", "debris": "effects+hd2.plist", "explosions": "effects+hd2.plist",
     "particles": "effects+hd2.plist", "inventory": "inventory+hd2.plist", "masks": "masks+hd2.plist",
     "signs": "signs+hd2.plist", "background": "biome-temperate-background+hd2.plist",
-    "ground": "front-0+hd2.plist", "back": "back+hd2.plist", "liquid": "liquid+hd2.plist",
+    "ground": "front-0+hd2.plist", "mask_borders": "front-0+hd2.plist", "back": "back+hd2.plist",
+    "liquid": "liquid+hd2.plist",
     "entities": "entities+hd2.plist", "vegetation": "front-0+hd2.plist",
     "crack-1": "effects+hd2.plist", "crack-2": "effects+hd2.plist", "crack-3": "effects+hd2.plist",
     "inventory-slot": "inventory+hd2.plist", "inventory-slot-highlighted": "inventory+hd2.plist",
@@ -137,6 +138,9 @@ def fixture_frames(game):
     for name, item in game.get("items", {}).items():
         if item.get("visible", True):
             names += item_frames(game, name, item)
+        # Liquids cycle through three frames of their name.
+        if item.get("layer") == "liquid":
+            names += ["%s-%d" % (name, step) for step in (1, 2, 3)]
     for emitter in game.get("emitters", {}).values():
         sprites = emitter.get("sprites")
         names += sprites if isinstance(sprites, list) else [sprites]
@@ -148,7 +152,10 @@ def fixture_frames(game):
             base, count = (part, 1) if isinstance(part, str) else part[:2]
             names += ["decay/%s-%d" % (base, n) for n in range(1, count + 1)]
     for stages in game.get("decay", {}).get("single", []):
-        names += stages
+        # Each stage cuts the block with its mask and draws the cut's rim over it.
+        for stage in stages if isinstance(stages, list) else []:
+            if isinstance(stage, str):
+                names += [stage, "masks/" + stage, "mask_borders/" + stage]
     for biome in game.get("biomes", {}).values():
         swaps = biome.get("items", {})
         names += [swaps[name] for name in names if isinstance(swaps.get(name), str)]
@@ -177,13 +184,18 @@ def sheet_frames(game):
     """Sheet file name -> the frame names it holds."""
     by_sheet = {sheet: [] for sheet in ESSENTIAL_SHEETS + GAME_SHEETS}
     whole = fixture_whole_frames(game)
-    for name in dict.fromkeys(FRAMES + fixture_frames(game)):
-        sheet = WHOLE_SHEET if name in whole else GROUP_SHEETS.get(name.split("/")[0], OTHER_SHEET)
-        by_sheet[sheet].append(name)
+    scenery = []
     for biome in BIOMES:
         by_sheet["biome-%s+hd2.plist" % biome].append("biomes/%s/ground" % biome)
-        background = "biome-%s-background+hd2.plist" % biome
-        if background in by_sheet:
-            by_sheet[background].append("background/%s-1-1" % biome)
-            by_sheet[background] += sky_scenery_frames(biome)
+        if "biome-%s-background+hd2.plist" % biome in by_sheet:
+            scenery += ["background/%s-1-1" % biome, "background/%s-hill-tile" % biome]
+            scenery += sky_scenery_frames(biome)
+    scenery += ["background/brain-mountain-%s-top" % letter for letter in "abcd"]
+    for name in dict.fromkeys(FRAMES + fixture_frames(game) + scenery):
+        sheet = WHOLE_SHEET if name in whole else GROUP_SHEETS.get(name.split("/")[0], OTHER_SHEET)
+        # The sky draws a biome's scenery from one batch on that biome's own sheet.
+        biome_sheet = "biome-%s-background+hd2.plist" % name[len("background/"):].split("-")[0]
+        if name.startswith("background/") and biome_sheet in by_sheet:
+            sheet = biome_sheet
+        by_sheet[sheet].append(name)
     return by_sheet

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kSheets[] = {"base+hd2.plist", "back+hd2.plist", "front-0+hd2.plist", "front-1+hd2.plist",
     "front-whole+hd2.plist", "accents+hd2.plist", "liquid+hd2.plist", "masks+hd2.plist", "effects+hd2.plist",
-    "inventory+hd2.plist", "biome-temperate+hd2.plist"};
+    "inventory+hd2.plist", "signs+hd2.plist", "biome-temperate+hd2.plist"};
 
 }
 

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "2d/sprites/Sprite.h"
 #include "render/WorldRenderer.h"
 #include "support/DrawnZoneHarness.h"
 #include "support/LogCapture.h"
+#include "world/BaseBlock.h"
 #include "world/GameConfig.h"
+#include "world/WorldZone.h"
 #include "world/definitions/Item.h"
 
 namespace kelvor::test {
@@ -22,7 +25,9 @@ protected:
     PlaceholderSheetsTest() : DrawnZoneHarness(KELVOR_ASSET_DIR) {}
 };
 
-TEST_F(PlaceholderSheetsTest, EveryFixtureFrontBlockIsDrawnByALayerOfItsOwnSheet)
+// Every front item of the fixture is drawn from its own sheet, as a picture of whole cells of its size: the
+// layers place, cut and join frames by the 80-point block.
+TEST_F(PlaceholderSheetsTest, EveryFixtureFrontBlockIsDrawnByALayerOfItsOwnSheetInWholeCells)
 {
     lookAtBlock(kCentreX, kCentreY);
     renderer()->update(0.0f);
@@ -38,6 +43,19 @@ TEST_F(PlaceholderSheetsTest, EveryFixtureFrontBlockIsDrawnByALayerOfItsOwnSheet
     for (size_t first = 0; first < codes.size(); first += 10) {
         const int32_t count = int32_t(std::min<size_t>(10, codes.size() - first));
         drawBlocks(kCentreX - 5, kCentreY, count, 1, [&](int32_t i) { return front(codes[first + size_t(i)]); });
+        for (int32_t i = 0; i < count; ++i) {
+            const Item* item = config->getItem(codes[first + size_t(i)]);
+            BaseBlock* block = zone->getBlock(kCentreX - 5 + i, kCentreY, false);
+            ASSERT_NE(block, nullptr);
+            auto* sprite = dynamic_cast<ax::Sprite*>(block->getSpriteForLayer(BlockLayer::Front));
+            EXPECT_NE(sprite, nullptr) << item->name << " draws nothing";
+            if (!sprite)
+                continue;
+            EXPECT_TRUE(sprite->isVisible()) << item->name;
+            const ax::Size size = sprite->getTextureRect().size;
+            EXPECT_EQ(size.width, 80.0f * float(item->width)) << item->name;
+            EXPECT_EQ(size.height, 80.0f * float(item->height)) << item->name;
+        }
     }
     for (const std::string& line : capture.texts())
         EXPECT_EQ(line.find("No alt renderer"), std::string::npos) << line;

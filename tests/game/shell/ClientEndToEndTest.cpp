@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -388,11 +389,54 @@ size_t coloursIn(const std::string& shot, int x, int y, int width, int height)
     return size_t(std::atoi(describeRegion(shot, x, y, width, height, "%k").c_str()));
 }
 
-// Number of colours in a one-pixel-high strip of a screenshot: the backdrop's gradient is constant along
-// a row, so anything drawn over it adds colours.
+// Number of colours in a one-pixel-high strip of a screenshot.
 size_t coloursInRow(const std::string& shot, int x, int y, int width)
 {
     return coloursIn(shot, x, y, width, 1);
+}
+
+// The RGB bytes of a row segment of a screenshot.
+std::string rowPixels(const std::string& shot, int x, int y, int width)
+{
+    const std::string out = shot + ".row";
+    const std::string command = "convert '" + shot + "' -crop " + std::to_string(width) + "x1+" + std::to_string(x) +
+                                "+" + std::to_string(y) + " +repage -depth 8 rgb:'" + out + "'";
+    if (ax::test::runChildProcess("/bin/sh", {"-c", command}, ".", {}) != 0)
+        return {};
+    return readWholeFile(out);
+}
+
+// The title's cave backdrop tiles across the window by its lattice images, so where nothing is drawn over it
+// a row repeats one lattice width to the right.
+bool onlyBackdrop(const std::string& shot, int x, int y, int width, int period)
+{
+    const std::string here = rowPixels(shot, x, y, width);
+    return !here.empty() && here == rowPixels(shot, x + period, y, width);
+}
+
+// Text is light; the backdrop's lattice is grey and half see-through over a dark gradient, so it stays dim.
+bool hasLightPixel(const std::string& shot, int x, int y, int width)
+{
+    const std::string row = rowPixels(shot, x, y, width);
+    for (size_t at = 0; at + 2 < row.size(); at += 3)
+        if (int(uint8_t(row[at])) + int(uint8_t(row[at + 1])) + int(uint8_t(row[at + 2])) >= 600)
+            return true;
+    return false;
+}
+
+int imageWidth(const std::string& image)
+{
+    const std::string out = image + ".width";
+    const std::string command = "identify -format %w '" + image + "' > '" + out + "'";
+    if (ax::test::runChildProcess("/bin/sh", {"-c", command}, ".", {}) != 0)
+        return 0;
+    return std::atoi(readWholeFile(out).c_str());
+}
+
+// One lattice width of the title's backdrop, in points.
+int backdropPeriod()
+{
+    return imageWidth(std::filesystem::path(kClient).parent_path().string() + "/Content/cavern-lattice-v2.png");
 }
 
 // The mean of each channel over the whole window, from 0 to 1.
@@ -418,9 +462,19 @@ MeanColour meanColour(const std::string& shot)
     return mean;
 }
 
+bool logoShows(const std::string& shot)
+{
+    return !onlyBackdrop(shot, 40, 100, 200, backdropPeriod());
+}
+
+bool newsShows(const std::string& shot)
+{
+    return !onlyBackdrop(shot, 80, 307, 60, backdropPeriod());
+}
+
 bool logoAndNewsShow(const std::string& shot)
 {
-    return coloursInRow(shot, 40, 100, 200) > 1 && coloursInRow(shot, 80, 307, 60) > 1;
+    return logoShows(shot) && newsShows(shot);
 }
 
 TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicSwitchIsStored)
@@ -442,8 +496,8 @@ TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicS
     // Until the version label stands at the new right edge, the shot is not of the new layout.
     const std::string narrow = path("narrow.png");
     const bool narrowShown = waitFor([&] {
-        return screenshot(client, narrow) && coloursInRow(narrow, 800, 850, 190) > 1 &&
-               coloursInRow(narrow, 40, 100, 200) == 1 && coloursInRow(narrow, 80, 307, 60) == 1;
+        return screenshot(client, narrow) && coloursInRow(narrow, 800, 850, 190) > 1 && !logoShows(narrow) &&
+               !hasLightPixel(narrow, 80, 307, 60);
     });
     ax::test::killChild(client);
     const std::string output = readWholeFile(log);
@@ -452,7 +506,7 @@ TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicS
 
     EXPECT_TRUE(wideShown) << "the logo shows top left and the news under it";
     EXPECT_GT(coloursInRow(wide, 1300, 850, 200), 1u) << "the version label sits bottom right";
-    EXPECT_EQ(coloursInRow(wide, 100, 850, 220), 1u);
+    EXPECT_TRUE(onlyBackdrop(wide, 100, 850, 220, backdropPeriod()));
     EXPECT_TRUE(narrowShown) << "a narrow window hides the logo and the news";
 }
 
@@ -487,8 +541,7 @@ TEST_F(ClientEndToEnd, EveryHostileSessionEndsAtTheDrawnTitleScreenWithTheReason
         const std::string title = path(std::string(c.label) + "-title.png");
         // A hostile gateway sends no news.
         const bool titleShown = waitFor([&] {
-            return screenshot(client, title) && coloursInRow(title, 40, 100, 200) > 1 &&
-                   (c.hostileGateway || coloursInRow(title, 80, 307, 60) > 1);
+            return screenshot(client, title) && logoShows(title) && (c.hostileGateway || newsShows(title));
         });
         const MeanColour titleColour = meanColour(title);
         const bool signedIn = playAsTheStoredUser(client, log);

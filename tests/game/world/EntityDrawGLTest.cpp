@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "2d/sprites/SpriteFrame.h"
@@ -76,7 +77,7 @@ TEST_F(EntityDrawGLTest, AnAnimatedPlayerAndAFramedEntityReachTheScreen)
     kelvor::Entity* framed = entityOf(R"({"code": 90, "sprites": [["body", "test/red"]]})", "{}");
     auto* player = dynamic_cast<kelvor::EntityAnimated*>(
         entityOf(R"({"code": 91, "spine": "player", "class": "avatar", "animations": [{"name": "idle"}]})",
-            R"({"c*": "ffffff"})"));
+            R"({"c*": "e0a070"})"));
     ASSERT_NE(framed, nullptr);
     ASSERT_NE(player, nullptr);
     ASSERT_NE(player->getSkeleton(), nullptr);
@@ -95,12 +96,14 @@ TEST_F(EntityDrawGLTest, AnAnimatedPlayerAndAFramedEntityReachTheScreen)
 
     EXPECT_EQ(pixelAt(10, 10), (Pixel{255, 0, 0, 255})) << "the framed entity's sprite";
     EXPECT_EQ(pixelAt(60, 60), (Pixel{0, 0, 0, 255})) << "nothing drawn where neither stands";
+    // The rig's head is drawn light, and the appearance's skin colour tints it.
     int skin = 0;
     for (int y = 30; y < 64; ++y) {
         const Pixel p = pixelAt(40, y);
-        skin += p[0] > 200 && p[1] > 150 && p[1] < 210 && p[2] > 110 && p[2] < 170;
+        skin += std::abs(p[0] - 0xe0) < 40 && std::abs(p[1] - 0xa0) < 40 && std::abs(p[2] - 0x70) < 40 &&
+                p[0] > p[1] && p[1] > p[2];
     }
-    EXPECT_GT(skin, 3) << "the head in its skin region's colour above the player's feet";
+    EXPECT_GT(skin, 3) << "the head in the appearance's skin colour above the player's feet";
 }
 
 TEST_F(EntityDrawGLTest, GhostlyAndSupernaturalKindsDrawInScreenModeOnSharedData)
