@@ -228,6 +228,8 @@ public:
     void afterPhysicsStep();
     // The foot shape began touching the block.
     void standOnBlock(BaseBlock* block);
+    // The count of the landing explosion: twice the stomp item's power, whole, within the effects' bound.
+    static int64_t stompBlastCount(float power);
     // The body began touching the entity: obstacles slow the player.
     void touchEntity(Entity* entity);
     // False unless the block's front item can be climbed.

@@ -471,8 +471,18 @@ void Player::standOnBlock(BaseBlock* block)
     if (!stomping || liquidDepth >= 3 || !stompItem)
         return;
     if (WorldRenderer* renderer = WorldRenderer::getCurrent())
-        renderer->playEffect("bomb-stomp", int64_t(stompItem->power * 2.0f), avatar->getPosition());
+        renderer->playEffect("bomb-stomp", stompBlastCount(stompItem->power), avatar->getPosition());
     lastStompTime = now();
+}
+
+int64_t Player::stompBlastCount(float power)
+{
+    // A configured power beyond any blast must neither overflow the count nor flood the world with debris.
+    constexpr float kMaxBlastCount = 100.0f;
+    const float count = power * 2.0f;
+    if (!(count > 0.0f))
+        return 0;
+    return int64_t(std::min(count, kMaxBlastCount));
 }
 
 void Player::touchEntity(Entity* entity)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,17 @@ TEST_F(PlayerFlightTest, AStompingPlayerFallsPastTheSpeedCapAndLandsWithAnExplos
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().arguments.at(7).asInt(), config->getEntityConfig(0)->getAnimationIndex("stomp-1"))
         << "others see the stomp in the position report";
+}
+
+TEST(PlayerStomp, TheBlastCountIsTwiceThePowerWholeAndBounded)
+{
+    struct Case {
+        float power;
+        int64_t count;
+    };
+    for (const Case& c : {Case{1.5f, 3}, Case{0.2f, 0}, Case{50.0f, 100}, Case{1e19f, 100}, Case{-4.0f, 0},
+             Case{std::numeric_limits<float>::infinity(), 100}, Case{std::numeric_limits<float>::quiet_NaN(), 0}})
+        EXPECT_EQ(kelvor::Player::stompBlastCount(c.power), c.count) << c.power;
 }
 
 TEST_F(PlayerFlightTest, AStompLandsWithAnExplosionOnlyOutOfDeepLiquid)
