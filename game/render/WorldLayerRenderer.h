@@ -73,6 +73,11 @@ public:
     void addSignText(BaseBlock* block, Item* item);
 
 private:
+    static constexpr float kBlockSize = 80.0f;
+
+    // The remainder taken up to a positive value, for positions left of or below the origin.
+    static int32_t positiveMod(int32_t value, int32_t divisor);
+
     WorldLayerRenderer() = default;
     bool initWithBatchNode(BlockLayer layer, MaskedSpriteBatchNode* batchNode);
 
