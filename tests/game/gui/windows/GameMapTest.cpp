@@ -242,6 +242,8 @@ TEST_F(GameMapTest, MarkersMadeWhileClosedStandOnTheirBlocksOnceTheMapIsLaidOut)
     map->buildMap();
     map->show();
     map->visit(director->getRenderer(), ax::Mat4::IDENTITY, 0);
+    // The queued commands belong to the map's nodes, which go before the renderer.
+    director->getRenderer()->render();
     const ax::Node* marker = map->getMarkers()->getChildByTag(60 + zone->getWidth() * 20);
     ASSERT_NE(marker, nullptr);
     const float width = float(zone->getWidth());
