@@ -86,6 +86,10 @@ BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command erro
                  "CRITICAL ERROR")
 
 
+def sky_fills_top(shot):
+    return shot.dominant_share(0, 0, shot.width, 1) >= 0.6 and shot.dominant_colour(0, 0, shot.width, 1) != (0, 0, 0)
+
+
 def wait_until(done, limit=HANG, pause=0.2):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
@@ -347,13 +351,14 @@ class Session:
                    "the server sends the chunks the client asks for")
         # Drawing follows the chunks within a few frames; the ground shows at the bottom of the view.
         ground = wait_until(lambda: len(self.bottom_colours(self.shot("3-zone"))) > 2, pause=1.0)
+        # The sky's gradient runs down the view: its top row is mostly one colour, clouds aside, and never black.
+        # The light eases in after the arrival, which a loaded machine draws over more seconds.
+        sky = wait_until(lambda: sky_fills_top(self.shot("3-zone")), pause=1.0)
         shot = self.shot("3-zone")
         self.first_zone = shot
         self.check((shot.width, shot.height) == (WIDTH, HEIGHT), "the window keeps its size of %dx%d" % (WIDTH, HEIGHT))
         self.check(ground, "ground is drawn at the bottom of the view")
-        # The sky's gradient runs down the view: its top row is mostly one colour, clouds aside, and never black.
-        self.check(shot.dominant_share(0, 0, shot.width, 1) >= 0.6 and shot.dominant_colour(0, 0, shot.width, 1) != (0, 0, 0),
-                   "the sky's colour fills the top of the view")
+        self.check(sky, "the sky's colour fills the top of the view")
         self.check(len(shot.colours(*STATUS_AREA)) > 2, "the heads-up display's status block shows top left")
         self.check(len(shot.colours(*HOTBAR_AREA)) > 10, "the heads-up display's hotbar shows down the right")
         log = read(self.log)
