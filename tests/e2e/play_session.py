@@ -87,7 +87,9 @@ BAD_LOG_LINES = ("can not find", "Missing frame", "missing frame", "Command erro
 
 
 def sky_fills_top(shot):
-    return shot.dominant_share(0, 0, shot.width, 1) >= 0.6 and shot.dominant_colour(0, 0, shot.width, 1) != (0, 0, 0)
+    # Clouds and the display's top edge cover part of the row; the rest is the sky's one bright, blue colour.
+    colour = shot.dominant_colour(0, 0, shot.width, 1)
+    return shot.dominant_share(0, 0, shot.width, 1) >= 0.25 and max(colour) >= 60 and colour[2] >= colour[0]
 
 
 def wait_until(done, limit=HANG, pause=0.2):
@@ -351,7 +353,7 @@ class Session:
                    "the server sends the chunks the client asks for")
         # Drawing follows the chunks within a few frames; the ground shows at the bottom of the view.
         ground = wait_until(lambda: len(self.bottom_colours(self.shot("3-zone"))) > 2, pause=1.0)
-        # The sky's gradient runs down the view: its top row is mostly one colour, clouds aside, and never black.
+        # The sky's gradient runs down the view, so its top row shows one colour between the clouds.
         # The light eases in after the arrival, which a loaded machine draws over more seconds.
         sky = wait_until(lambda: sky_fills_top(self.shot("3-zone")), pause=1.0)
         shot = self.shot("3-zone")
