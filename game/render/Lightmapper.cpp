@@ -140,11 +140,9 @@ void Lightmapper::makeRenderTarget()
         return;
     }
     renderTarget->setScale(2.0f);
-    // The target holds what each channel of the world loses (see the fragment shader): the world is
-    // multiplied by one minus it, so no light map can brighten or colour the dark.
+    // The target holds the tinted darkness premultiplied (see the fragment shader).
     if (ax::Sprite* shown = renderTarget->getSprite())
-        shown->setBlendFunc(
-            ax::BlendFunc{ax::backend::BlendFactor::ZERO, ax::backend::BlendFactor::ONE_MINUS_SRC_COLOR});
+        shown->setBlendFunc(ax::BlendFunc::ALPHA_PREMULTIPLIED);
     addChild(renderTarget);
 }
 
@@ -250,7 +248,7 @@ void Lightmapper::visit(ax::Renderer* renderer, const ax::Mat4& parentTransform,
     // The target is drawn in the frame's own pass: commands queued outside it would wait for a render
     // that a frame without drawing never runs.
     if (isVisible() && renderTarget) {
-        renderTarget->beginWithClear(clearAlpha, clearAlpha, clearAlpha, clearAlpha);
+        renderTarget->beginWithClear(0.0f, 0.0f, 0.0f, clearAlpha);
         lightSprite->visit(renderer, ax::Mat4::IDENTITY, 0);
         drawPlayerLight(playerPoint * 0.5f, levelUp);
         renderTarget->end();

@@ -4,8 +4,6 @@
 #include "GLZoneFixture.h"
 #include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
-#include "world/definitions/Item.h"
-#include "world/GameConfig.h"
 #include "world/Player.h"
 #include "world/WorldZone.h"
 
@@ -27,7 +25,11 @@ protected:
         fillChunks(kEarth);
         feed(24, 30, 1, 1, kLamp);
         renderer()->setZoom(0.1f);
-        lookAtTheCentre();
+        // The camera looks 64 points above the player: centre the view on block (30, 30).
+        player->setPosition(WorldZone::blockToPoint(30, 30) - ax::Vec2(0.0f, 64.0f));
+        renderer()->updateCamera(1.0f);
+        // The player's own light would cut into the darkness where it stands: keep it out of view.
+        player->setPosition(WorldZone::blockToPoint(2, 2));
         lightmapper = Lightmapper::create(zone);
         lightmapper->retain();
         auto* white = ax::LayerColor::createWithColor(ax::Color4B(255, 255, 255, 255));
@@ -40,15 +42,6 @@ protected:
     {
         lightmapper->release();
         GLZoneFixture::TearDown();
-    }
-
-    void lookAtTheCentre()
-    {
-        // The camera looks 64 points above the player: centre the view on block (30, 30).
-        player->setPosition(WorldZone::blockToPoint(30, 30) - ax::Vec2(0.0f, 64.0f));
-        renderer()->updateCamera(1.0f);
-        // The player's own light would cut into the darkness where it stands: keep it out of view.
-        player->setPosition(WorldZone::blockToPoint(2, 2));
     }
 
     // The pixel at the centre of block (x, y).
@@ -82,46 +75,15 @@ TEST_F(LightmapperDrawTest, TheCompositeDarkensUnlitBlocksAndLeavesLitOnesBright
     EXPECT_NEAR(lit[2], 255, 6);
 }
 
-TEST_F(LightmapperDrawTest, ADeadPlayersTintReddensTheDimmedWorld)
+TEST_F(LightmapperDrawTest, ADeadPlayersTintColoursTheDarkness)
 {
     player->setHealth(0.0f);
     drawLitFrame(1.0f / 3);
-    // (30, 5, 5) at darkness 160: 95 of 255 of the white stays, red more than green and blue.
+    // (30, 5, 5) at darkness 160: the tint times 160 / 255 plus the white times 95 / 255.
     const Pixel far = blockPixel(33, 33);
-    EXPECT_NEAR(far[0], 95, 6);
-    EXPECT_LT(far[1], far[0] - 10);
-    EXPECT_NEAR(far[1], far[2], 2);
-}
-
-TEST_F(LightmapperDrawTest, AFieldsColourNeverLiftsTheDarknessAroundIt)
-{
-    Item* teleporter = config->getItemByName("mechanical/teleporter");
-    ASSERT_NE(teleporter, nullptr);
-    zone->setMetaBlock(30, 30, teleporter, {});
-    zone->update(0.0f);
-    ASSERT_NE(zone->getNearestDamagingField(), nullptr);
-    // The zone's frame has moved the camera to the player.
-    lookAtTheCentre();
-    drawLitFrame();
-    // The dark block beside the field holds the field's colour: no channel may come out brighter than what
-    // the block's darkness leaves of the white.
-    const LightGrid::Texel texel = lightmapper->getTexel(31, 31);
-    ASSERT_GE(texel[3], 150);
-    ASSERT_GT(texel[2], 150) << "the field's blue";
-    const Pixel dark = blockPixel(31, 31);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_LE(dark[c], 255 - texel[3] + 6) << "channel " << c;
-}
-
-TEST_F(LightmapperDrawTest, ALampsColourShowsOnTheBlocksItLights)
-{
-    // Light colour (200, 100, 40): its neighbours are fully lit and take on its warmth.
-    feed(29, 32, 1, 1, kLamp);
-    drawLitFrame();
-    const Pixel lit = blockPixel(30, 32);
-    EXPECT_NEAR(lit[0], 255, 6);
-    EXPECT_LT(lit[1], lit[0] - 10);
-    EXPECT_LT(lit[2], lit[1] - 5);
+    EXPECT_NEAR(far[0], 30 * 160 / 255 + 95, 6);
+    EXPECT_NEAR(far[1], 5 * 160 / 255 + 95, 6);
+    EXPECT_NEAR(far[2], 5 * 160 / 255 + 95, 6);
 }
 
 }
