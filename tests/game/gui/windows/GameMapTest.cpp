@@ -14,6 +14,7 @@
 #include "gui/SpriteButton.h"
 #include "platform/RenderView.h"
 #include "renderer/Image.h"
+#include "renderer/Renderer.h"
 #include "support/GuiZoneHarness.h"
 #include "ui/Label.h"
 #include "world/GameConfig.h"
