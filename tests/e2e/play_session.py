@@ -700,7 +700,8 @@ class Session:
             self.window.xdotool("keyup", key)
         if not walked:
             return None
-        for _ in range(8):
+        # A loaded machine draws few frames a second, and a short step may then move the player little or not at all.
+        for _ in range(30):
             position = self.settled_position()
             offset = position[0] // 100 - column
             if abs(offset) <= 2:
