@@ -458,8 +458,12 @@ void AnimationState::computeHold(TrackEntry* entry)
 void AnimationState::queue(EventType type, TrackEntry* entry, Event* event)
 {
     queued.push_back({type, entry, event});
-    if (type == EventType::End)
-        queued.push_back({EventType::Dispose, entry, nullptr});
+    if (type != EventType::End)
+        return;
+    queued.push_back({EventType::Dispose, entry, nullptr});
+    // An ended entry leaves the mixing chain; the hold-mix links that point at it must be found again
+    // before the next apply reads them, since the entry is freed two drains later.
+    animationsChanged = true;
 }
 
 // Listeners may call back into the state; what they cause is queued and delivered in this same loop.
