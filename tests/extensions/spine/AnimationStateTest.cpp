@@ -375,6 +375,30 @@ TEST_F(AnimationStateTest, ClearingATrackEndsEveryEntryOnItAndDisposesQueuedOnes
     EXPECT_FALSE(state->apply(skeleton));
 }
 
+// walk -> walk -> run -> walk: the oldest walk holds "hip" until run, which lacks it, has mixed in. When the
+// last walk cuts in at once, run ends and is freed while that hold still names it.
+TEST_F(AnimationStateTest, AnEntryThatEndsInTheMiddleOfAChainIsNoLongerReadByTheHoldsThatNamedIt)
+{
+    ASSERT_TRUE(stateData.setMix("walk", "walk", 1));
+    ASSERT_TRUE(stateData.setMix("walk", "run", 1));
+    state->setAnimation(0, "walk", true);
+    step(0.1f);
+    state->setAnimation(0, "walk", true);
+    step(0.1f);
+    state->setAnimation(0, "run", true);
+    step(0.1f);
+    state->setAnimation(0, "walk", true);
+    recorder.take();
+    for (int i = 0; i < 4; ++i)
+        step(0.1f);
+    // The chain falls in one entry per update, run first; the sanitizer sees any read of it after that.
+    const auto delivered = recorder.take();
+    ASSERT_GE(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0], of(EventType::End, "run"));
+    EXPECT_EQ(delivered[1], of(EventType::Dispose, "run"));
+    EXPECT_EQ(state->getCurrent(0)->getMixingFrom(), nullptr);
+}
+
 TEST_F(AnimationStateTest, DestroyingTheStateFreesLiveEntriesWithoutEvents)
 {
     stateData.setDefaultMix(1);
