@@ -20,7 +20,6 @@
 #include "platform/RenderViewImpl.h"
 #include "renderer/Renderer.h"
 #include "render/Debris.h"
-#include "render/Lightmapper.h"
 #include "render/WorldRenderer.h"
 #include "shell/AppDelegate.h"
 #include "shell/AssetManager.h"
@@ -35,15 +34,14 @@
 #include "world/definitions/Emitter.h"
 #include "world/physics/ChipmunkSpace.h"
 
-// A zone frame of the real game on GL under the display: the window made as the game makes it (vsync off
-// so that frames are not paced), the game manager in the running scene, the world's sheets loaded, and a
-// recorded session of the fake game server (record_session.py) replayed through the command classes as
-// the link hands them over. Ten lamps, 200 debris in flight and 20 entities are added to what the session
-// brings, and the light map lies over the world. A measured frame is one director turn with no command
-// waiting and 1/240 s of game time; CPU is the main thread's. "colliding" is the full frame with a circle
-// on each of the 200 debris. "clear" is the same scene with nothing drawn and nothing updated: the frame's
-// clear and swap, so the driver's share shows beside the full frame. ZONEFRAME_LOG=1 keeps the game's log
-// on the terminal.
+// A zone frame of the real game on GL under the display: the window made as the game makes it (vsync off so that
+// frames are not paced), the game manager in the running scene, the world's sheets loaded, and a recorded session of
+// the fake game server (record_session.py) replayed through the command classes as the link hands them over. Ten
+// lamps, 200 debris in flight and 20 entities are added to what the session brings, and the world renderer's own
+// light map lies over the world. A measured frame is one director turn with no command waiting and 1/240 s of game
+// time; CPU is the main thread's. "colliding" is the full frame with a circle on each of the 200 debris. "clear" is
+// the same scene with nothing drawn and nothing updated: the frame's clear and swap, so the driver's share shows
+// beside the full frame. ZONEFRAME_LOG=1 keeps the game's log on the terminal.
 namespace {
 
 constexpr float kWidth = 1536.0f;
@@ -266,9 +264,6 @@ private:
         const ax::Vec2 centre = player->getPosition();
         addLamps(zone);
         addEntities(zone, centre);
-        auto* lightmapper = kelvor::Lightmapper::create(zone);
-        zone->addChildWithZOrder(lightmapper, 100);
-        lightmapper->scheduleUpdate();
         kelvor::GameConfig* config = kelvor::GameConfig::getCurrent();
         steam = config ? config->getEmitter("shadow steam") : nullptr;
         collidingSteam = makeCollidingSteam();
