@@ -94,6 +94,13 @@ protected:
                 {"ALSOFT_DRIVERS", "null"}};
     }
 
+    // The client from its build folder, with the test's environment and its output in log.
+    int startClient(const std::string& log)
+    {
+        const std::string build = std::filesystem::path(kClient).parent_path().string();
+        return ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    }
+
     // Runs xdotool commands against the client's window (found by its process).
     int xdotool(int client, const std::string& commands)
     {
@@ -139,6 +146,13 @@ protected:
         return ax::test::runChildProcess("/usr/bin/python3", arguments, home.path(), {});
     }
 
+    // Settings naming the fake gateway, with "player" and a plain stored token.
+    int storeThePlayerFor(const kelvor::test::FakeServers& servers)
+    {
+        return runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
+            "currentUser.username=player", "currentUser.token=token-of-player"});
+    }
+
     // Clicks the title screen's Play until it has sent the sign-in.
     bool playAsTheStoredUser(int client, const std::string& log)
     {
@@ -154,12 +168,9 @@ TEST_F(ClientEndToEnd, SignsInStoresTheTokenProtectedConnectsAndRunsTheConfigura
     kelvor::test::FakeServers servers(home.path());
     ASSERT_TRUE(servers.started());
     // The plain token an older client stored; signing in must leave it only in protected form.
-    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
-                  "currentUser.username=player", "currentUser.token=token-of-player"}),
-        0);
+    ASSERT_EQ(storeThePlayerFor(servers), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
     EXPECT_NE(readWholeFile(log).find("[GameManager] Gateway server: " + servers.gatewayUrl() + "\n"), std::string::npos);
@@ -208,12 +219,9 @@ TEST_F(ClientEndToEnd, AKickAskingForAReconnectSignsInAgainWithTheStoredTokenAnd
         {"delay": 0.3, "id": 255, "payload": ["Moving you along", true]}, {"close": true}])");
     kelvor::test::FakeServers servers(home.path(), path("kick.json"));
     ASSERT_TRUE(servers.started());
-    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
-                  "currentUser.username=player", "currentUser.token=token-of-player"}),
-        0);
+    ASSERT_EQ(storeThePlayerFor(servers), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
     EXPECT_TRUE(playAsTheStoredUser(client, log));
@@ -234,12 +242,9 @@ TEST_F(ClientEndToEnd, EveryServerCommandOfTheScenarioIsTakenAndTheDialogDecline
 {
     kelvor::test::FakeServers servers(home.path(), KELVOR_SERVERS_DIR "scenarios/every-command.json");
     ASSERT_TRUE(servers.started());
-    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
-                  "currentUser.username=player", "currentUser.token=token-of-player"}),
-        0);
+    ASSERT_EQ(storeThePlayerFor(servers), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     EXPECT_TRUE(playAsTheStoredUser(client, log));
     const std::string reply = R"({"id": 45, "payload": [3, ["cancel"]]})";
@@ -257,12 +262,9 @@ TEST_F(ClientEndToEnd, TheClientTakesEveryHostileFrameAndKeepsItsEntityBounds)
 {
     kelvor::test::FakeServers servers(home.path(), "", "frames");
     ASSERT_TRUE(servers.started());
-    ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
-                  "currentUser.username=player", "currentUser.token=token-of-player"}),
-        0);
+    ASSERT_EQ(storeThePlayerFor(servers), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     EXPECT_TRUE(playAsTheStoredUser(client, log));
     const bool allSent = waitFor([&] {
@@ -308,8 +310,7 @@ TEST_F(ClientEndToEnd, TheLoginFormPostsWhatIsTypedAndShowsTheGatewayErrorUnderT
     ASSERT_TRUE(servers.started());
     ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl()}), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     ASSERT_TRUE(clickUntil(client, log, kMenuX, kLogInY, "[MainMenu] Showing the login form"));
     // Return in the name moves to the password; Return there submits.
@@ -343,8 +344,7 @@ TEST_F(ClientEndToEnd, APasswordResetAndARegistrationGoRoundTheGateway)
     ASSERT_TRUE(servers.started());
     ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl()}), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     ASSERT_TRUE(clickUntil(client, log, kMenuX, kForgotPasswordWithoutUserY, "[MainMenu] Showing the forgot-password form"));
     EXPECT_EQ(typeText(client, "player@example.invalid"), 0);
@@ -483,8 +483,7 @@ TEST_F(ClientEndToEnd, TheTitleScreenShowsVersionLogoAndNewsWhenWideAndTheMusicS
     ASSERT_TRUE(servers.started());
     ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl()}), 0);
     const std::string log = path("client.log");
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
-    int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+    int client = startClient(log);
     ASSERT_GT(client, 0);
     ASSERT_TRUE(waitFor([&] { return readWholeFile(log).find("[MainMenu] Play menu") != std::string::npos; }));
     // The logo's letters fade in and the news arrives: shots are taken until the logo and the news show.
@@ -527,16 +526,13 @@ TEST_F(ClientEndToEnd, EveryHostileSessionEndsAtTheDrawnTitleScreenWithTheReason
         {"silence", "silence", false, "The game server did not respond.", true},
         {"nested-gateway", "", true, "Oops - received an invalid response", false},
     };
-    const std::string build = std::filesystem::path(kClient).parent_path().string();
     for (const Case& c : cases) {
         std::filesystem::create_directories(path(c.label));
         kelvor::test::FakeServers servers(path(c.label), "", c.session, c.hostileGateway);
         ASSERT_TRUE(servers.started()) << c.label;
-        ASSERT_EQ(runTool({kWriteSettings, settingsPath(), "gatewayServer=" + servers.gatewayUrl(),
-                      "currentUser.username=player", "currentUser.token=token-of-player"}),
-            0);
+        ASSERT_EQ(storeThePlayerFor(servers), 0);
         const std::string log = path(std::string(c.label) + ".log");
-        int client = ax::test::spawnChildProcess(kClient, {}, build, environment(), log);
+        int client = startClient(log);
         ASSERT_GT(client, 0);
         const std::string title = path(std::string(c.label) + "-title.png");
         // A hostile gateway sends no news.
