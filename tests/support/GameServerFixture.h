@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "support/ScriptChild.h"
+
 namespace kelvor::test {
 
 // Runs tests/support/game_server_fixture.py (a loopback game server on python3-msgpack) as a child
@@ -11,11 +13,6 @@ namespace kelvor::test {
 class GameServerFixture {
 public:
     GameServerFixture();
-    ~GameServerFixture();
-
-    GameServerFixture(const GameServerFixture&) = delete;
-    GameServerFixture& operator=(const GameServerFixture&) = delete;
-
     bool started() const { return serverPort != 0; }
     uint16_t port() const { return serverPort; }
 
@@ -24,12 +21,7 @@ public:
     std::optional<std::string> pollReply();
 
 private:
-    std::optional<std::string> readLine(int timeoutMs);
-
-    int processId = -1;
-    int toServer = -1;
-    int fromServer = -1;
-    std::string pending;
+    ax::test::ScriptChild child;
     uint16_t serverPort = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ScriptChild.h"
+
 namespace ax::test {
 
 // Runs tests/support/http_server_fixture.py (a loopback HTTP/1.1 server, over TLS when given a certificate
@@ -12,11 +14,6 @@ namespace ax::test {
 class HttpServerFixture {
 public:
     explicit HttpServerFixture(const std::vector<std::string>& tlsFiles = {});
-    ~HttpServerFixture();
-
-    HttpServerFixture(const HttpServerFixture&) = delete;
-    HttpServerFixture& operator=(const HttpServerFixture&) = delete;
-
     bool started() const { return serverPort != 0; }
     uint16_t port() const { return serverPort; }
 
@@ -24,12 +21,7 @@ public:
     std::optional<std::string> ask(const std::string& line);
 
 private:
-    std::optional<std::string> readLine(int timeoutMs);
-
-    int processId = -1;
-    int toServer = -1;
-    int fromServer = -1;
-    std::string pending;
+    ScriptChild child;
     uint16_t serverPort = 0;
 };
 
