@@ -43,6 +43,8 @@ public:
     Texture2D* getTexture() const { return texture; }
     void setTexture(Texture2D* newTexture);
     bool isDirty() const { return dirty; }
+    // For an owner that keeps copies of the quads: it clears the mark once its copies are current.
+    void clearDirty() { dirty = false; }
 
 private:
     void writeIndices();
