@@ -75,6 +75,16 @@ struct LabelBatchCommand {
     CustomCommand shadowCommand;
 };
 
+// A copy of a page's quads with every vertex colour multiplied by a tint, made again only when the
+// page's quads or the tint changed.
+struct TintedQuads {
+    std::vector<TexturedQuad> quads;
+    Color4F tint;
+    bool made = false;
+
+    TexturedQuad* refresh(const TexturedQuad* source, size_t count, const Color4F& newTint, bool sourceChanged);
+};
+
 // The engine's text node: UTF-8 text in a TrueType, bitmap or character-map font laid out letter by
 // letter over a shared font atlas, or in a system font rendered into one texture. Every change only
 // marks the label dirty; the layout runs on the next visit, content-size query or letter request.
@@ -230,6 +240,8 @@ protected:
                               Renderer* renderer, const Mat4& transform);
     void drawQuads(Renderer* renderer, const Mat4& transform, uint32_t flags);
     void drawPages(Renderer* renderer, const Mat4& transform);
+    TextureAtlas* batchedTextPage() const;
+    void drawBatchedText(Renderer* renderer, const Mat4& transform, uint32_t flags, TextureAtlas* atlas);
     void drawContent(bool visibleByCamera, Renderer* renderer, uint32_t flags);
     size_t commandSlicesNeeded() const;
     void drawUnderlines();
@@ -306,6 +318,9 @@ protected:
     Mat4 shadowTransform;
     std::u32string utf32Text;
     std::string utf8Text;
+    // The storage setString decodes a new text into, kept between calls.
+    std::u32string decodedText;
+    std::string encodedText;
     std::string bmFontPath;
     std::string bmSubTextureKey;
     std::string systemFont = "Helvetica";
@@ -320,6 +335,10 @@ protected:
     DrawNode* underlineNode = nullptr;
     std::vector<SpriteBatchNode*> batchNodes;
     std::vector<std::unique_ptr<QuadCommand>> quadCommands;
+    // TrueType text drawn as quads that batch with other labels: the text colour is in the vertices.
+    QuadCommand shadowQuadCommand;
+    TintedQuads textQuads;
+    TintedQuads shadowQuads;
     std::vector<std::unique_ptr<LabelBatchCommand>> batchCommands;
     std::unordered_map<int32_t, LabelLetter*> letters;
     backend::UniformLocation mvpMatrixLocation;

@@ -162,6 +162,7 @@ void Label::updateBlendState()
     }
     for (auto& command : quadCommands)
         apply(*command);
+    apply(shadowQuadCommand);
 }
 
 // Indices are 16-bit: each command gets at most kMaxQuadsPerCommand quads, indexed from its first.
@@ -206,8 +207,90 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         return;
     if (!shadowEnabled && (labelType == LabelType::BMFONT || labelType == LabelType::CHARMAP))
         drawQuads(renderer, transform, flags);
+    else if (TextureAtlas* page = batchedTextPage())
+        drawBatchedText(renderer, transform, flags, page);
     else
         drawPages(renderer, transform);
+}
+
+// The page of a TrueType label whose text can go out as quads that batch with other labels: plain
+// text (a shadow is the same pass again) in a built-in program, a blend both paths draw alike, and
+// all its quads on one page. Null when the label needs its own commands.
+TextureAtlas* Label::batchedTextPage() const
+{
+    if (labelType != LabelType::TTF || currentEffect != LabelEffect::NORMAL)
+        return nullptr;
+    const backend::ProgramState* state = getProgramState();
+    if (!state || !state->isBatchable())
+        return nullptr;
+    if (!(blendFunc == BlendFunc::ALPHA_NON_PREMULTIPLIED) && !(blendFunc == BlendFunc::ALPHA_PREMULTIPLIED))
+        return nullptr;
+    TextureAtlas* found = nullptr;
+    for (const SpriteBatchNode* batch : batchNodes) {
+        TextureAtlas* atlas = batch->getTextureAtlas();
+        if (atlas->getTotalQuads() == 0)
+            continue;
+        if (found)
+            return nullptr;
+        found = atlas;
+    }
+    return found && found->getTotalQuads() <= QuadCommand::kMaxQuads ? found : nullptr;
+}
+
+// Every such label shares the program's uniforms (projection only, white text colour), so the
+// renderer merges neighbours on one page into one draw; the colours are in the vertices instead.
+void Label::drawBatchedText(Renderer* renderer, const Mat4& transform, uint32_t flags, TextureAtlas* atlas)
+{
+    for (auto& [index, letter] : letters)
+        letter->updateTransform();
+    backend::ProgramState* state = getProgramState();
+    setMatrixUniform(state, mvpMatrixLocation, getDirector()->getMatrix(Director::MatrixStackType::PROJECTION));
+    setColorUniform(state, textColorLocation, Color4F::WHITE);
+    if (backend::TextureBackend* texture = atlas->getTexture()->getBackendTexture())
+        state->setTexture(texture);
+    updateBlendState();
+    // A program without a text colour never showed it: the vertices keep their own colours.
+    const bool tinted = textColorLocation.location >= 0;
+    const bool changed = atlas->isDirty();
+    const size_t count = atlas->getTotalQuads();
+    TexturedQuad* quads = atlas->getQuads();
+    const float order = getGlobalZOrder();
+    // A copy left unused for a frame may miss changes of the page: it is made again when next used.
+    shadowQuads.made = shadowQuads.made && shadowEnabled;
+    textQuads.made = textQuads.made && tinted && !(textColor == Color4B::WHITE);
+    if (shadowEnabled) {
+        TexturedQuad* shadow = shadowQuads.refresh(quads, count, tinted ? shadowColor4F : Color4F::WHITE, changed);
+        shadowQuadCommand.getPipelineDescriptor().programState = state;
+        shadowQuadCommand.init(order, atlas->getTexture(), blendFunc, shadow, count, shadowTransform, flags);
+        renderer->addCommand(&shadowQuadCommand);
+    }
+    TexturedQuad* text = tinted && !(textColor == Color4B::WHITE) ? textQuads.refresh(quads, count, textColorF, changed)
+                                                                  : quads;
+    atlas->clearDirty();
+    if (quadCommands.empty())
+        quadCommands.push_back(std::make_unique<QuadCommand>());
+    QuadCommand& command = *quadCommands[0];
+    command.getPipelineDescriptor().programState = state;
+    command.init(order, atlas->getTexture(), blendFunc, text, count, transform, flags);
+    renderer->addCommand(&command);
+}
+
+TexturedQuad* TintedQuads::refresh(const TexturedQuad* source, size_t count, const Color4F& newTint, bool sourceChanged)
+{
+    if (made && !sourceChanged && quads.size() == count && tint == newTint)
+        return quads.data();
+    quads.assign(source, source + count);
+    const auto scale = [](uint8_t channel, float factor) { return uint8_t(float(channel) * factor + 0.5f); };
+    for (TexturedQuad& quad : quads) {
+        for (TexturedVertex* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+            Color4B& color = vertex->color;
+            color = Color4B(scale(color.r, newTint.r), scale(color.g, newTint.g), scale(color.b, newTint.b),
+                scale(color.a, newTint.a));
+        }
+    }
+    tint = newTint;
+    made = true;
+    return quads.data();
 }
 
 // Bitmap fonts and character maps have one page: its quads go out as quad commands.

@@ -74,6 +74,22 @@ protected:
         return label;
     }
 
+    // Pixels of the band y0 <= y < y1 whose channel is strong while the other two stay dark.
+    static int pixelsOf(int channel, int y0, int y1)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const Pixel p = pixelAt(x, y);
+                bool only = p[size_t(channel)] > 128;
+                for (int other = 0; other < 3; ++other)
+                    only = only && (other == channel || p[size_t(other)] < 64);
+                count += only ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     test::TempDirectory dir;
     std::string fontPath;
 };
@@ -296,6 +312,77 @@ TEST_F(LabelGLTest, TrueTypeLabelDrawsEveryAtlasPage)
     renderFrame(label);
     EXPECT_EQ(label->batchCommandCount(), pages);
     EXPECT_GE(renderer->getDrawnBatches(), pages);
+}
+
+// A DejaVu Sans label at 16 px with its box's bottom-left corner at (x, y).
+Label* trueTypeLabel(std::string_view text, float x, float y, const Color4B& color)
+{
+    Label* label = Label::create();
+    FreeTypeConfig config;
+    config.fontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    config.fontSize = 16;
+    EXPECT_TRUE(label->setFreeTypeConfig(config));
+    label->setString(text);
+    label->setAnchorPoint(Vec2());
+    label->setPosition(Vec2(x, y));
+    label->setTextColor(color);
+    return label;
+}
+
+// Labels of one font go out in one draw although each has its own colour, and a label drawn again
+// shows what changed since: a new colour, a hidden letter, a new text.
+TEST_F(LabelGLTest, TrueTypeLabelsOfOneFontDrawInOneBatchEachInItsColour)
+{
+    Node* parent = Node::create();
+    Label* red = trueTypeLabel("HHH", 2, 40, Color4B(255, 0, 0, 255));
+    Label* green = trueTypeLabel("HHH", 2, 4, Color4B(0, 255, 0, 255));
+    parent->addChild(red);
+    parent->addChild(green);
+    renderer->setDrawnBatches(0);
+    renderFrame(parent);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    const int redLit = pixelsOf(0, 36, 64);
+    EXPECT_GT(redLit, 30);
+    EXPECT_EQ(pixelsOf(1, 36, 64), 0);
+    EXPECT_GT(pixelsOf(1, 0, 30), 30);
+    EXPECT_EQ(pixelsOf(0, 0, 30), 0);
+
+    red->setTextColor(Color4B(0, 0, 255, 255));
+    renderFrame(parent);
+    EXPECT_EQ(pixelsOf(0, 36, 64), 0);
+    EXPECT_EQ(pixelsOf(2, 36, 64), redLit);
+
+    red->getLetter(0)->setVisible(false);
+    renderFrame(parent);
+    const int twoLetters = pixelsOf(2, 36, 64);
+    EXPECT_GT(twoLetters, redLit / 2);
+    EXPECT_LT(twoLetters, redLit);
+
+    green->setString("H");
+    renderFrame(parent);
+    EXPECT_LT(pixelsOf(1, 0, 30), redLit / 2);
+}
+
+TEST_F(LabelGLTest, BatchedTrueTypeShadowLiesUnderTheTextInItsOwnColour)
+{
+    Node* parent = Node::create();
+    Label* first = trueTypeLabel("H", 4, 30, Color4B(255, 0, 0, 255));
+    first->setShadow(Color4B(0, 0, 255, 255), Vec2(3, -3), 0);
+    Label* second = trueTypeLabel("H", 30, 30, Color4B(0, 255, 0, 255));
+    second->setShadow(Color4B(0, 0, 255, 255), Vec2(3, -3), 0);
+    parent->addChild(first);
+    parent->addChild(second);
+    renderer->setDrawnBatches(0);
+    renderFrame(parent);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_GT(pixelsOf(0, 0, 64), 10);
+    EXPECT_GT(pixelsOf(1, 0, 64), 10);
+    EXPECT_GT(pixelsOf(2, 0, 64), 10);
+
+    first->clearEffect(LabelEffect::SHADOW);
+    second->clearEffect(LabelEffect::SHADOW);
+    renderFrame(parent);
+    EXPECT_EQ(pixelsOf(2, 0, 64), 0);
 }
 
 TEST_F(LabelGLTest, TrueTypeUnderlineSitsAtTheLineBottom)
