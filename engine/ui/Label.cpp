@@ -28,10 +28,10 @@ namespace ax {
 
 namespace {
 
-// Each malformed sequence becomes one U+FFFD, so what is stored is what is drawn.
-std::u32string decodeReplacingMalformed(std::string_view text)
+// Each malformed sequence becomes one U+FFFD, so what is stored is what is drawn. Reuses the storage.
+void decodeReplacingMalformed(std::string_view text, std::u32string& decoded)
 {
-    std::u32string decoded(text.size(), U'\0');
+    decoded.assign(text.size(), U'\0');
     const char* source = text.data();
     char32_t* target = decoded.data();
     utf::convert8to32(&source, text.data() + text.size(), &target, decoded.data() + decoded.size(),
@@ -41,7 +41,16 @@ std::u32string decodeReplacingMalformed(std::string_view text)
         if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
             c = 0xFFFD;
     }
-    return decoded;
+}
+
+// Every character is valid after decodeReplacingMalformed. Reuses the storage.
+void encodeUtf8(std::u32string_view text, std::string& encoded)
+{
+    encoded.assign(text.size() * 4, '\0');
+    const char32_t* source = text.data();
+    char* target = encoded.data();
+    utf::convert32to8(&source, text.data() + text.size(), &target, encoded.data() + encoded.size(), utf::UTF_STRICT);
+    encoded.resize(size_t(target - encoded.data()));
 }
 
 Color4F toColor4F(const Color4B& color)
@@ -501,7 +510,6 @@ void Label::prepareContent()
     releaseSystemFontSprites();
     if (!fontAtlas)
         return;
-    StringUtils::UTF8ToUTF32(utf8Text, utf32Text);
     takeKernings();
 }
 
@@ -698,13 +706,15 @@ void Label::updateColor()
 
 void Label::setString(std::string_view text)
 {
-    std::u32string decoded = decodeReplacingMalformed(text);
-    std::string stored;
-    StringUtils::UTF32ToUTF8(decoded, stored);
-    if (stored == utf8Text)
+    // The stored text is well-formed, so the same bytes would decode to it again.
+    if (text == utf8Text)
         return;
-    utf8Text = std::move(stored);
-    utf32Text = std::move(decoded);
+    decodeReplacingMalformed(text, decodedText);
+    encodeUtf8(decodedText, encodedText);
+    if (encodedText == utf8Text)
+        return;
+    utf8Text.swap(encodedText);
+    utf32Text.swap(decodedText);
     contentDirty = true;
 }
 

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "ui/fonts/FontAtlas.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "ui/Label.h"
 
@@ -274,13 +275,67 @@ void Label::computeAlignmentOffset()
     }
 }
 
+namespace {
+
+// The quad of one glyph box whose top-left corner stands at (x, y), scaled by s about that corner,
+// with texture coordinates of rect (points) on a page of the given pixel size. The arithmetic is a
+// sprite's with its anchor at the top-left corner, so the quads are the same to the bit.
+TexturedQuad letterQuad(const Rect& rect, bool rotated, float x, float y, float s, float contentScale,
+    const Texture2D& page)
+{
+    const float m0 = s == 1.0f ? 1.0f : s;
+    const float m12 = x + 0.0f;
+    const float m13 = (y + 0.0f) + (-0.0f * 0.0f - rect.size.height * m0);
+    const float w = rect.size.width;
+    const float h = rect.size.height;
+    const auto corner = [m0, m12, m13](float cx, float cy) {
+        return Vec3(m0 * cx + 0.0f * cy + m12, 0.0f * cx + m0 * cy + m13, 0.0f);
+    };
+    TexturedQuad quad;
+    quad.bl.position = corner(0.0f, 0.0f);
+    quad.br.position = corner(w, 0.0f);
+    quad.tl.position = corner(0.0f, h);
+    quad.tr.position = corner(w, h);
+
+    const Rect r(rect.origin.x * contentScale, rect.origin.y * contentScale, rect.size.width * contentScale,
+        rect.size.height * contentScale);
+    const float pageW = float(page.getPixelsWide());
+    const float pageH = float(page.getPixelsHigh());
+    const float spanX = rotated ? r.size.height : r.size.width;
+    const float spanY = rotated ? r.size.width : r.size.height;
+    const float left = r.origin.x / pageW;
+    const float right = (r.origin.x + spanX) / pageW;
+    const float top = r.origin.y / pageH;
+    const float bottom = (r.origin.y + spanY) / pageH;
+    if (rotated) {
+        quad.bl.texCoord = {left, top};
+        quad.br.texCoord = {left, bottom};
+        quad.tl.texCoord = {right, top};
+        quad.tr.texCoord = {right, bottom};
+    } else {
+        quad.bl.texCoord = {left, bottom};
+        quad.br.texCoord = {right, bottom};
+        quad.tl.texCoord = {left, top};
+        quad.tr.texCoord = {right, top};
+    }
+    const Color4B white(255, 255, 255, 255);
+    quad.bl.color = quad.br.color = quad.tl.color = quad.tr.color = white;
+    return quad;
+}
+
+}
+
+// Colours are left to updateColor.
 void Label::updateQuads()
 {
-    for (SpriteBatchNode* batch : batchNodes)
+    for (SpriteBatchNode* batch : batchNodes) {
         batch->getTextureAtlas()->removeAllQuads();
+        batch->reserveCapacity(utf32Text.size());
+    }
     const float contentWidth = Node::getContentSize().width;
     const float s = bmFontScale;
     const bool scaled = labelType == LabelType::TTF || labelType == LabelType::BMFONT;
+    const float contentScale = contentScaleFactor();
     FontLetterDefinition definition;
     for (int32_t i = 0; i < lengthOfString && size_t(i) < lettersInfo.size(); ++i) {
         LetterInfo& info = lettersInfo[size_t(i)];
@@ -310,13 +365,13 @@ void Label::updateQuads()
         const size_t page = size_t(definition.textureID);
         if (!(rect.size.width > 0.0f && rect.size.height > 0.0f) || page >= batchNodes.size())
             continue;
-        reusedLetter->setTextureRectWithSize(rect, definition.rotated, rect.size);
-        reusedLetter->setPositionXY(px, py);
-        reusedLetter->setScale(scaled ? s : 1.0f);
-        SpriteBatchNode* batch = batchNodes[page];
-        const size_t index = batch->getTextureAtlas()->getTotalQuads();
-        if (batch->insertQuadFromSprite(reusedLetter, index))
-            info.atlasIndex = int32_t(index);
+        TextureAtlas* atlas = batchNodes[page]->getTextureAtlas();
+        const size_t index = atlas->getTotalQuads();
+        if (index >= atlas->getCapacity() || !atlas->getTexture())
+            continue;
+        atlas->insertQuad(letterQuad(rect, definition.rotated, px, py, scaled ? s : 1.0f, contentScale,
+            *atlas->getTexture()), index);
+        info.atlasIndex = int32_t(index);
     }
 }
 

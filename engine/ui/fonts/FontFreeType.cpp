@@ -210,14 +210,26 @@ int32_t* FontFreeType::getHorizontalKernings(std::u32string_view text, int32_t& 
     auto* kernings = new int32_t[text.size()]();
     if (!FT_HAS_KERNING(face))
         return kernings;
-    for (size_t i = 1; i < text.size(); ++i) {
-        const FT_UInt left = FT_Get_Char_Index(face, FT_ULong(text[i - 1]));
-        const FT_UInt right = FT_Get_Char_Index(face, FT_ULong(text[i]));
-        FT_Vector kerning;
-        if (left && right && FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &kerning) == 0)
-            kernings[i] = int32_t(kerning.x >> 6);
-    }
+    for (size_t i = 1; i < text.size(); ++i)
+        kernings[i] = kerningOf(text[i - 1], text[i]);
     return kernings;
+}
+
+int32_t FontFreeType::kerningOf(char32_t left, char32_t right) const
+{
+    const uint64_t key = uint64_t(left) << 32 | uint64_t(right);
+    if (auto found = pairKernings.find(key); found != pairKernings.end())
+        return found->second;
+    int32_t pixels = 0;
+    const FT_UInt leftIndex = FT_Get_Char_Index(face, FT_ULong(left));
+    const FT_UInt rightIndex = FT_Get_Char_Index(face, FT_ULong(right));
+    FT_Vector kerning;
+    if (leftIndex && rightIndex && FT_Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_DEFAULT, &kerning) == 0)
+        pixels = int32_t(kerning.x >> 6);
+    if (pairKernings.size() >= kMaxKernedPairs)
+        pairKernings.clear();
+    pairKernings.emplace(key, pixels);
+    return pixels;
 }
 
 uint8_t* FontFreeType::renderGlyphForChar(char32_t code, int32_t& outWidth, int32_t& outHeight, float outRect[4],

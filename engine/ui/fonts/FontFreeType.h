@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tsl/robin_map.h>
+
 #include "ui/fonts/Font.h"
 
 struct FT_Bitmap_;
@@ -58,6 +60,7 @@ private:
     FontFreeType(bool distanceField, float outline);
     bool loadFontFile(std::string_view path, int32_t pixelSize);
     bool setUpFace(FT_FaceRec_* newFace, std::string_view path, int32_t pixelSize);
+    int32_t kerningOf(char32_t left, char32_t right) const;
     uint8_t* blendOutline(uint32_t index, int32_t& outWidth, int32_t& outHeight, float outRect[4]);
     static std::shared_ptr<FT_LibraryRec_> sharedLibrary();
     // Copies a gray or mono glyph into glyphPixels as one byte per pixel; other pixel modes are refused.
@@ -78,6 +81,10 @@ private:
     std::string customGlyphs;
     std::vector<uint8_t> glyphPixels;
     bool reportedPixelMode = false;
+    // Kerning in pixels by pair of characters (left in the high half), so that text laid out again
+    // asks FreeType nothing; bounded, since the characters come from outside.
+    mutable tsl::robin_map<uint64_t, int32_t> pairKernings;
+    static constexpr size_t kMaxKernedPairs = 65536;
 };
 
 }
