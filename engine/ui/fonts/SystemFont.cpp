@@ -1,5 +1,6 @@
 #include "ui/fonts/SystemFont.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "base/Log.h"
@@ -45,12 +46,16 @@ Data getTextureDataForText(std::string_view text, const FontDefinition& definiti
         return {};
     const uint8_t* coverage = dc->getBitmap();
     const Color3B& fill = definition.fontFillColor;
+    // One division per coverage value instead of one per pixel.
+    std::array<uint8_t, 256> alphaOf{};
+    for (uint32_t value = 0; value < alphaOf.size(); ++value)
+        alphaOf[value] = uint8_t(uint32_t(definition.fontAlpha) * value / 255);
     for (size_t i = 0; i < pixelCount; ++i) {
         uint8_t* pixel = pixels + i * 4;
         pixel[0] = fill.r;
         pixel[1] = fill.g;
         pixel[2] = fill.b;
-        pixel[3] = uint8_t(uint32_t(definition.fontAlpha) * coverage[i] / 255);
+        pixel[3] = alphaOf[coverage[i]];
     }
     Data data;
     data.adoptBuffer(pixels, int64_t(pixelCount * 4));
