@@ -140,9 +140,11 @@ void Lightmapper::makeRenderTarget()
         return;
     }
     renderTarget->setScale(2.0f);
-    // The target holds the tinted darkness premultiplied (see the fragment shader).
+    // The target holds a factor for the world, not a colour to lay over it (see the fragment shader):
+    // world x rgb + world x (1 - alpha).
     if (ax::Sprite* shown = renderTarget->getSprite())
-        shown->setBlendFunc(ax::BlendFunc::ALPHA_PREMULTIPLIED);
+        shown->setBlendFunc(
+            ax::BlendFunc{ax::backend::BlendFactor::DST_COLOR, ax::backend::BlendFactor::ONE_MINUS_SRC_ALPHA});
     addChild(renderTarget);
 }
 
@@ -310,6 +312,7 @@ void Lightmapper::computeLight(float dt)
     resetScratch();
     spreadSources();
     computeDarkness();
+    shareField();
     finishPass(dt);
 }
 
@@ -547,6 +550,27 @@ void Lightmapper::computeDarkness()
                 channels[c] = lerp(channels[c], tintTarget[c], tint);
         writeTexel(*block, channels);
     }
+}
+
+void Lightmapper::shareField()
+{
+    if (!programState)
+        return;
+    // What the pass mixed in of the field's colour, so the shader can tell it from the light's own.
+    const MetaBlock* field = zone->getNearestDamagingField();
+    const float kept = 1.0f - std::clamp(std::max(damageTint, teleportTint), 0.0f, 1.0f);
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float cell[4] = {0.0f, 0.0f, float(grid.getWidth()), float(grid.getHeight())};
+    if (field && field->getItem()) {
+        const ax::Color3B& c = field->getItem()->color;
+        colour[0] = float(c.r) / 255.0f * kept;
+        colour[1] = float(c.g) / 255.0f * kept;
+        colour[2] = float(c.b) / 255.0f * kept;
+        cell[0] = float(columnOf(field->getX()));
+        cell[1] = float(rowOf(field->getY()));
+    }
+    programState->setUniform(programState->getUniformLocation("u_field"), colour, sizeof(colour));
+    programState->setUniform(programState->getUniformLocation("u_fieldCell"), cell, sizeof(cell));
 }
 
 void Lightmapper::writeTexel(const BaseBlock& block, const float channels[4])

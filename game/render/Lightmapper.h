@@ -113,6 +113,7 @@ private:
     float skyLight(const BaseBlock& block) const;
     float columnLight(int32_t x, int32_t y) const;
     float openSkyLight(const BaseBlock& block) const;
+    void shareField();
     void writeTexel(const BaseBlock& block, const float channels[4]);
     int32_t columnOf(int32_t x) const;
     int32_t rowOf(int32_t y) const;
