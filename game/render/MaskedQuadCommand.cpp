@@ -91,4 +91,18 @@ bool MaskedQuadCommand::init(float globalOrder, ax::Texture2D* texture, ax::Text
     return MaskedTrianglesCommand::init(globalOrder, texture, maskTexture, blendFunc, triangles, modelView, flags);
 }
 
+bool MaskedQuadCommand::initWithIndices(float globalOrder, ax::Texture2D* texture, ax::Texture2D* maskTexture,
+                                        const ax::BlendFunc& blendFunc, const MaskedQuad* quads, int64_t quadCount,
+                                        const uint16_t* indices, int32_t indexCount, const ax::Mat4& modelView,
+                                        uint32_t flags)
+{
+    quadCount = std::clamp<int64_t>(quadCount, 0, kMaxQuads);
+    Triangles triangles;
+    triangles.verts = reinterpret_cast<const MaskedVertex*>(quads);
+    triangles.indices = indices;
+    triangles.vertCount = int32_t(4 * quadCount);
+    triangles.indexCount = std::clamp<int32_t>(indexCount, 0, int32_t(6 * quadCount));
+    return MaskedTrianglesCommand::init(globalOrder, texture, maskTexture, blendFunc, triangles, modelView, flags);
+}
+
 }

@@ -23,6 +23,11 @@ public:
     bool init(float globalOrder, ax::Texture2D* texture, ax::Texture2D* maskTexture, const ax::BlendFunc& blendFunc,
               const MaskedQuad* quads, int64_t quadCount, const ax::Mat4& modelView, uint32_t flags);
 
+    // Draws the quads that the indices name, each quad's six indices counted from the first quad.
+    bool initWithIndices(float globalOrder, ax::Texture2D* texture, ax::Texture2D* maskTexture,
+                         const ax::BlendFunc& blendFunc, const MaskedQuad* quads, int64_t quadCount,
+                         const uint16_t* indices, int32_t indexCount, const ax::Mat4& modelView, uint32_t flags);
+
     static void reserveSharedIndices(int64_t needed);
     // -1 while no array exists.
     static int32_t getSharedIndexCapacity();

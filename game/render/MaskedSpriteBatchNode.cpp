@@ -15,6 +15,13 @@ namespace {
 
 constexpr MaskedSpriteBatchNode* kNoBatch = nullptr;
 
+// A hidden sprite's corners are all at the origin; any quad whose corners meet covers nothing.
+bool coversNothing(const MaskedQuad& quad)
+{
+    return quad.tl.position == quad.bl.position && quad.tl.position == quad.tr.position &&
+           quad.tl.position == quad.br.position;
+}
+
 int64_t grownCapacity(int64_t capacity)
 {
     return (capacity + 1) * 4 / 3;
@@ -278,13 +285,28 @@ MaskedQuadCommand* MaskedSpriteBatchNode::command(size_t index)
     return commands[index].get();
 }
 
+void MaskedSpriteBatchNode::listDrawnQuads(size_t slice, const MaskedQuad* quads, int64_t count)
+{
+    if (drawnIndices.size() <= slice)
+        drawnIndices.resize(slice + 1);
+    std::vector<uint16_t>& indices = drawnIndices[slice];
+    indices.clear();
+    for (int64_t i = 0; i < count; ++i) {
+        if (coversNothing(quads[i]))
+            continue;
+        const auto first = uint16_t(4 * i);
+        indices.insert(indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3),
+                                       uint16_t(first + 2), uint16_t(first + 1)});
+    }
+}
+
 void MaskedSpriteBatchNode::draw(ax::Renderer* renderer, const ax::Mat4& transform, uint32_t flags)
 {
     if (quadBatch->getCount() == 0)
         return;
     for (ax::Node* child : getChildren())
         child->updateTransform();
-    const bool upload = quadBatch->isDirty();
+    const bool changed = quadBatch->isDirty();
     const MaskedQuad* quads = quadBatch->getQuads();
     const int64_t total = quadBatch->getCount();
     // 16-bit indices reach kMaxQuads quads: larger batches draw in slices, each from its own buffers.
@@ -292,12 +314,17 @@ void MaskedSpriteBatchNode::draw(ax::Renderer* renderer, const ax::Mat4& transfo
     for (int64_t first = 0; first < total; first += MaskedQuadCommand::kMaxQuads, ++slice) {
         MaskedQuadCommand* sliceCommand = command(slice);
         const int64_t count = std::min(MaskedQuadCommand::kMaxQuads, total - first);
-        if (!sliceCommand->init(getGlobalZOrder(), texture, maskTexture, blendFunc, quads + first, count, transform,
-                                flags))
+        const bool fresh = sliceCommand->getVertexCapacity() != size_t(4 * count);
+        if (changed || fresh)
+            listDrawnQuads(slice, quads + first, count);
+        const std::vector<uint16_t>& indices = drawnIndices[slice];
+        if (!sliceCommand->initWithIndices(getGlobalZOrder(), texture, maskTexture, blendFunc, quads + first, count,
+                                           indices.data(), int32_t(indices.size()), transform, flags))
             return;
-        if (upload || sliceCommand->getVertexCapacity() != size_t(4 * count))
+        if (changed || fresh)
             sliceCommand->updateBuffers();
-        renderer->addCommand(sliceCommand);
+        if (!indices.empty())
+            renderer->addCommand(sliceCommand);
     }
     quadBatch->setDirty(false);
 }

@@ -16,9 +16,11 @@ class MaskedQuadBatch;
 class MaskedSprite;
 
 // Draws every masked sprite of its subtree from one colour texture and one mask texture, with one
-// quad command per MaskedQuadCommand::kMaxQuads quads. The descendants list mirrors the subtree in
-// batch order: entry i is the sprite whose quad is batch quad i. Only masked sprites are taken as
-// children. Neither texture is retained: the texture cache keeps them.
+// quad command per MaskedQuadCommand::kMaxQuads quads. The quads stay in the commands' buffers between
+// frames and are written again only when the batch changed. Hidden sprites keep their slots but are
+// left out of the drawn indices: a slice holding only hidden sprites adds no command. The descendants
+// list mirrors the subtree in batch order: entry i is the sprite whose quad is batch quad i. Only
+// masked sprites are taken as children. Neither texture is retained: the texture cache keeps them.
 class MaskedSpriteBatchNode : public ax::Node, public ax::TextureProtocol {
 public:
     static constexpr int64_t kDefaultCapacity = 600;
@@ -65,6 +67,8 @@ private:
     void place(MaskedSprite* sprite, int64_t* runningIndex);
     void swap(int64_t oldIndex, int64_t newIndex);
     MaskedQuadCommand* command(size_t index);
+    // The indices of the slice's quads that cover any area.
+    void listDrawnQuads(size_t slice, const MaskedQuad* quads, int64_t count);
 
     ax::Texture2D* texture = nullptr;
     ax::Texture2D* maskTexture = nullptr;
@@ -72,6 +76,8 @@ private:
     MaskedQuadBatch* quadBatch = nullptr;
     // The first always exists.
     std::vector<std::unique_ptr<MaskedQuadCommand>> commands;
+    // One list per command, kept between frames.
+    std::vector<std::vector<uint16_t>> drawnIndices;
     std::vector<MaskedSprite*> descendants;
 };
 

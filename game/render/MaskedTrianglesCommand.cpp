@@ -81,10 +81,12 @@ void MaskedTrianglesCommand::updateBuffers()
     const auto indexCount = size_t(triangles.indexCount > 0 ? triangles.indexCount : 0);
     if (vertexCount != getVertexCapacity() || !getVertexBuffer())
         createVertexBuffer(sizeof(MaskedVertex), vertexCount, ax::backend::BufferUsage::DYNAMIC);
-    if (indexCount != getIndexCapacity() || !getIndexBuffer())
+    // The index buffer only grows: the number drawn follows what is shown.
+    if (indexCount > getIndexCapacity() || !getIndexBuffer())
         createIndexBuffer(ax::backend::IndexFormat::U_SHORT, indexCount, ax::backend::BufferUsage::DYNAMIC);
     updateVertexBuffer(triangles.verts, vertexCount * sizeof(MaskedVertex));
     updateIndexBuffer(triangles.indices, indexCount * sizeof(uint16_t));
+    setIndexDrawInfo(0, indexCount);
 }
 
 }

@@ -164,6 +164,44 @@ TEST_F(MaskedSpriteBatchNodeTest, AnEmptyBatchAddsNoCommand)
     EXPECT_EQ(batchesOfAFrame(), empty);
 }
 
+TEST_F(MaskedSpriteBatchNodeTest, HiddenSpritesAreLeftOutOfTheDrawAndABatchOfHiddenOnesAddsNoCommand)
+{
+    MaskedSpriteBatchNode* node = makeNode(4);
+    ax::Renderer* renderer = director->getRenderer();
+    struct Drawn {
+        uint64_t batches;
+        uint64_t vertices;
+    };
+    auto drawnInAFrame = [&] {
+        renderer->setDrawnBatches(0);
+        renderer->setDrawnVertices(0);
+        drawFrame();
+        return Drawn{renderer->getDrawnBatches(), renderer->getDrawnVertices()};
+    };
+    const Drawn empty = drawnInAFrame();
+    std::vector<MaskedSprite*> sprites;
+    for (const float x : {2.0f, 22.0f, 42.0f}) {
+        sprites.push_back(makeSprite("masks/opaque", x, 2));
+        node->addChild(sprites.back());
+    }
+    EXPECT_EQ(drawnInAFrame().vertices, empty.vertices + 18);
+    sprites[0]->setVisible(false);
+    sprites[2]->setVisible(false);
+    const Drawn one = drawnInAFrame();
+    EXPECT_EQ(one.batches, empty.batches + 1);
+    EXPECT_EQ(one.vertices, empty.vertices + 6) << "only the shown quad is drawn";
+    EXPECT_TRUE(dark(pixelAt(8, 8)));
+    EXPECT_TRUE(coloured(pixelAt(28, 8)));
+    sprites[1]->setVisible(false);
+    EXPECT_EQ(drawnInAFrame().batches, empty.batches) << "nothing shown, nothing drawn";
+    EXPECT_EQ(drawnInAFrame().batches, empty.batches) << "and the unchanged batch stays left out";
+    EXPECT_TRUE(dark(pixelAt(28, 8)));
+    sprites[2]->setVisible(true);
+    EXPECT_EQ(drawnInAFrame().vertices, empty.vertices + 6);
+    EXPECT_TRUE(coloured(pixelAt(48, 8))) << "shown again";
+    EXPECT_TRUE(dark(pixelAt(28, 8)));
+}
+
 TEST_F(MaskedSpriteBatchNodeTest, MoreQuadsThanSixteenBitIndicesReachDrawInSlicesThatStayInsideTheirVertices)
 {
     MaskedSpriteBatchNode* node = makeNode(int64_t(MaskedQuadCommand::kMaxQuads) + 1);
