@@ -104,6 +104,7 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
 Label::~Label()
 {
     horizontalKernings.reset();
+    releaseTextPlace();
     if (fontAtlas) {
         removeAllChildrenWithCleanup(true);
         dropBatches();
@@ -131,6 +132,7 @@ float Label::contentScaleFactor() const
 void Label::reset()
 {
     releaseSystemFontSprites();
+    releaseTextPlace();
     removeAllChildrenWithCleanup(true);
     dropBatches();
     lettersInfo.clear();
@@ -522,6 +524,7 @@ void Label::updateContent()
         if (shadowEnabled)
             createShadowSpriteForSystemFont(definition);
     } else if (!utf32Text.empty()) {
+        releaseTextPlace();
         updateAtlasContent();
     } else {
         // No letter of an earlier text may stay drawn or handed out.

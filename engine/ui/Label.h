@@ -20,6 +20,7 @@
 #include "renderer/backend/Types.h"
 #include "ui/fonts/FontDefinition.h"
 #include "ui/fonts/FreeTypeConfig.h"
+#include "ui/fonts/SystemTextAtlas.h"
 #include "ui/LabelProtocol.h"
 #include "ui/TextAlignment.h"
 
@@ -251,6 +252,8 @@ protected:
     void createUnderlineNode();
     void removeUnderlineNodeIfUnused();
     void createSpriteForSystemFont(const FontDefinition& definition);
+    Sprite* createTextSprite(const FontDefinition& definition);
+    void releaseTextPlace();
     void createShadowSpriteForSystemFont(const FontDefinition& definition);
     void dressSystemFontSprite(Sprite* sprite);
 
@@ -329,6 +332,8 @@ protected:
     std::vector<float> linesWidth;
     std::vector<float> linesOffsetX;
     Sprite* textSprite = nullptr;
+    // Where the system-font text sprite's pixels live on the shared pages, when they fit there.
+    SystemTextAtlas::Place textPlace;
     Sprite* shadowSprite = nullptr;
     // Builds the quads of every letter; its anchor is the top-left corner of the glyph box.
     Sprite* reusedLetter = nullptr;

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "renderer/Texture2D.h"
 #include "ui/fonts/FontAtlas.h"
+#include "ui/fonts/SystemFont.h"
 #include "ui/Label.h"
 
 namespace ax {
@@ -249,16 +250,10 @@ void Label::dressSystemFontSprite(Sprite* sprite)
 void Label::createSpriteForSystemFont(const FontDefinition& definition)
 {
     labelType = LabelType::STRING_TEXTURE;
-    auto* texture = new Texture2D();
     // Empty text, or text that draws nothing, gives no sprite and no size.
-    if (!texture->initWithString(utf8Text, definition)) {
-        texture->release();
-        setContentSize(Size());
-        return;
-    }
-    Sprite* sprite = Sprite::createWithTexture(texture);
-    texture->release();
+    Sprite* sprite = createTextSprite(definition);
     if (!sprite) {
+        releaseTextPlace();
         setContentSize(Size());
         return;
     }
@@ -269,6 +264,45 @@ void Label::createSpriteForSystemFont(const FontDefinition& definition)
     setContentSize(size);
 }
 
+// The text drawn as Texture2D::initWithString draws it, into the label's place on the shared pages
+// where it fits, so that system-font labels batch; otherwise into a texture of its own.
+Sprite* Label::createTextSprite(const FontDefinition& definition)
+{
+    const int32_t align = Texture2D::textAlignmentCode(definition);
+    if (utf8Text.empty() || align < 0)
+        return nullptr;
+    const float factor = contentScaleFactor();
+    FontDefinition scaled = definition;
+    scaled.fontSize = std::trunc(definition.fontSize * factor);
+    scaled.dimensions = Size(definition.dimensions.width * factor, definition.dimensions.height * factor);
+    int32_t width = 0;
+    int32_t height = 0;
+    bool premultiplied = false;
+    const Data pixels = getTextureDataForText(utf8Text, scaled, uint32_t(align), width, height, premultiplied);
+    if (pixels.isNull())
+        return nullptr;
+    const bool pageFormat = !premultiplied && Texture2D::getDefaultAlphaPixelFormat() == backend::PixelFormat::RGBA8;
+    if (pageFormat && SystemTextAtlas::getInstance()->store(textPlace, pixels.getBytes(), width, height)) {
+        const Rect rect(float(textPlace.textX) / factor, float(textPlace.textY) / factor, float(width) / factor,
+            float(height) / factor);
+        return Sprite::createWithTextureRect(textPlace.page, rect, false);
+    }
+    releaseTextPlace();
+    auto* texture = new Texture2D();
+    if (!texture->initWithString(utf8Text, definition)) {
+        texture->release();
+        return nullptr;
+    }
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    texture->release();
+    return sprite;
+}
+
+void Label::releaseTextPlace()
+{
+    SystemTextAtlas::releasePlace(textPlace);
+}
+
 void Label::createShadowSpriteForSystemFont(const FontDefinition& definition)
 {
     if (!textSprite)
@@ -277,7 +311,7 @@ void Label::createShadowSpriteForSystemFont(const FontDefinition& definition)
     const bool sameColours = !definition.strokeEnabled && shadowColor3B == definition.fontFillColor
         && shadowOpacity == definition.fontAlpha;
     if (sameColours) {
-        sprite = Sprite::createWithTexture(textSprite->getTexture());
+        sprite = Sprite::createWithTextureRect(textSprite->getTexture(), textSprite->getTextureRect(), false);
     } else {
         FontDefinition shadowDefinition = definition;
         shadowDefinition.fontFillColor = shadowColor3B;

@@ -14,6 +14,7 @@
 #include "ui/fonts/FontFNT.h"
 #include "ui/fonts/FontFreeType.h"
 #include "ui/fonts/FreeTypeConfig.h"
+#include "ui/fonts/SystemTextAtlas.h"
 
 namespace ax {
 
@@ -173,6 +174,8 @@ bool FontAtlasCache::releaseAtlas(FontAtlas* atlas)
 
 void FontAtlasCache::purgeCachedData()
 {
+    // Labels keep drawing from the pages their sprites retain until they lay out again.
+    SystemTextAtlas::destroyInstance();
     // A release may run code that asks the cache again, so the map is handled through a copy.
     std::vector<std::pair<std::string, FontAtlas*>> entries(atlasMap().begin(), atlasMap().end());
     atlasMap().clear();

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "ui/fonts/BMFontConfiguration.h"
 #include "ui/fonts/FontAtlas.h"
 #include "ui/fonts/FontAtlasCache.h"
+#include "ui/fonts/SystemTextAtlas.h"
 #include "ui/Label.h"
 #include "ui/LabelLetter.h"
 
@@ -430,6 +432,82 @@ TEST_F(LabelGLTest, SystemFontLabelDrawsItsTextSprite)
     // An odd side puts the sprite half a point in, so its pixels stay whole.
     const Vec2 expected(int32_t(size.width) % 2 ? 0.5f : 0.0f, int32_t(size.height) % 2 ? 0.5f : 0.0f);
     EXPECT_EQ(label->getTextSprite()->getPosition(), expected);
+}
+
+Label* systemFontLabel(std::string_view text, float x, float y)
+{
+    Label* label = Label::create();
+    label->setSystemFontName("DejaVu Sans");
+    label->setSystemFontSize(14);
+    label->setString(text);
+    label->setAnchorPoint(Vec2());
+    label->setPosition(Vec2(x, y));
+    return label;
+}
+
+// System-font texts share pages: labels batch, and a text looks as it does in a texture of its own.
+TEST_F(LabelGLTest, SystemFontLabelsShareAPageAndLookAsWithTexturesOfTheirOwn)
+{
+    Node* parent = Node::create();
+    Label* top = systemFontLabel("Hg", 3, 40);
+    Label* bottom = systemFontLabel("Wy", 4, 5);
+    bottom->setTextColor(Color4B(255, 0, 0, 255));
+    parent->addChild(top);
+    parent->addChild(bottom);
+    top->getContentSize();
+    bottom->getContentSize();
+    ASSERT_NE(top->getTextSprite(), nullptr);
+    ASSERT_NE(bottom->getTextSprite(), nullptr);
+    EXPECT_EQ(top->getTextSprite()->getTexture(), bottom->getTextSprite()->getTexture());
+    renderer->setDrawnBatches(0);
+    renderFrame(parent);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    std::vector<Pixel> shared;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            shared.push_back(pixelAt(x, y));
+
+    // The same labels once no page has room left: each text in a texture of its own.
+    SystemTextAtlas::destroyInstance();
+    const int32_t side = SystemTextAtlas::kPageSide - 2 * SystemTextAtlas::kBorder;
+    const std::vector<uint8_t> page(size_t(side) * size_t(side) * 4, 0);
+    std::vector<SystemTextAtlas::Place> full(SystemTextAtlas::kMaxPages);
+    for (SystemTextAtlas::Place& place : full)
+        ASSERT_TRUE(SystemTextAtlas::getInstance()->store(place, page.data(), side, side));
+    Node* own = Node::create();
+    Label* ownTop = systemFontLabel("Hg", 3, 40);
+    Label* ownBottom = systemFontLabel("Wy", 4, 5);
+    ownBottom->setTextColor(Color4B(255, 0, 0, 255));
+    own->addChild(ownTop);
+    own->addChild(ownBottom);
+    renderFrame(own);
+    ASSERT_NE(ownTop->getTextSprite()->getTexture(), ownBottom->getTextSprite()->getTexture());
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const Pixel& expected = shared[size_t(y * kSize + x)];
+            ASSERT_EQ(pixelAt(x, y), expected) << x << "," << y;
+            lit += expected[0] > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 20);
+}
+
+// A text that changes overwrites its place on the page; what it showed before never shows again.
+TEST_F(LabelGLTest, ChangingSystemFontTextShowsOnlyTheNewText)
+{
+    Label* label = systemFontLabel("WWWW", 2, 20);
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    renderFrame(label);
+    const int wide = pixelsOf(0, 0, 64);
+    label->setString("i");
+    renderFrame(label);
+    const int narrow = pixelsOf(0, 0, 64);
+    EXPECT_GT(narrow, 0);
+    EXPECT_LT(narrow * 4, wide);
+    label->setString("WWWW");
+    renderFrame(label);
+    EXPECT_EQ(pixelsOf(0, 0, 64), wide);
 }
 
 TEST_F(LabelGLTest, SystemFontShadowReusesTheTextureWhenItsColourMatches)
