@@ -192,16 +192,18 @@ void BitmapDC::setSize(int32_t size)
     lineHeight = ascender + ceilPixels(-face->face->size->metrics.descender);
 }
 
+// The face that draws a character is chosen once while the face stays selected; characters come
+// from outside, so what is kept is bounded.
 BitmapDC::OpenFace* BitmapDC::faceFor(char32_t c)
 {
-    if (FT_Get_Char_Index(face->face, FT_ULong(c)) != 0)
-        return face;
     const auto known = fallbacks.find(c);
     if (known != fallbacks.end())
         return known->second ? known->second : face;
-    OpenFace* fallback = findFallback(c);
-    fallbacks[c] = fallback;
-    return fallback ? fallback : face;
+    OpenFace* chosen = FT_Get_Char_Index(face->face, FT_ULong(c)) != 0 ? face : findFallback(c);
+    if (fallbacks.size() >= kMaxChosenFaces)
+        fallbacks.clear();
+    fallbacks[c] = chosen;
+    return chosen ? chosen : face;
 }
 
 // The face fontconfig ranks first for the family with the character in its coverage, when it really

@@ -42,6 +42,8 @@ public:
     static constexpr int32_t kDefaultFontSize = 11;
     // Faces kept open at once, fallbacks included; past it every face starts over.
     static constexpr size_t kMaxOpenFaces = 32;
+    // Characters whose drawing face is kept for the current face; past it the choices start over.
+    static constexpr size_t kMaxChosenFaces = 65536;
 
     static BitmapDC* getInstance();
 
@@ -120,7 +122,8 @@ private:
     std::unordered_map<std::string, OpenFace> faces;
     // The face file fontconfig chose for a family and weight.
     std::unordered_map<std::string, std::string> familyFaces;
-    // For the current face: the face drawing each character it lacks (null: no installed face has it).
+    // For the current face: the face drawing each character asked for, itself for those it has (null:
+    // no installed face has it).
     tsl::robin_map<char32_t, OpenFace*> fallbacks;
     SystemGlyphCache glyphs;
     uint32_t nextFaceId = 1;

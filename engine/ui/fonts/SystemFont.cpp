@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/Log.h"
 #include "platform/ScreenMetrics.h"
@@ -46,17 +47,14 @@ Data getTextureDataForText(std::string_view text, const FontDefinition& definiti
         return {};
     const uint8_t* coverage = dc->getBitmap();
     const Color3B& fill = definition.fontFillColor;
-    // One division per coverage value instead of one per pixel.
-    std::array<uint8_t, 256> alphaOf{};
-    for (uint32_t value = 0; value < alphaOf.size(); ++value)
-        alphaOf[value] = uint8_t(uint32_t(definition.fontAlpha) * value / 255);
-    for (size_t i = 0; i < pixelCount; ++i) {
-        uint8_t* pixel = pixels + i * 4;
-        pixel[0] = fill.r;
-        pixel[1] = fill.g;
-        pixel[2] = fill.b;
-        pixel[3] = alphaOf[coverage[i]];
+    // One pixel per coverage value, red, green, blue and alpha in memory order, copied whole.
+    std::array<uint32_t, 256> pixelOf{};
+    for (size_t value = 0; value < pixelOf.size(); ++value) {
+        const uint8_t bytes[4] = {fill.r, fill.g, fill.b, uint8_t(uint32_t(definition.fontAlpha) * value / 255)};
+        std::memcpy(&pixelOf[value], bytes, sizeof bytes);
     }
+    for (size_t i = 0; i < pixelCount; ++i)
+        std::memcpy(pixels + i * 4, &pixelOf[coverage[i]], 4);
     Data data;
     data.adoptBuffer(pixels, int64_t(pixelCount * 4));
     outWidth = width;
