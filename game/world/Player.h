@@ -292,6 +292,9 @@ private:
     // Steps 1 to 16 of the loop: the situation, the forces and the speed cap; returns the animation.
     std::string drive(float dt, double time, std::string animation);
     bool climbNearby(float dt);
+    // The walk, air or swim force toward dx, short of a wall ahead.
+    void pushSideways(float dt, double time, float dx, float force);
+    bool wallAhead(const ax::Vec2& pos, float direction, float reach) const;
     void fadeForRespawn(float dt, double time);
     // Uses the reachable blocks around the player whose front item works by being near.
     void useNearbyBlocks(double time);

@@ -42,6 +42,11 @@ constexpr double kWalkRamp = 0.25;
 constexpr double kRespawnFade = 0.667;
 constexpr float kFlourishFallback = 5.0f;
 constexpr float kWireScale = 1.25f;
+constexpr float kHalfBodyWidth = 32.0f;
+// How near a wall ahead must be to take no sideways push.
+constexpr float kWallProbe = 1.0f;
+// The overlap that the space leaves between touching shapes.
+constexpr float kWallSlop = 0.1f;
 const ax::Color3B kRespawnColor(255, 127, 0);
 
 bool finite(const ax::Vec2& point)
@@ -288,15 +293,8 @@ std::string Player::drive(float dt, double time, std::string animation)
         lastJumpIntent = time;
         assist = moverItem && (canUseSteam() || hasAccessoryUse(ItemUse::Afterburner));
     }
-    if (std::fabs(dx) > 4.0f) {
-        float force = grounded ? getWalkForce() : (hover && !assist ? 100.0f : 400.0f);
-        if (time < walkStart + kWalkRamp)
-            force *= 0.8f;
-        if (dx < 0.0f)
-            force = -force;
-        if ((force > 0.0f && force > vel.x) || (force < 0.0f && vel.x > force))
-            applyImpulse(ax::Vec2(force * dt * 15.0f, 0.0f));
-    }
+    if (std::fabs(dx) > 4.0f)
+        pushSideways(dt, time, dx, grounded ? getWalkForce() : (hover && !assist ? 100.0f : 400.0f));
     float liquidFactor = 1.0f;
     ChipmunkBody* body = physical->getBody();
     if (!upIntent) {
@@ -371,6 +369,29 @@ std::string Player::drive(float dt, double time, std::string animation)
     if (vel.length() > cap)
         setVelocity(vel.getNormalized() * cap);
     return animation;
+}
+
+void Player::pushSideways(float dt, double time, float dx, float force)
+{
+    const ax::Vec2 pos = getPosition();
+    if (wallAhead(pos, dx, kWallProbe)) {
+        // Pushed into a wall, the body would sink into it before the wall's contact holds it, deep enough for
+        // the foot to stand on the wall and its friction to take the upward speed. Off the overlap that the
+        // contact keeps, it cannot catch on the seams between the wall's blocks either.
+        if (wallAhead(pos, dx, 0.0f))
+            setBodyPosition(ax::Vec2(pos.x - signOf(dx) * kWallSlop, pos.y));
+        return;
+    }
+    if (time < walkStart + kWalkRamp)
+        force *= 0.8f;
+    if (dx < 0.0f)
+        force = -force;
+    // Up to the force as a speed and no further: a long frame's push would carry the body past it.
+    const float vx = getVelocity().x;
+    if (force > 0.0f && force > vx)
+        applyImpulse(ax::Vec2(std::min(force * dt * 15.0f, force - vx), 0.0f));
+    else if (force < 0.0f && vx > force)
+        applyImpulse(ax::Vec2(std::max(force * dt * 15.0f, force - vx), 0.0f));
 }
 
 // The ladder under the body or up to one column left and three rows down, for items that reach it.
@@ -499,16 +520,21 @@ void Player::afterPhysicsStep()
     ax::Vec2 vel = getVelocity();
     if (vel.x == 0.0f)
         return;
-    ChipmunkSpace* space = ChipmunkSpace::getCurrent();
-    if (!space)
-        return;
-    const ax::Vec2 pos = getPosition();
-    const float x = pos.x + signOf(vel.x) * 32.0f;
-    const cpShapeFilter ledges = {CP_NO_GROUP, 1024, 1024};
-    if (space->segmentQueryFirst(cpv(x, pos.y + 128.0f), cpv(x, pos.y + 12.8f), 0.0f, ledges)) {
+    if (wallAhead(getPosition(), vel.x, 0.0f)) {
         vel.x = 0.0f;
         setVelocity(vel);
     }
+}
+
+// A block at body height beside the body's side in the direction, or within the reach beyond it.
+bool Player::wallAhead(const ax::Vec2& pos, float direction, float reach) const
+{
+    ChipmunkSpace* space = ChipmunkSpace::getCurrent();
+    if (!space)
+        return false;
+    const float x = pos.x + signOf(direction) * (kHalfBodyWidth + reach);
+    const cpShapeFilter ledges = {CP_NO_GROUP, 1024, 1024};
+    return space->segmentQueryFirst(cpv(x, pos.y + 128.0f), cpv(x, pos.y + 12.8f), 0.0f, ledges);
 }
 
 void Player::fadeForRespawn(float dt, double time)

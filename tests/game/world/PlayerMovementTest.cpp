@@ -59,6 +59,33 @@ protected:
         sink.clear();
     }
 
+    // A pond three columns wide and five rows deep left of a crate wall in column 12, the player on its floor
+    // against the wall.
+    void standInPondByWall()
+    {
+        lookAtBlock(kColumn, kFloorRow - 1);
+        fillChunk(0, [](int32_t i) {
+            const int32_t x = i % 32;
+            const int32_t y = i / 32;
+            if (y == kFloorRow || (x == kColumn + 1 && y > kFloorRow - 8))
+                return front(kCrate);
+            if (x < kColumn - 2 || x > kColumn || y < kFloorRow - 5 || y > kFloorRow)
+                return BlockWords{};
+            return BlockWords{2 | (int64_t(kWater) << 8) | (int64_t(5) << 16), 0, 0};
+        });
+        fillVisibleChunks();
+        player->configure({});
+        player->setSkill("agility", 3);
+        for (int i = 0; i < 120; ++i) {
+            hold(80.0f, 0.0f);
+            step();
+        }
+        ASSERT_EQ(player->getLiquidDepth(), 10);
+        ASSERT_GT(player->getPosition().x, float(kColumn + 1) * 80.0f - 40.0f) << "against the wall";
+        WorldZone::setPhysicsAccumulator(0.0);
+        sink.clear();
+    }
+
     void step(float dt = 1.0f / 60.0f)
     {
         advance(dt);
@@ -159,6 +186,49 @@ TEST_F(PlayerMovementTest, UpSwimsInDeepWaterAndClimbsALadderInShallowWater)
         EXPECT_GT(velocityY(), 0.0f);
         player->reset();
     }
+}
+
+// Each frame's pushes land before its physics steps, so a slow frame gains a little more: paths agree within
+// what that makes of a second and a half.
+TEST_F(PlayerMovementTest, SwimmingUpAgainstAWallRisesAlikeAtEveryFrameRate)
+{
+    const int rates[] = {240, 60, 25, 15};
+    std::vector<float> rises;
+    for (int fps : rates) {
+        SCOPED_TRACE(fps);
+        standInPondByWall();
+        const float start = player->getPosition().y;
+        for (int i = 0; i < fps * 3 / 2; ++i) {
+            hold(80.0f, 80.0f);
+            step(1.0f / float(fps));
+        }
+        rises.push_back(player->getPosition().y - start);
+        EXPECT_EQ(player->getGroundContacts(), 0) << "the wall is no ground";
+        player->reset();
+    }
+    EXPECT_GT(rises[0], 160.0f) << "two blocks up";
+    for (size_t i = 1; i < rises.size(); ++i)
+        EXPECT_NEAR(rises[i], rises[0], 0.6f * 80.0f) << rates[i] << " fps";
+}
+
+TEST_F(PlayerMovementTest, WalkingAndStoppingTakeTheSamePathAtEveryFrameRate)
+{
+    const int rates[] = {240, 60, 25, 15};
+    std::vector<float> walked;
+    for (int fps : rates) {
+        standOnFloor();
+        const float start = player->getPosition().x;
+        // A second of right held, then half a second let go.
+        for (int i = 0; i < fps * 3 / 2; ++i) {
+            hold(i < fps ? 80.0f : 0.0f, 0.0f);
+            step(1.0f / float(fps));
+        }
+        walked.push_back(player->getPosition().x - start);
+        player->reset();
+    }
+    EXPECT_GT(walked[0], 4.0f * 80.0f);
+    for (size_t i = 1; i < walked.size(); ++i)
+        EXPECT_NEAR(walked[i], walked[0], 0.25f * 80.0f) << rates[i] << " fps";
 }
 
 TEST_F(PlayerMovementTest, TouchingAnObstacleSlowsTheBodyByItsAmountForTheFrame)
