@@ -10,6 +10,8 @@
 #include "base/AudioManager.h"
 #include "support/DrawnZoneHarness.h"
 #include "world/BaseBlock.h"
+#include "world/Entity.h"
+#include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/InventoryItem.h"
 #include "world/Player.h"
@@ -34,6 +36,9 @@ protected:
     void SetUp() override
     {
         DrawnZoneHarness::SetUp();
+        // The avatar's swings run on the player's clock, as they do in play: the wall clock would stand
+        // anywhere against the fake one.
+        Entity::setClock(&clock);
         lookAtBlock(kX, kY);
         alerts = director->getEventDispatcher()->addCustomEventListener("alert", [this](ax::EventCustom* event) {
             alertTexts.push_back(static_cast<ax::Value*>(event->getUserData())->asString());
@@ -43,6 +48,7 @@ protected:
     void TearDown() override
     {
         director->getEventDispatcher()->removeEventListener(alerts);
+        Entity::setClock(nullptr);
         DrawnZoneHarness::TearDown();
     }
 
@@ -238,28 +244,35 @@ TEST_F(PlayerItemUseTest, HeldOnAProtectedBlockTheAlertComesOnceAndOnAHardBlockU
     // An unowned field of radius 3 two cells to the right protects the earth.
     zone->setMetaBlock(kX + 3, kY, item("mechanical/teleporter"), {{"p", ax::Value("someone")}});
     InventoryItem* pickaxe = hold("tools/pickaxe", 1);
-    // Two seconds of the button held: several swings, each a hit 0.1 s or more after the last.
+    // Two seconds of the button held: several swings of the arm, each a hit 0.1 s or more after the last.
     auto holdOn = [&](int32_t dx) {
         for (int frame = 0; frame < 120; ++frame) {
             player->useItem(pickaxe, pointAt(dx, 0));
+            player->getAvatar()->updateArm(1.0f / 60);
             advance(1.0 / 60);
         }
     };
-    holdOn(1);
-    EXPECT_EQ(alertTexts,
-        (std::vector<std::string>{"This block is protected by a force field, but you can use a shovel to dig through it."}));
-    EXPECT_EQ(block(1, 0)->getMiningAction(), nullptr);
-    EXPECT_TRUE(sink.withId(11).empty());
+    // Hit ticks follow the player's clock alone, whatever the wall clock reads: the machine's uptime once
+    // stood below the fake clock's start.
+    for (double ahead : {0.0, 1e7}) {
+        SCOPED_TRACE(ahead);
+        advance(ahead);
+        alertTexts.clear();
+        holdOn(1);
+        EXPECT_EQ(alertTexts, (std::vector<std::string>{
+                                  "This block is protected by a force field, but you can use a shovel to dig through it."}));
+        EXPECT_EQ(block(1, 0)->getMiningAction(), nullptr);
+        EXPECT_TRUE(sink.withId(11).empty());
 
-    alertTexts.clear();
-    holdOn(-1);
-    ASSERT_GT(alertTexts.size(), 1u) << "every frame of the third hit";
-    for (const std::string& text : alertTexts)
-        EXPECT_EQ(text, "You need a higher mining skill to mine this block.");
-    EXPECT_EQ(block(-1, 0)->getMiningAction(), nullptr);
-    EXPECT_GE(player->getHitCount(), 4);
+        alertTexts.clear();
+        holdOn(-1);
+        ASSERT_GT(alertTexts.size(), 1u) << "every frame of the third hit";
+        for (const std::string& text : alertTexts)
+            EXPECT_EQ(text, "You need a higher mining skill to mine this block.");
+        EXPECT_EQ(block(-1, 0)->getMiningAction(), nullptr);
+        EXPECT_GE(player->getHitCount(), 4);
+    }
 }
-
 
 TEST_F(PlayerItemUseTest, BlocksUsedByNearnessAreUsedWithinTheirRadiusAtMostThreeTimesASecond)
 {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/Director.h"
-#include "base/Utils.h"
 #include "base/events/EventCustom.h"
 #include "base/events/EventDispatcher.h"
 #include "base/events/EventListenerCustom.h"
@@ -19,6 +18,7 @@
 #include "ui/fonts/FontAtlasCache.h"
 #include "support/RecordingDevice.h"
 #include "support/ZoneHarness.h"
+#include "world/Entity.h"
 #include "world/EntityAnimatedAvatar.h"
 #include "world/GameConfig.h"
 #include "world/Player.h"
@@ -48,6 +48,9 @@ protected:
     {
         device = std::make_unique<ax::test::RecordingDeviceScope>();
         ZoneHarness::SetUp();
+        // The avatar's timers run on the fake clock with the player's: a loaded machine's wall clock would
+        // age a floating text between two lines of a test.
+        kelvor::Entity::setClock(&clock);
         ax::FileUtils::getInstance()->addSearchPath(KELVOR_ASSET_DIR, false);
         ax::Director::getInstance()->getEventDispatcher()->setEnabled(true);
     }
@@ -56,6 +59,7 @@ protected:
     {
         for (ax::EventListenerCustom* listener : listeners)
             ax::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        kelvor::Entity::setClock(nullptr);
         ZoneHarness::TearDown();
         // Floating texts cached their font for the process.
         ax::FontAtlasCache::purgeCachedData();
@@ -163,7 +167,7 @@ TEST_F(PlayerTest, AnAchievementIsAnnouncedOnceWithAHappyFace)
     player->addAchievement("First dig", 10);
     player->addAchievement("First dig", 10);
     EXPECT_EQ(events, std::vector<std::string>{"playerDidAchieve"});
-    EXPECT_NEAR(player->getAvatar()->getFaceUntil() - ax::utils::getTimeInSeconds(), 1.0, 0.5) << "happy for 1 s";
+    EXPECT_NEAR(player->getAvatar()->getFaceUntil() - kelvor::Entity::now(), 1.0, 1e-6) << "happy for 1 s";
 }
 
 TEST_F(PlayerTest, ConfiguringBuildsTheAvatarBodyInTheZone)
@@ -259,6 +263,12 @@ TEST_F(PlayerTest, FloatingTextsOfABurstStackAndAReplacedOneStays)
         EXPECT_EQ(shown[size_t(i)]->getNumberOfRunningActions(), 1u) << i;
     }
     EXPECT_FLOAT_EQ(avatar->getFloatingTextStack(), 3.0f);
+
+    // A tenth of a second on, the last text fades as the next takes its place in the stack.
+    advance(0.1);
+    player->showFloatingText("+1 Earth", ax::Color3B::WHITE, true, true);
+    EXPECT_FLOAT_EQ(avatar->getFloatingTextStack(), 3.0f);
+    EXPECT_FLOAT_EQ(avatar->getFloatingText()->getPositionY(), top + 60.0f);
 }
 
 TEST_F(PlayerTest, DyingPostsTheHealthChangeTheDeathMessageThenTheDeath)
