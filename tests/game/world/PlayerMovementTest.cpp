@@ -33,11 +33,11 @@ protected:
     void standOnFloor(bool ladder = false, uint8_t waterMod = 0)
     {
         lookAtBlock(kColumn, kFloorRow - 1);
-        fillChunk(0, [ladder, waterMod](int32_t i) {
+        fillChunk(0, [this, ladder, waterMod](int32_t i) {
             const int32_t x = i % 32;
             const int32_t y = i / 32;
             if (y == kFloorRow)
-                return front(kCrate);
+                return floor;
             if (x != kColumn || y < kFloorRow - 4)
                 return BlockWords{};
             BlockWords cell = ladder ? front(kLadder) : BlockWords{2, 0, 0};
@@ -107,6 +107,9 @@ protected:
         const int32_t index = player->getAvatar()->getCurrentAnimation();
         return index < 0 ? std::string() : definition->animations[size_t(index)].name;
     }
+
+    // The cells of row 20.
+    BlockWords floor = front(kCrate);
 
     float velocityX() const { return float(player->getPhysical()->getVelocity().x); }
     float velocityY() const { return float(player->getPhysical()->getVelocity().y); }
@@ -250,6 +253,52 @@ TEST_F(PlayerMovementTest, TouchingAnObstacleSlowsTheBodyByItsAmountForTheFrame)
     }
     ASSERT_GT(speeds[0], 100.0f) << "standing still only eases the speed off";
     EXPECT_NEAR(speeds[1], speeds[0] * 0.5f, 0.01f);
+}
+
+TEST_F(PlayerMovementTest, AConveyorUnderfootPushesByItsPowerAndBackwardsWhenItsModIsSet)
+{
+    // The conveyor's power 2: 2 × 80 × 20 points/s each second, for a frame of 1/60 s.
+    constexpr uint16_t kConveyor = 154;
+    constexpr float kPush = 2.0f * 80.0f * 20.0f / 60.0f;
+    struct Case {
+        uint16_t code;
+        uint8_t mod;
+        bool airborne;
+        float push;
+    } cases[] = {
+        {kConveyor, 0, false, kPush},
+        {kConveyor, 1, false, -kPush},
+        {kConveyor, 0, true, 0.0f},
+        {kCrate, 0, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " mod " << int(c.mod) << (c.airborne ? " airborne" : ""));
+        floor = front(c.code, c.mod);
+        standOnFloor();
+        if (c.airborne)
+            player->setGroundContacts(0);
+        hold(0.0f, 0.0f);
+        player->getPhysical()->setVelocity(cpvzero);
+        player->update(1.0f / 60.0f);
+        EXPECT_NEAR(velocityX(), c.push, 1e-3f);
+        EXPECT_NEAR(velocityY(), 0.0f, 1e-3f);
+
+        // A second on it carries the player along by more than a block, held back by the easing off of the
+        // speed while nothing is held.
+        const float start = player->getPosition().x;
+        for (int i = 0; i < 60; ++i) {
+            hold(0.0f, 0.0f);
+            step();
+        }
+        const float moved = player->getPosition().x - start;
+        if (c.push == 0.0f) {
+            EXPECT_NEAR(moved, 0.0f, 1.0f);
+        } else {
+            EXPECT_GT(moved * (c.push > 0.0f ? 1.0f : -1.0f), 80.0f);
+            EXPECT_LT(std::fabs(moved), 2.0f * 80.0f);
+        }
+        player->reset();
+    }
 }
 
 TEST_F(PlayerMovementTest, UpNearlyStraightAboveStopsTheSidewaysSpeedAndEasesOntoTheColumn)
