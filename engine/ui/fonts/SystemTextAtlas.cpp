@@ -170,13 +170,15 @@ bool SystemTextAtlas::allocateOnShelf(Place& place, size_t pageIndex, size_t she
 
 bool SystemTextAtlas::addPage()
 {
-    if (pages.size() >= kMaxPages)
+    if (pages.size() >= kMaxPages || pageRefused)
         return false;
     const std::vector<uint8_t> clear(size_t(kPageSide) * size_t(kPageSide) * kBytesPerPixel, 0);
     auto* texture = new Texture2D();
     if (!texture->initWithData(clear.data(), clear.size(), backend::PixelFormat::RGBA8, backend::PixelFormat::RGBA8,
             kPageSide, kPageSide, false)) {
         texture->release();
+        // A device that cannot make one page will not make the next: texts keep their own textures.
+        pageRefused = true;
         return false;
     }
     pages.push_back(Page{texture, 0, {}});

@@ -75,6 +75,7 @@ private:
     void upload(const Place& place, const uint8_t* pixels, int32_t width, int32_t height);
 
     uint64_t generation;
+    bool pageRefused = false;
     std::vector<Page> pages;
     std::vector<uint8_t> bordered;
 };
