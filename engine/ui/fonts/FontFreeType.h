@@ -83,7 +83,16 @@ private:
     bool reportedPixelMode = false;
     // Kerning in pixels by pair of characters (left in the high half), so that text laid out again
     // asks FreeType nothing; bounded, since the characters come from outside.
-    mutable tsl::robin_map<uint64_t, int32_t> pairKernings;
+    // The key's low half alone would put every pair ending in one character into one bucket.
+    struct PairHash {
+        size_t operator()(uint64_t key) const
+        {
+            key ^= key >> 29;
+            key *= 0xbf58476d1ce4e5b9ULL;
+            return size_t(key ^ (key >> 32));
+        }
+    };
+    mutable tsl::robin_map<uint64_t, int32_t, PairHash> pairKernings;
     static constexpr size_t kMaxKernedPairs = 65536;
 };
 
