@@ -69,6 +69,9 @@ bool MaskedQuadBatch::updateQuad(int64_t index, const MaskedQuad& quad)
 {
     if (index < 0 || index >= capacity)
         return false;
+    // A sprite that writes what its slot holds (a hidden one moving) leaves the uploaded quads as they are.
+    if (index < count && std::memcmp(&quads[index], &quad, sizeof(MaskedQuad)) == 0)
+        return true;
     quads[index] = quad;
     if (index + 1 > count)
         count = index + 1;

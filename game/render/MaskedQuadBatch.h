@@ -19,7 +19,7 @@ public:
     // Opens a slot at index; false when the batch is full or the index is past the count.
     bool insertQuad(int64_t index);
     void removeQuadAtIndex(int64_t index);
-    // False for an index outside the capacity.
+    // False for an index outside the capacity; a quad equal to the one in its slot leaves the batch clean.
     bool updateQuad(int64_t index, const MaskedQuad& quad);
     void swapQuads(int64_t first, int64_t second);
     void removeAllQuads();

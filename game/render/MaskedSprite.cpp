@@ -68,6 +68,7 @@ void MaskedSprite::setMaskRect(const ax::Rect& rect)
         return;
     maskRect = rect;
     maskCoordsDirty = true;
+    requestUpdate();
 }
 
 void MaskedSprite::setMaskRotation(uint8_t quarterTurns)
@@ -76,6 +77,7 @@ void MaskedSprite::setMaskRotation(uint8_t quarterTurns)
         return;
     maskRotation = quarterTurns;
     maskCoordsDirty = true;
+    requestUpdate();
 }
 
 void MaskedSprite::setMaskTexture(ax::Texture2D* texture)
@@ -84,6 +86,7 @@ void MaskedSprite::setMaskTexture(ax::Texture2D* texture)
         return;
     maskTexture = texture;
     maskCoordsDirty = true;
+    requestUpdate();
 }
 
 void MaskedSprite::setBatchNode(MaskedSpriteBatchNode* node)
@@ -97,15 +100,32 @@ void MaskedSprite::setBatchNode(MaskedSpriteBatchNode* node)
         transformToBatch = ax::Mat4();
         if (otherTexture)
             setTextureCoords(getTextureRect());
+        requestUpdate();
         return;
     }
     batched = false;
+    updatePending = false;
     batchIndex = -1;
     hiddenInBatch = false;
     ax::Sprite::setBatchNode(nullptr);
     if (otherTexture)
         setTextureCoords(getTextureRect());
     copyQuad(maskedQuad, getQuad());
+}
+
+void MaskedSprite::setDirty(bool value)
+{
+    ax::Sprite::setDirty(value);
+    if (value)
+        requestUpdate();
+}
+
+void MaskedSprite::requestUpdate()
+{
+    if (!batched || !maskedBatchNode || updatePending)
+        return;
+    updatePending = true;
+    maskedBatchNode->requestUpdate(this);
 }
 
 void MaskedSprite::setBatchNode(ax::SpriteBatchNode* node)

@@ -43,6 +43,12 @@ public:
     ax::Texture2D* getMaskTexture() const { return maskTexture; }
     const MaskedQuad& getMaskedQuad() const { return maskedQuad; }
     bool isHiddenInBatch() const { return hiddenInBatch; }
+    // Set once the batch node has been asked to update the sprite; the node clears it.
+    bool isUpdatePending() const { return updatePending; }
+    void clearUpdatePending() { updatePending = false; }
+
+    // A batched sprite that becomes dirty asks its batch node to update it at the next draw.
+    void setDirty(bool value) override;
 
     // Children added while batched join the batch; removed ones leave it.
     using ax::Node::addChild;
@@ -62,6 +68,7 @@ protected:
 
 private:
     void joinBatch(ax::Node* child);
+    void requestUpdate();
     void updateMaskCoords();
     void writeBatchedCorners();
     void writeQuadToBatch();
@@ -75,6 +82,7 @@ private:
     bool batched = false;
     bool hiddenInBatch = false;
     bool maskCoordsDirty = true;
+    bool updatePending = false;
     ax::Mat4 transformToBatch;
     MaskedQuadCommand command;
 };

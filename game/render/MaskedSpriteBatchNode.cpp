@@ -60,6 +60,7 @@ MaskedSpriteBatchNode::MaskedSpriteBatchNode()
 MaskedSpriteBatchNode::~MaskedSpriteBatchNode()
 {
     // The children outlive the list only until Node lets go of them; they must not reach back.
+    forgetPendingSprites();
     for (MaskedSprite* sprite : descendants)
         sprite->setBatchNode(kNoBatch);
     if (quadBatch)
@@ -141,6 +142,7 @@ void MaskedSpriteBatchNode::removeChild(ax::Node* child, bool cleanup)
 
 void MaskedSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
 {
+    forgetPendingSprites();
     for (MaskedSprite* sprite : descendants)
         sprite->setBatchNode(kNoBatch);
     ax::Node::removeAllChildrenWithCleanup(cleanup);
@@ -195,6 +197,8 @@ void MaskedSpriteBatchNode::removeSpriteFromAtlas(MaskedSprite* sprite)
             (*later)->setBatchIndex((*later)->getBatchIndex() - 1);
         quadBatch->removeQuadAtIndex(found - descendants.begin());
         descendants.erase(found);
+        if (sprite->isUpdatePending())
+            pendingSprites.erase(std::find(pendingSprites.begin(), pendingSprites.end(), sprite));
         sprite->setBatchNode(kNoBatch);
     }
     for (ax::Node* child : sprite->getChildren()) {
@@ -206,6 +210,35 @@ void MaskedSpriteBatchNode::removeSpriteFromAtlas(MaskedSprite* sprite)
 void MaskedSpriteBatchNode::updateQuadFromSprite(MaskedSprite* sprite, int64_t index)
 {
     quadBatch->updateQuad(index, sprite->getMaskedQuad());
+}
+
+void MaskedSpriteBatchNode::requestUpdate(MaskedSprite* sprite)
+{
+    pendingSprites.push_back(sprite);
+}
+
+void MaskedSpriteBatchNode::forgetPendingSprites()
+{
+    for (MaskedSprite* sprite : pendingSprites)
+        sprite->clearUpdatePending();
+    pendingSprites.clear();
+}
+
+// A sprite's corners follow its masked parents, so each is updated from the child of this node that
+// holds it, parents first; a sprite that asks again while this runs waits for the next draw.
+void MaskedSpriteBatchNode::updatePendingSprites()
+{
+    updatingSprites.swap(pendingSprites);
+    for (MaskedSprite* sprite : updatingSprites)
+        sprite->clearUpdatePending();
+    for (MaskedSprite* sprite : updatingSprites) {
+        ax::Node* top = sprite;
+        while (top->getParent() && top->getParent() != this)
+            top = top->getParent();
+        if (top->getParent() == this)
+            top->updateTransform();
+    }
+    updatingSprites.clear();
 }
 
 // ---- Sorting ----
@@ -304,8 +337,7 @@ void MaskedSpriteBatchNode::draw(ax::Renderer* renderer, const ax::Mat4& transfo
 {
     if (quadBatch->getCount() == 0)
         return;
-    for (ax::Node* child : getChildren())
-        child->updateTransform();
+    updatePendingSprites();
     const bool changed = quadBatch->isDirty();
     const MaskedQuad* quads = quadBatch->getQuads();
     const int64_t total = quadBatch->getCount();

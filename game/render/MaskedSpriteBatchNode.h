@@ -52,6 +52,9 @@ public:
     bool appendChild(MaskedSprite* sprite);
     void removeSpriteFromAtlas(MaskedSprite* sprite);
     void updateQuadFromSprite(MaskedSprite* sprite, int64_t index);
+    // The sprite's quad is written again at the next draw; only such sprites are updated there.
+    void requestUpdate(MaskedSprite* sprite);
+    const std::vector<MaskedSprite*>& getPendingSprites() const { return pendingSprites; }
 
     MaskedQuadBatch* getQuadBatch() const { return quadBatch; }
     const std::vector<MaskedSprite*>& getDescendants() const { return descendants; }
@@ -69,6 +72,8 @@ private:
     MaskedQuadCommand* command(size_t index);
     // The indices of the slice's quads that cover any area.
     void listDrawnQuads(size_t slice, const MaskedQuad* quads, int64_t count);
+    void updatePendingSprites();
+    void forgetPendingSprites();
 
     ax::Texture2D* texture = nullptr;
     ax::Texture2D* maskTexture = nullptr;
@@ -79,6 +84,9 @@ private:
     // One list per command, kept between frames.
     std::vector<std::vector<uint16_t>> drawnIndices;
     std::vector<MaskedSprite*> descendants;
+    // Batched sprites that asked for an update, each once; the second list is the one being updated.
+    std::vector<MaskedSprite*> pendingSprites;
+    std::vector<MaskedSprite*> updatingSprites;
 };
 
 }

@@ -47,6 +47,23 @@ TEST_F(MaskedQuadBatchTest, InsertedSlotsShiftLaterQuadsAndRemovalsCloseTheGap)
     EXPECT_EQ(batch->getQuads()[1].tl.position.x, 2);
 }
 
+TEST_F(MaskedQuadBatchTest, OnlyAQuadThatDiffersFromItsSlotMakesTheBatchDirty)
+{
+    batch->updateQuad(0, quadAt(1));
+    batch->updateQuad(1, quadAt(0));
+    batch->setDirty(false);
+    batch->updateQuad(0, quadAt(1));
+    batch->updateQuad(1, quadAt(0));
+    EXPECT_FALSE(batch->isDirty()) << "the same quads again";
+    batch->updateQuad(1, quadAt(2));
+    EXPECT_TRUE(batch->isDirty());
+    EXPECT_EQ(batch->getQuads()[1].tl.position.x, 2);
+    batch->setDirty(false);
+    batch->updateQuad(2, quadAt(0));
+    EXPECT_EQ(batch->getCount(), 3) << "a zero quad past the count still counts";
+    EXPECT_TRUE(batch->isDirty());
+}
+
 TEST_F(MaskedQuadBatchTest, AFullBatchOrAnIndexOutsideItRefusesTheQuad)
 {
     for (int i = 0; i < 4; ++i)

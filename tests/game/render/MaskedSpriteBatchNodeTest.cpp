@@ -202,6 +202,39 @@ TEST_F(MaskedSpriteBatchNodeTest, HiddenSpritesAreLeftOutOfTheDrawAndABatchOfHid
     EXPECT_TRUE(dark(pixelAt(28, 8)));
 }
 
+TEST_F(MaskedSpriteBatchNodeTest, OnlyChangedSpritesAreUpdatedAndAChildFollowsItsMovedParent)
+{
+    MaskedSpriteBatchNode* node = makeNode(4);
+    MaskedSprite* parent = makeSprite("masks/opaque", 2, 2);
+    MaskedSprite* child = makeSprite("masks/opaque", 20, 0);
+    parent->addChild(child);
+    node->addChild(parent);
+    MaskedSprite* other = makeSprite("masks/opaque", 2, 40);
+    node->addChild(other);
+    drawFrame();
+    EXPECT_TRUE(node->getPendingSprites().empty());
+    ASSERT_TRUE(coloured(pixelAt(28, 8)));
+
+    parent->setPosition(ax::Vec2(2, 22));
+    drawFrame();
+    EXPECT_TRUE(coloured(pixelAt(28, 28))) << "the child moved with its parent";
+    EXPECT_TRUE(dark(pixelAt(28, 8)));
+
+    child->setMaskFrameName("masks/clear");
+    EXPECT_EQ(node->getPendingSprites(), std::vector<MaskedSprite*>{child}) << "a mask change alone asks too";
+    drawFrame();
+    EXPECT_TRUE(dark(pixelAt(28, 28)));
+    EXPECT_TRUE(coloured(pixelAt(8, 28)));
+
+    // A sprite that leaves while it waits is not updated from the list.
+    other->setPosition(ax::Vec2(40, 40));
+    node->removeChild(other, true);
+    EXPECT_TRUE(node->getPendingSprites().empty());
+    drawFrame();
+    EXPECT_TRUE(dark(pixelAt(46, 46)));
+    EXPECT_TRUE(coloured(pixelAt(8, 28)));
+}
+
 TEST_F(MaskedSpriteBatchNodeTest, MoreQuadsThanSixteenBitIndicesReachDrawInSlicesThatStayInsideTheirVertices)
 {
     MaskedSpriteBatchNode* node = makeNode(int64_t(MaskedQuadCommand::kMaxQuads) + 1);
