@@ -15,7 +15,8 @@ class Texture2D;
 class SystemTextAtlas {
 public:
     static constexpr int32_t kPageSide = 1024;
-    static constexpr size_t kMaxPages = 4;
+    // Up to 64 MiB, as much as the texts would take in textures of their own; pages are made as needed.
+    static constexpr size_t kMaxPages = 16;
     static constexpr int32_t kBorder = 1;
 
     // Where one text lives. The page is the atlas's; a sprite showing it retains it.
