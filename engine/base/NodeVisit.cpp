@@ -1,5 +1,7 @@
 #include "base/Node.h"
 
+#include <cstring>
+
 #include "base/actions/ActionManager.h"
 #include "base/Camera.h"
 #include "base/ComponentContainer.h"
@@ -11,6 +13,37 @@
 namespace ax {
 
 namespace {
+
+// A transform of the plane that keeps z apart: no x or y term reaches z or w, no z term reaches x
+// or y, w stays 1. Nodes without a 3D rotation have one, and so do their products.
+bool isFlat(const Mat4& matrix)
+{
+    const float* m = matrix.m;
+    uint32_t bits[7];
+    const float zeros[7] = {m[2], m[3], m[6], m[7], m[8], m[9], m[11]};
+    std::memcpy(bits, zeros, sizeof bits);
+    const uint32_t any = bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6];
+    return (any & 0x7fffffffu) == 0 && m[15] == 1.0f;
+}
+
+// parent × local for two flat transforms: the terms the full product would add as zeros are left
+// out, which changes no result beyond the sign of a zero.
+void multiplyFlat(const Mat4& parentMatrix, const Mat4& localMatrix, Mat4* result)
+{
+    const float* p = parentMatrix.m;
+    const float* c = localMatrix.m;
+    float* r = result->m;
+    r[0] = p[0] * c[0] + p[4] * c[1];
+    r[1] = p[1] * c[0] + p[5] * c[1];
+    r[4] = p[0] * c[4] + p[4] * c[5];
+    r[5] = p[1] * c[4] + p[5] * c[5];
+    r[10] = p[10] * c[10];
+    r[12] = p[0] * c[12] + p[4] * c[13] + p[12];
+    r[13] = p[1] * c[12] + p[5] * c[13] + p[13];
+    r[14] = p[10] * c[14] + p[14];
+    r[2] = r[3] = r[6] = r[7] = r[8] = r[9] = r[11] = 0.0f;
+    r[15] = 1.0f;
+}
 
 enum NodeEventKind : int32_t {
     kEntered = 0,
@@ -201,7 +234,13 @@ uint32_t Node::applyParentTransform(const Mat4& parentTransform, uint32_t parent
 
 Mat4 Node::computeModelViewTransform(const Mat4& parentTransform)
 {
-    return parentTransform * getTransformToParent();
+    const Mat4& local = getTransformToParent();
+    Mat4 result;
+    if (isFlat(parentTransform) && isFlat(local))
+        multiplyFlat(parentTransform, local, &result);
+    else
+        Mat4::multiply(parentTransform, local, &result);
+    return result;
 }
 
 Rect Node::getBoundingBox() const
