@@ -43,17 +43,21 @@ void releaseAndClear(Object*& object)
 
 void RenderQueue::push_back(RenderCommand* command)
 {
-    const float order = command->getGlobalOrder();
+    listFor(*command).push_back(command);
+}
+
+std::vector<RenderCommand*>& RenderQueue::listFor(const RenderCommand& command)
+{
+    const float order = command.getGlobalOrder();
     if (order < 0)
-        commands[GLOBALZ_NEG].push_back(command);
-    else if (order > 0)
-        commands[GLOBALZ_POS].push_back(command);
-    else if (!command->is3D())
-        commands[GLOBALZ_ZERO].push_back(command);
-    else if (command->isTransparent())
-        commands[TRANSPARENT_3D].push_back(command);
-    else
-        commands[OPAQUE_3D].push_back(command);
+        return commands[GLOBALZ_NEG];
+    if (order > 0)
+        return commands[GLOBALZ_POS];
+    if (!command.is3D())
+        return commands[GLOBALZ_ZERO];
+    if (command.isTransparent())
+        return commands[TRANSPARENT_3D];
+    return commands[OPAQUE_3D];
 }
 
 void RenderQueue::sort()
@@ -124,11 +128,22 @@ backend::Buffer* Renderer::TriangleCommandBufferManager::getIndexBuffer() const
 Renderer::Renderer()
     : stagingVertices(new TexturedVertex[kBatchVertexCapacity]()),
       stagingIndices(new uint16_t[kBatchIndexCapacity]()),
+      quadIndices(new uint16_t[kBatchIndexCapacity]),
       batches(kInitialBatchCapacity)
 {
     groupStack.push_back(0);
     renderQueues.emplace_back();
     queuedTriangleCommands.reserve(kReservedQueuedTriangles);
+    for (uint32_t quad = 0; quad < kBatchVertexCapacity / 4; ++quad) {
+        const auto base = uint16_t(quad * 4);
+        uint16_t* out = quadIndices.get() + quad * 6;
+        out[0] = base;
+        out[1] = uint16_t(base + 1);
+        out[2] = uint16_t(base + 2);
+        out[3] = uint16_t(base + 3);
+        out[4] = uint16_t(base + 2);
+        out[5] = uint16_t(base + 1);
+    }
     groupCommandManager = new GroupCommandManager(this);
 }
 
@@ -191,6 +206,38 @@ void Renderer::addCommand(RenderCommand* command)
     renderQueues[size_t(groupStack.back())].push_back(command);
 }
 
+void Renderer::addQuad(const TrianglesCommand& material, const TexturedQuad& quad, const Mat4& transform)
+{
+    std::vector<RenderCommand*>& list = renderQueues[size_t(groupStack.back())].listFor(material);
+    TrianglesCommand* run = newestQuadRun;
+    const bool joins = run && !list.empty() && list.back() == run && quadBlockFill + 4 <= kBatchVertexCapacity &&
+                       run->getMaterialID() == material.getMaterialID() &&
+                       run->getGlobalOrder() == material.getGlobalOrder();
+    if (!joins) {
+        run = startQuadRun(material);
+        list.push_back(run);
+    }
+    transformVertices(quadBlocks[quadBlocksInUse - 1].get() + quadBlockFill, &quad.tl, 4, transform);
+    quadBlockFill += 4;
+    run->growRun(4, 6);
+}
+
+TrianglesCommand* Renderer::startQuadRun(const TrianglesCommand& material)
+{
+    if (quadBlocksInUse == 0 || quadBlockFill + 4 > kBatchVertexCapacity) {
+        if (quadBlocksInUse == quadBlocks.size())
+            quadBlocks.emplace_back(new TexturedVertex[kBatchVertexCapacity]);
+        ++quadBlocksInUse;
+        quadBlockFill = 0;
+    }
+    if (quadRunsInUse == quadRuns.size())
+        quadRuns.push_back(std::make_unique<TrianglesCommand>());
+    TrianglesCommand* run = quadRuns[quadRunsInUse++].get();
+    run->initAsRunOf(material, {quadBlocks[quadBlocksInUse - 1].get() + quadBlockFill, quadIndices.get(), 0, 0});
+    newestQuadRun = run;
+    return run;
+}
+
 void Renderer::pushGroup(int32_t renderQueueId)
 {
     groupStack.push_back(renderQueueId);
@@ -236,6 +283,10 @@ void Renderer::render()
     recyclePooledCommands();
     queuedTriangleCommands.clear();
     clearRequests.clear();
+    quadBlocksInUse = 0;
+    quadBlockFill = 0;
+    quadRunsInUse = 0;
+    newestQuadRun = nullptr;
 }
 
 // Every group and callback command came from a pool; each goes back once, also from queues that
@@ -364,11 +415,17 @@ void Renderer::stageQueuedTriangles()
         ++usedBatches;
     };
 
+    // A run of quads drawn alone is uploaded from where it already is.
+    const bool uploadInPlace = queuedTriangleCommands.size() == 1 && queuedTriangleCommands[0]->isInViewSpace();
+    uploadSource = uploadInPlace ? queuedTriangleCommands[0]->getVertices() : stagingVertices.get();
     for (TrianglesCommand* command : queuedTriangleCommands) {
         const uint32_t vertexCount = command->getVertexCount();
         const uint32_t indexCount = command->getIndexCount();
-        transformVertices(stagingVertices.get() + filledVertexCount, command->getVertices(), vertexCount,
-                          command->getModelView());
+        TexturedVertex* stagedVertices = stagingVertices.get() + filledVertexCount;
+        if (!command->isInViewSpace())
+            transformVertices(stagedVertices, command->getVertices(), vertexCount, command->getModelView());
+        else if (!uploadInPlace)
+            std::memcpy(stagedVertices, command->getVertices(), vertexCount * sizeof(TexturedVertex));
         offsetIndices(stagingIndices.get() + filledIndexCount, command->getIndices(), indexCount,
                       uint16_t(filledVertexCount));
         filledVertexCount += vertexCount;
@@ -400,7 +457,7 @@ void Renderer::drawBatches()
 {
     // Each flush gets a new store: writing into the one an earlier draw of the frame still reads would
     // make the driver wait for that draw.
-    vertexBuffer->updateData(stagingVertices.get(), filledVertexCount * sizeof(TexturedVertex));
+    vertexBuffer->updateData(uploadSource, filledVertexCount * sizeof(TexturedVertex));
     uploadChangedIndices();
     beginRenderPass();
     commandBuffer->setVertexBuffer(vertexBuffer);

@@ -50,6 +50,8 @@ struct RenderQueue {
     };
 
     void push_back(RenderCommand* command);
+    // The list a command of that order and kind goes to.
+    std::vector<RenderCommand*>& listFor(const RenderCommand& command);
     // Stable: commands of equal key keep the order they were added in.
     void sort();
     // Keeps the storage.
@@ -90,6 +92,11 @@ public:
     void endFrame();
 
     void addCommand(RenderCommand* command);
+    // Draws one quad in the material of a command made ready with TrianglesCommand::initMaterial
+    // (batchable, not 3D). The corners are transformed now into the renderer's own vertex store;
+    // a quad that follows one of the same material, order and queue joins its command, so a run of
+    // sprites costs one command and one copy of its vertices.
+    void addQuad(const TrianglesCommand& material, const TexturedQuad& quad, const Mat4& transform);
     void pushGroup(int32_t renderQueueId);
     void popGroup();
     int32_t createRenderQueue();
@@ -181,6 +188,7 @@ private:
     };
 
     const CullView& cullViewFor(Camera* camera, Director* director);
+    TrianglesCommand* startQuadRun(const TrianglesCommand& material);
     void recyclePooledCommands();
     void recycleCallback(CallbackCommand* command);
     void visitRenderQueue(int32_t queueId);
@@ -218,6 +226,17 @@ private:
     std::vector<GroupCommand*> groupCommandPool;
     std::unique_ptr<TexturedVertex[]> stagingVertices;
     std::unique_ptr<uint16_t[]> stagingIndices;
+    // Where the flush's vertices are uploaded from: the staging array, or a quad run drawn alone.
+    const TexturedVertex* uploadSource = nullptr;
+    // The quads of addQuad: blocks of one batch each, kept from frame to frame, and the runs over
+    // them that this frame queued. Only the newest run can grow: it ends where the block is filled.
+    std::vector<std::unique_ptr<TexturedVertex[]>> quadBlocks;
+    size_t quadBlocksInUse = 0;
+    uint32_t quadBlockFill = 0;
+    std::vector<std::unique_ptr<TrianglesCommand>> quadRuns;
+    size_t quadRunsInUse = 0;
+    TrianglesCommand* newestQuadRun = nullptr;
+    std::unique_ptr<uint16_t[]> quadIndices;
     // What the index buffer holds: frames of quads stage the same indices again, which then need no
     // upload; a longer or different run is written as a new store.
     std::vector<uint16_t> uploadedIndices;

@@ -223,7 +223,13 @@ void RecordingCommandBuffer::record(const char* kind, PrimitiveType type, size_t
     draws.push_back({kind, type, start, count, offset, instances, wireframe, programState,
                      pipeline ? pipeline->last.blendDescriptor : BlendDescriptor(),
                      depthStencilState ? depthStencilState->getDepthStencilInfo() : DepthStencilDescriptor(),
-                     cullMode, vertexBuffer, indexBuffer, instanceBuffer, currentTarget});
+                     cullMode, vertexBuffer, indexBuffer, instanceBuffer, currentTarget, {}, {}});
+    if (keepDrawnContents) {
+        if (vertexBuffer)
+            draws.back().vertexBytes = static_cast<const RecordingBuffer*>(vertexBuffer)->contents;
+        if (indexBuffer)
+            draws.back().indexBytes = static_cast<const RecordingBuffer*>(indexBuffer)->contents;
+    }
     if (recordEvents)
         events.push_back(fmt::format("draw {} {}", kind, count));
     setProgramState(nullptr);

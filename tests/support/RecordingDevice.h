@@ -126,6 +126,9 @@ public:
         backend::Buffer* indexBuffer;
         backend::Buffer* instanceBuffer;
         backend::RenderTarget* target;
+        // With keepDrawnContents: what the vertex and index buffers held at the draw.
+        std::vector<uint8_t> vertexBytes;
+        std::vector<uint8_t> indexBytes;
     };
     struct Pass {
         backend::RenderTarget* target;
@@ -166,6 +169,9 @@ public:
 
     // One line per call, in order, when recordEvents is on ("beginFrame", "pass 63", "draw 6", …).
     bool recordEvents = true;
+    // Copies the bound buffers' contents into each draw, for tests that read what a draw used
+    // although a later draw of the frame rewrites the buffers.
+    bool keepDrawnContents = false;
     std::vector<std::string> events;
     std::vector<Draw> draws;
     std::vector<Pass> passes;

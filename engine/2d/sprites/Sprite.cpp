@@ -1013,7 +1013,18 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     }
     if (!insideBounds)
         return;
-    trianglesCommand.init(getGlobalZOrder(), texture, blendFunc, polyInfo.getTriangles(), transform, flags);
+    // A plain quad goes into the renderer's run of quads of its material instead of a command of
+    // its own: it is drawn exactly the same, at less cost per sprite.
+    const TrianglesCommand::Triangles& triangles = polyInfo.getTriangles();
+    if (renderMode == RenderMode::QUAD && !(flags & FLAGS_RENDER_AS_3D) && triangles.verts == &quad.tl &&
+        triangles.vertCount == 4 && triangles.indexCount == 6) {
+        trianglesCommand.initMaterial(getGlobalZOrder(), texture, blendFunc, flags);
+        if (!trianglesCommand.isSkipBatching()) {
+            renderer->addQuad(trianglesCommand, quad, transform);
+            return;
+        }
+    }
+    trianglesCommand.init(getGlobalZOrder(), texture, blendFunc, triangles, transform, flags);
     renderer->addCommand(&trianglesCommand);
 }
 

@@ -16,7 +16,36 @@ void TrianglesCommand::init(float order, Texture2D* newTexture, const BlendFunc&
     RenderCommand::init(order, modelViewTransform, flags);
     storeTriangles(newTriangles);
     modelView = modelViewTransform;
+    inViewSpace = modelView.isIdentity();
+    updateMaterial(newTexture, blend);
+}
 
+void TrianglesCommand::initMaterial(float order, Texture2D* newTexture, const BlendFunc& blend, uint32_t flags)
+{
+    RenderCommand::init(order, modelView, flags);
+    updateMaterial(newTexture, blend);
+}
+
+void TrianglesCommand::initAsRunOf(const TrianglesCommand& other, const Triangles& newTriangles)
+{
+    globalOrder = other.globalOrder;
+    transparent = other.transparent;
+    threeD = other.threeD;
+    depth = other.depth;
+    wireframe = other.wireframe;
+    skipBatching = other.skipBatching;
+    pipelineDescriptor = other.pipelineDescriptor;
+    materialID = other.materialID;
+    blendType = other.blendType;
+    programStateBatchId = other.programStateBatchId;
+    texture = other.texture;
+    triangles = newTriangles;
+    modelView = Mat4();
+    inViewSpace = true;
+}
+
+void TrianglesCommand::updateMaterial(Texture2D* newTexture, const BlendFunc& blend)
+{
     const backend::ProgramState* state = pipelineDescriptor.programState;
     const uint64_t batchId = state ? state->getBatchId() : ~uint64_t(0);
     backend::TextureBackend* gpuTexture = newTexture ? newTexture->getBackendTexture() : nullptr;

@@ -35,6 +35,20 @@ public:
     // The texture is not null.
     void init(float globalOrder, Texture2D* texture, const BlendFunc& blend, const Triangles& triangles,
               const Mat4& modelViewTransform, uint32_t flags);
+    // The order and material of init alone, for a caller that hands its vertices to the renderer
+    // itself (Renderer::addQuad); the triangles and the transform keep what they held.
+    void initMaterial(float globalOrder, Texture2D* texture, const BlendFunc& blend, uint32_t flags);
+    // A command of the renderer's own over vertices already in view space: it takes the other's
+    // order, pipeline and material, and draws the triangles untransformed.
+    void initAsRunOf(const TrianglesCommand& other, const Triangles& newTriangles);
+    // Appends to the triangles of a run: the arrays already hold what the counts grow by.
+    void growRun(uint32_t vertexCount, uint32_t indexCount)
+    {
+        triangles.vertCount += vertexCount;
+        triangles.indexCount += indexCount;
+    }
+    // True for a run and under an identity transform: the vertices are staged as they are.
+    bool isInViewSpace() const { return inViewSpace; }
 
     uint32_t getMaterialID() const { return materialID; }
     const Triangles& getTriangles() const { return triangles; }
@@ -52,7 +66,10 @@ private:
     void storeTriangles(const Triangles& newTriangles);
     void generateMaterialID();
 
+    void updateMaterial(Texture2D* texture, const BlendFunc& blend);
+
     uint32_t materialID = 0;
+    bool inViewSpace = false;
     BlendFunc blendType = BlendFunc::DISABLE;
     uint64_t programStateBatchId = 0;
     backend::TextureBackend* texture = nullptr;

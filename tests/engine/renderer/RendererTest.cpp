@@ -314,6 +314,124 @@ TEST_F(RendererTest, BatchedVerticesArePreTransformedAndIndicesOffsetPerCommand)
     EXPECT_EQ(std::vector<uint16_t>(stagedIndices + 6, stagedIndices + 12), (std::vector<uint16_t>{4, 5, 6, 7, 6, 5}));
 }
 
+// Quads handed over one by one: transformed at once, joined into one command while material,
+// order and queue stay the same, and drawn exactly where a command of their own would be.
+class QuadRunTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        gpu->keepDrawnContents = true;
+    }
+
+    // A material command at the order; its triangles are never drawn themselves.
+    TrianglesCommand* material(ax::backend::ProgramState* state, float order = 0, ax::Texture2D* with = nullptr)
+    {
+        TrianglesCommand& command = commands.emplace_back();
+        command.getPipelineDescriptor().programState = state;
+        command.initMaterial(order, with ? with : texture, ax::BlendFunc::ALPHA_PREMULTIPLIED, 0);
+        return &command;
+    }
+
+    // A unit quad with its corners at x = id, so that the drawn vertices tell the quads apart.
+    void quad(const TrianglesCommand* of, float id, float dx = 0)
+    {
+        ax::TexturedQuad q{};
+        q.tl.position = ax::Vec3(id, 1, 0);
+        q.bl.position = ax::Vec3(id, 0, 0);
+        q.tr.position = ax::Vec3(id + 1, 1, 0);
+        q.br.position = ax::Vec3(id + 1, 0, 0);
+        Mat4 move;
+        Mat4::createTranslation(dx, 0, 0, &move);
+        renderer->addQuad(*of, q, move);
+    }
+
+    // The x of each drawn quad's top-left corner, draw by draw (keepDrawnContents on).
+    std::vector<std::vector<float>> drawnQuads() const
+    {
+        std::vector<std::vector<float>> result;
+        for (const auto& draw : gpu->draws) {
+            const auto* held = reinterpret_cast<const ax::TexturedVertex*>(draw.vertexBytes.data());
+            const auto* heldIndices = reinterpret_cast<const uint16_t*>(draw.indexBytes.data());
+            std::vector<float> xs;
+            if (draw.indexBytes.size() >= (draw.offset + draw.count * 2)) {
+                for (size_t i = draw.offset / 2; i < draw.offset / 2 + draw.count; i += 6)
+                    xs.push_back(held[heldIndices[i]].position.x);
+            }
+            result.push_back(xs);
+        }
+        return result;
+    }
+};
+
+TEST_F(QuadRunTest, QuadsOfOneMaterialJoinOneCommandTransformedWhenAdded)
+{
+    const TrianglesCommand* plain = material(builtin);
+    quad(plain, 0, 10);
+    quad(plain, 1, 20);
+    quad(plain, 2);
+    EXPECT_EQ(renderer->getDrawnBatches(), 0u);
+    renderer->render();
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{18}));
+    EXPECT_EQ(drawnQuads(), (std::vector<std::vector<float>>{{10, 21, 2}}));
+    const auto* buffer = static_cast<const ax::test::RecordingBuffer*>(gpu->draws[0].vertexBuffer);
+    EXPECT_EQ(buffer->lastUpdateLength, 12 * sizeof(ax::TexturedVertex));
+    EXPECT_EQ(gpu->draws[0].programState, builtin);
+
+    // The store is the frame's: the next frame starts it again.
+    gpu->clearRecords();
+    quad(plain, 5);
+    renderer->render();
+    EXPECT_EQ(drawnQuads(), (std::vector<std::vector<float>>{{5}}));
+}
+
+TEST_F(QuadRunTest, RunsKeepTheDrawingOrderOfCommandsOrdersAndQueues)
+{
+    const TrianglesCommand* plain = material(builtin);
+    const TrianglesCommand* other = material(builtin, 0, otherTexture);
+    const TrianglesCommand* late = material(builtin, 1);
+    const TrianglesCommand* early = material(builtin, -1);
+
+    quad(plain, 0);
+    customCommand();
+    quad(plain, 1);
+    quad(other, 2);
+    quad(plain, 3);
+    quad(late, 4);
+    quad(early, 5);
+    quad(late, 6);
+    renderer->render();
+    // Order -1 first, then order 0 split by the custom command and the other texture, then order 1:
+    // the two runs of order 1 are consecutive and merge when drawn.
+    EXPECT_EQ(drawnQuads(), (std::vector<std::vector<float>>{{5}, {0}, {}, {1}, {2}, {3}, {4, 6}}));
+
+    gpu->clearRecords();
+    auto* group = renderer->nextGroupCommand();
+    quad(plain, 0);
+    renderer->addCommand(group);
+    renderer->pushGroup(group->getRenderQueueID());
+    quad(plain, 1);
+    renderer->popGroup();
+    quad(plain, 2);
+    renderer->render();
+    // The grouped quad draws at the group's place; the quad after the group does not join the first.
+    EXPECT_EQ(drawnQuads(), (std::vector<std::vector<float>>{{0}, {1}, {2}}));
+}
+
+TEST_F(QuadRunTest, RunLongerThanOneBatchGoesOnInTheNextCommand)
+{
+    const TrianglesCommand* plain = material(builtin);
+    const uint32_t perBatch = Renderer::kBatchVertexCapacity / 4;
+    for (uint32_t i = 0; i <= perBatch; ++i)
+        quad(plain, float(i));
+    renderer->render();
+    EXPECT_EQ(drawnCounts(), (std::vector<size_t>{perBatch * 6, 6}));
+    const std::vector<std::vector<float>> drawn = drawnQuads();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].back(), float(perBatch - 1));
+    EXPECT_EQ(drawn[1], std::vector<float>{float(perBatch)});
+}
+
 // Frames of quads stage the same indices again: the index buffer is written only when they grow or
 // differ, and always holds what is drawn.
 TEST_F(RendererTest, IndicesAreUploadedOnlyWhereTheyChangeSinceTheLastUpload)

@@ -371,6 +371,44 @@ TEST_F(SpriteTest, DrawingQueuesOneTrianglesCommandWithTheQuad)
     EXPECT_TRUE(gpu->draws[0].blend.blendEnabled);
 }
 
+// Plain sprites of one material in a row cost one draw together, with their corners already
+// transformed; a sprite of its own program keeps its place between them.
+TEST_F(SpriteTest, RowOfPlainSpritesDrawsOnceAndOthersKeepTheirPlace)
+{
+    gpu->keepDrawnContents = true;
+    ax::Texture2D* texture = makeTexture(16, 16);
+    Sprite* first = Sprite::createWithTexture(texture);
+    Sprite* own = Sprite::createWithTexture(texture);
+    Sprite* second = Sprite::createWithTexture(texture);
+    Sprite* third = Sprite::createWithTexture(texture);
+    auto* program = new ax::test::RecordingProgram();
+    program->setProgramIds(ax::backend::ProgramType::CUSTOM_PROGRAM, 0x1234);
+    auto* custom = new ax::backend::ProgramState(program);
+    program->release();
+    own->setProgramState(custom, true);
+
+    ax::Mat4 moved;
+    ax::Mat4::createTranslation(100, 50, 0, &moved);
+    for (Sprite* sprite : {first, own, second, third})
+        sprite->draw(renderer.get(), moved, ax::Node::FLAGS_TRANSFORM_DIRTY);
+    moved.m[12] = 200;
+    third->draw(renderer.get(), moved, ax::Node::FLAGS_TRANSFORM_DIRTY);
+    renderer->render();
+
+    ASSERT_EQ(gpu->draws.size(), 3u);
+    EXPECT_EQ(gpu->draws[0].count, 6u);
+    EXPECT_EQ(gpu->draws[1].count, 6u);
+    EXPECT_EQ(gpu->draws[1].programState, custom);
+    EXPECT_EQ(gpu->draws[2].count, 18u);
+    const auto* firstDrawn = reinterpret_cast<const ax::TexturedVertex*>(gpu->draws[0].vertexBytes.data());
+    expectPosition(firstDrawn[0], 100, 66, "first top-left");
+    expectPosition(firstDrawn[3], 116, 50, "first bottom-right");
+    // One flush staged all five quads; the last one is the third sprite drawn again.
+    const auto* staged = reinterpret_cast<const ax::TexturedVertex*>(gpu->draws[2].vertexBytes.data());
+    expectPosition(staged[16 + 1], 200, 50, "the third sprite drawn again, bottom-left");
+    expectUV(staged[16 + 1], 0, 1, "its bottom-left");
+}
+
 TEST_F(SpriteTest, SpritesOutOfTheDefaultCamerasViewAddNoCommand)
 {
     installView(ax::Director::Projection::_2D);
