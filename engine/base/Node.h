@@ -184,7 +184,11 @@ public:
     virtual Rect getBoundingBox() const;
     bool isSeenByVisitingCamera() const;
     const Mat4& getModelViewTransform() const { return modelViewTransform; }
-    void setModelViewTransform(const Mat4& transform) { modelViewTransform = transform; }
+    void setModelViewTransform(const Mat4& transform)
+    {
+        modelViewTransform = transform;
+        planarModelView = transform.isPlanar();
+    }
     uint32_t applyParentTransform(const Mat4& parentTransform, uint32_t parentFlags);
     Mat4 computeModelViewTransform(const Mat4& parentTransform);
 
@@ -362,6 +366,10 @@ private:
     bool opacityInheritedByChildren = false;
     bool contentSizeDirty = true;
     mutable bool transformDirty = true;
+    // Whether the node-to-parent and the model-view transforms are planar (Mat4::isPlanar), which lets
+    // the visit compose them with the affine product.
+    mutable bool planarToParent = true;
+    bool planarModelView = true;
     mutable bool inverseDirty = true;
     mutable bool additionalTransformDirty = false;
     bool transformUpdated = true;

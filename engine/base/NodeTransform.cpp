@@ -309,6 +309,8 @@ const Mat4& Node::getTransformToParent() const
         if (transformUpdated)
             transformToParent = additionalTransforms->plain * additionalTransforms->additional;
     }
+    if (transformDirty || transformUpdated)
+        planarToParent = transformToParent.isPlanar();
     additionalTransformDirty = false;
     transformDirty = false;
     return transformToParent;
@@ -317,6 +319,7 @@ const Mat4& Node::getTransformToParent() const
 void Node::setTransformToParent(const Mat4& transform)
 {
     transformToParent = transform;
+    planarToParent = transform.isPlanar();
     transformDirty = false;
     transformUpdated = true;
     ++transformGeneration;

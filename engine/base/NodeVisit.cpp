@@ -1,7 +1,5 @@
 #include "base/Node.h"
 
-#include <cstring>
-
 #include "base/actions/ActionManager.h"
 #include "base/Camera.h"
 #include "base/ComponentContainer.h"
@@ -14,21 +12,9 @@ namespace ax {
 
 namespace {
 
-// A transform of the plane that keeps z apart: no x or y term reaches z or w, no z term reaches x
-// or y, w stays 1. Nodes without a 3D rotation have one, and so do their products.
-bool isFlat(const Mat4& matrix)
-{
-    const float* m = matrix.m;
-    uint32_t bits[7];
-    const float zeros[7] = {m[2], m[3], m[6], m[7], m[8], m[9], m[11]};
-    std::memcpy(bits, zeros, sizeof bits);
-    const uint32_t any = bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6];
-    return (any & 0x7fffffffu) == 0 && m[15] == 1.0f;
-}
-
-// parent × local for two flat transforms: the terms the full product would add as zeros are left
-// out, which changes no result beyond the sign of a zero.
-void multiplyFlat(const Mat4& parentMatrix, const Mat4& localMatrix, Mat4* result)
+// parent × local for two planar transforms (Mat4::isPlanar): the terms the full product would add
+// as zeros are left out, which changes no result beyond the sign of a zero.
+void multiplyPlanar(const Mat4& parentMatrix, const Mat4& localMatrix, Mat4* result)
 {
     const float* p = parentMatrix.m;
     const float* c = localMatrix.m;
@@ -225,8 +211,17 @@ uint32_t Node::applyParentTransform(const Mat4& parentTransform, uint32_t parent
         flags |= FLAGS_TRANSFORM_DIRTY;
     if (contentSizeDirty)
         flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    if (flags & FLAGS_DIRTY_MASK)
-        modelViewTransform = computeModelViewTransform(parentTransform);
+    if (flags & FLAGS_DIRTY_MASK) {
+        // Children are handed their parent's own model-view, whose kind the parent knows.
+        const bool parentPlanar =
+            parent && &parentTransform == &parent->modelViewTransform ? parent->planarModelView : parentTransform.isPlanar();
+        const Mat4& local = getTransformToParent();
+        planarModelView = parentPlanar && planarToParent;
+        if (planarModelView)
+            multiplyPlanar(parentTransform, local, &modelViewTransform);
+        else
+            Mat4::multiply(parentTransform, local, &modelViewTransform);
+    }
     transformUpdated = false;
     contentSizeDirty = false;
     return flags;
@@ -236,8 +231,8 @@ Mat4 Node::computeModelViewTransform(const Mat4& parentTransform)
 {
     const Mat4& local = getTransformToParent();
     Mat4 result;
-    if (isFlat(parentTransform) && isFlat(local))
-        multiplyFlat(parentTransform, local, &result);
+    if (planarToParent && parentTransform.isPlanar())
+        multiplyPlanar(parentTransform, local, &result);
     else
         Mat4::multiply(parentTransform, local, &result);
     return result;

@@ -1,6 +1,7 @@
 #include "base/math/Mat4.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/Log.h"
@@ -154,6 +155,16 @@ void Mat4::createLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, Mat
     e[13] = -yAxis.dot(eye);
     e[14] = -zAxis.dot(eye);
     e[15] = 1.0f;
+}
+
+bool Mat4::isPlanar() const
+{
+    // By bits, so that -0 counts as zero and NaN does not.
+    const float zeros[7] = {m[2], m[3], m[6], m[7], m[8], m[9], m[11]};
+    uint32_t bits[7];
+    std::memcpy(bits, zeros, sizeof bits);
+    const uint32_t any = bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6];
+    return (any & 0x7fffffffu) == 0 && m[15] == 1.0f;
 }
 
 void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst)

@@ -43,6 +43,9 @@ public:
 
     void setIdentity() { *this = IDENTITY; }
     bool isIdentity() const { return *this == IDENTITY; }
+    // A transform of the plane that keeps z apart: no x or y term reaches z or w, no z term reaches
+    // x or y, and w stays 1. Products of two such transforms are again one.
+    bool isPlanar() const;
 
     Mat4 operator*(const Mat4& mat) const
     {

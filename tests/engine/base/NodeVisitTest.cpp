@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Camera.h"
 #include "base/Director.h"
 #include "base/Node.h"
@@ -53,6 +55,57 @@ TEST_F(NodeVisit, EachDrawSeesItsModelViewOnTopOfTheDirectorsStack)
     EXPECT_EQ(call("root").modelViewTop, root->getModelViewTransform());
     EXPECT_EQ(call("root").renderer, director->getRenderer());
     EXPECT_EQ(director->getMatrix(Stack::MODELVIEW), before);
+}
+
+// Transforms that stay in the plane compose by the affine product; whatever leaves the plane anywhere
+// on the way down must get the full one, also after it changed back and forth.
+TEST_F(NodeVisit, ModelViewIsTheFullProductWhereverATransformLeavesThePlane)
+{
+    Mat4 shear;
+    shear.m[8] = 0.5f; // z reaches x
+    Mat4 perspective;
+    perspective.m[11] = -0.01f;
+    struct Case {
+        const char* name;
+        std::function<void(Node*)> bend;
+    };
+    const Case cases[] = {
+        {"plane only", [](Node*) {}},
+        {"3D rotation", [](Node* n) { n->setRotation3D(ax::Vec3(30, 20, 10)); }},
+        {"additional shear", [&](Node* n) { n->setAdditionalTransform(&shear); }},
+        {"set to parent", [&](Node* n) { n->setTransformToParent(perspective); }},
+        {"3D rotation undone", [](Node* n) {
+             n->setRotation3D(ax::Vec3(30, 0, 0));
+             n->getTransformToParent();
+             n->setRotation3D(ax::Vec3(0, 0, 10));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int bent = 0; bent < 3; ++bent) {
+            SCOPED_TRACE(testing::Message() << c.name << " at depth " << bent);
+            Node* chain[3] = {Node::create(), Node::create(), Node::create()};
+            for (int i = 0; i < 3; ++i) {
+                chain[i]->setPosition(ax::Vec2(10.0f * float(i + 1), 5));
+                chain[i]->setPositionZ(2);
+                chain[i]->setRotation(15);
+                chain[i]->setScaleXY(2, 0.5f);
+                chain[i]->setAnchorPoint(ax::Vec2(0.5f, 0.5f));
+                chain[i]->setContentSize(ax::Size(8, 4));
+                if (i > 0)
+                    chain[i - 1]->addChild(chain[i]);
+            }
+            c.bend(chain[bent]);
+            Mat4 view;
+            Mat4::createTranslation(3, 4, -5, &view);
+            chain[0]->visit(director->getRenderer(), view, Node::FLAGS_TRANSFORM_DIRTY);
+            Mat4 expected = view;
+            for (Node* node : chain) {
+                expected = expected * node->getTransformToParent();
+                for (int k = 0; k < 16; ++k)
+                    EXPECT_NEAR(node->getModelViewTransform().m[k], expected.m[k], 1e-4f) << k;
+            }
+        }
+    }
 }
 
 TEST_F(NodeVisit, ChangeFlagsReachTheSubtreeOfAChangedNodeOnly)
