@@ -270,6 +270,8 @@ void Node::computeTransformToParent() const
     float* m = transformToParent.m;
     const bool unrotated = rotationQuat.x == 0.0f && rotationQuat.y == 0.0f && rotationQuat.z == 0.0f &&
                            rotationSkewX == rotationSkewY;
+    // Without a turn about x or y every step below keeps the matrix in the plane.
+    planarToParent = rotationQuat.x == 0.0f && rotationQuat.y == 0.0f;
     if (unrotated) {
         // The product with an identity rotation, without building it; adding zero turns -0 into +0 as the
         // product does, so both paths give the same bits.
@@ -309,7 +311,7 @@ const Mat4& Node::getTransformToParent() const
         if (transformUpdated)
             transformToParent = additionalTransforms->plain * additionalTransforms->additional;
     }
-    if (transformDirty || transformUpdated)
+    if (additionalTransforms && (transformDirty || transformUpdated))
         planarToParent = transformToParent.isPlanar();
     additionalTransformDirty = false;
     transformDirty = false;
@@ -337,6 +339,7 @@ void Node::setAdditionalTransform(const Mat4* transform)
         additionalTransforms->additional = *transform;
     } else if (additionalTransforms) {
         transformToParent = additionalTransforms->plain;
+        planarToParent = transformToParent.isPlanar();
         additionalTransforms.reset();
     }
     inverseDirty = true;
