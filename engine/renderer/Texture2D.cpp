@@ -266,34 +266,39 @@ int32_t Texture2D::textAlignmentCode(const FontDefinition& definition)
     }
 }
 
-bool Texture2D::initWithString(std::string_view text, const FontDefinition& definition)
+Texture2D::TextBitmap Texture2D::drawText(std::string_view text, const FontDefinition& definition)
 {
-    if (text.empty())
-        return false;
+    TextBitmap bitmap;
     const int32_t align = textAlignmentCode(definition);
-    if (align < 0)
-        return false;
+    if (text.empty() || align < 0)
+        return bitmap;
     const float factor = Director::getInstance()->getContentScaleFactor();
     FontDefinition scaled = definition;
     scaled.fontSize = std::trunc(definition.fontSize * factor);
     scaled.dimensions = Size(definition.dimensions.width * factor, definition.dimensions.height * factor);
+    bitmap.pixels = getTextureDataForText(text, scaled, uint32_t(align), bitmap.width, bitmap.height, bitmap.premultiplied);
+    return bitmap;
+}
 
-    int32_t width = 0;
-    int32_t height = 0;
-    bool premultiplied = false;
-    const Data pixels = getTextureDataForText(text, scaled, uint32_t(align), width, height, premultiplied);
-    if (pixels.isNull())
+bool Texture2D::initWithString(std::string_view text, const FontDefinition& definition)
+{
+    return initWithText(drawText(text, definition));
+}
+
+bool Texture2D::initWithText(const TextBitmap& bitmap)
+{
+    if (bitmap.pixels.isNull())
         return false;
     const int32_t maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
-    if (width > maxTextureSize || height > maxTextureSize) {
-        logWarn("{}Texture2D::initWithString fail, the texture size:{}x{} too large, max texture size:{}\n", width,
-                height, maxTextureSize);
+    if (bitmap.width > maxTextureSize || bitmap.height > maxTextureSize) {
+        logWarn("{}Texture2D::initWithString fail, the texture size:{}x{} too large, max texture size:{}\n", bitmap.width,
+                bitmap.height, maxTextureSize);
         return false;
     }
-    if (!initWithData(pixels.getBytes(), pixels.getSize(), PixelFormat::RGBA8, defaultAlphaPixelFormat, width, height,
-                      premultiplied))
+    if (!initWithData(bitmap.pixels.getBytes(), bitmap.pixels.getSize(), PixelFormat::RGBA8, defaultAlphaPixelFormat,
+                      bitmap.width, bitmap.height, bitmap.premultiplied))
         return false;
-    setFlag(PREMULTIPLIED_ALPHA, premultiplied);
+    setFlag(PREMULTIPLIED_ALPHA, bitmap.premultiplied);
     return true;
 }
 

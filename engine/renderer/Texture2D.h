@@ -7,6 +7,7 @@
 
 #include <tsl/robin_map.h>
 
+#include "base/Data.h"
 #include "base/Object.h"
 #include "base/math/Rect.h"
 #include "base/math/Size.h"
@@ -73,6 +74,17 @@ public:
     // The system-font alignment code: vertical in the high nibble (top 1, centre 3, bottom 2), horizontal
     // in the low one (left 1, centre 3, anything else right); -1 for an unknown vertical alignment.
     static int32_t textAlignmentCode(const FontDefinition& definition);
+    // Text drawn with an installed system font at the content scale, as RGBA pixels; null pixels for
+    // empty text, an unknown alignment or text that draws nothing.
+    struct TextBitmap {
+        Data pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool premultiplied = false;
+    };
+    static TextBitmap drawText(std::string_view text, const FontDefinition& definition);
+    // False for null pixels or a bitmap larger than the maximum texture size.
+    bool initWithText(const TextBitmap& bitmap);
 
     // Uploads a rectangle to level 0 of the plane; false for an empty rectangle or a failed upload.
     bool updateWithSubData(const void* data, int32_t x, int32_t y, int32_t width, int32_t height, int32_t index = 0);

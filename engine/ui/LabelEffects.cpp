@@ -1,12 +1,10 @@
 // Label effects (shadow, outline, glow, italics, bold, underline, strike-through) and system-font sprites.
-#include <cmath>
 
 #include "2d/DrawNode.h"
 #include "2d/sprites/Sprite.h"
 #include "base/Log.h"
 #include "renderer/Texture2D.h"
 #include "ui/fonts/FontAtlas.h"
-#include "ui/fonts/SystemFont.h"
 #include "ui/Label.h"
 
 namespace ax {
@@ -264,32 +262,23 @@ void Label::createSpriteForSystemFont(const FontDefinition& definition)
     setContentSize(size);
 }
 
-// The text drawn as Texture2D::initWithString draws it, into the label's place on the shared pages
-// where it fits, so that system-font labels batch; otherwise into a texture of its own.
+// The text drawn once, into the label's place on the shared pages where it fits, so that system-font
+// labels batch; otherwise into a texture of its own.
 Sprite* Label::createTextSprite(const FontDefinition& definition)
 {
-    const int32_t align = Texture2D::textAlignmentCode(definition);
-    if (utf8Text.empty() || align < 0)
+    const Texture2D::TextBitmap bitmap = Texture2D::drawText(utf8Text, definition);
+    if (bitmap.pixels.isNull())
         return nullptr;
     const float factor = contentScaleFactor();
-    FontDefinition scaled = definition;
-    scaled.fontSize = std::trunc(definition.fontSize * factor);
-    scaled.dimensions = Size(definition.dimensions.width * factor, definition.dimensions.height * factor);
-    int32_t width = 0;
-    int32_t height = 0;
-    bool premultiplied = false;
-    const Data pixels = getTextureDataForText(utf8Text, scaled, uint32_t(align), width, height, premultiplied);
-    if (pixels.isNull())
-        return nullptr;
-    const bool pageFormat = !premultiplied && Texture2D::getDefaultAlphaPixelFormat() == backend::PixelFormat::RGBA8;
-    if (pageFormat && SystemTextAtlas::getInstance()->store(textPlace, pixels.getBytes(), width, height)) {
-        const Rect rect(float(textPlace.textX) / factor, float(textPlace.textY) / factor, float(width) / factor,
-            float(height) / factor);
+    const bool pageFormat = !bitmap.premultiplied && Texture2D::getDefaultAlphaPixelFormat() == backend::PixelFormat::RGBA8;
+    if (pageFormat && SystemTextAtlas::getInstance()->store(textPlace, bitmap.pixels.getBytes(), bitmap.width, bitmap.height)) {
+        const Rect rect(float(textPlace.textX) / factor, float(textPlace.textY) / factor, float(bitmap.width) / factor,
+            float(bitmap.height) / factor);
         return Sprite::createWithTextureRect(textPlace.page, rect, false);
     }
     releaseTextPlace();
     auto* texture = new Texture2D();
-    if (!texture->initWithString(utf8Text, definition)) {
+    if (!texture->initWithText(bitmap)) {
         texture->release();
         return nullptr;
     }
