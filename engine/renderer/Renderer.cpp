@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/math/Mat4.h"
 #include "base/Scene.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/commands/CallbackCommand.h"
 #include "renderer/commands/CustomCommand.h"
 #include "renderer/commands/GroupCommand.h"
@@ -134,16 +135,7 @@ Renderer::Renderer()
     groupStack.push_back(0);
     renderQueues.emplace_back();
     queuedTriangleCommands.reserve(kReservedQueuedTriangles);
-    for (uint32_t quad = 0; quad < kBatchVertexCapacity / 4; ++quad) {
-        const auto base = uint16_t(quad * 4);
-        uint16_t* out = quadIndices.get() + quad * 6;
-        out[0] = base;
-        out[1] = uint16_t(base + 1);
-        out[2] = uint16_t(base + 2);
-        out[3] = uint16_t(base + 3);
-        out[4] = uint16_t(base + 2);
-        out[5] = uint16_t(base + 1);
-    }
+    TextureAtlas::writeQuadIndices(quadIndices.get(), kBatchVertexCapacity / 4);
     groupCommandManager = new GroupCommandManager(this);
 }
 

@@ -66,7 +66,7 @@ bool TextureAtlas::initWithTexture(Texture2D* newTexture, size_t newCapacity)
         capacity = 0;
         return false;
     }
-    writeIndices();
+    writeQuadIndices(indices, capacity);
     dirty = true;
     return true;
 }
@@ -92,7 +92,7 @@ bool TextureAtlas::resizeCapacity(size_t newCapacity)
         capacity = 0;
         return false;
     }
-    writeIndices();
+    writeQuadIndices(indices, capacity);
     dirty = true;
     return true;
 }
@@ -137,12 +137,10 @@ void TextureAtlas::setTexture(Texture2D* newTexture)
     texture = newTexture;
 }
 
-// Quads beyond 16384 wrap around: 16-bit indices address at most that many.
-void TextureAtlas::writeIndices()
+void TextureAtlas::writeQuadIndices(uint16_t* out, size_t quads)
 {
-    for (size_t i = 0; i < capacity; ++i) {
+    for (size_t i = 0; i < quads; ++i, out += kIndicesPerQuad) {
         const auto base = uint16_t(i * 4);
-        uint16_t* out = indices + i * kIndicesPerQuad;
         out[0] = base;
         out[1] = uint16_t(base + 1);
         out[2] = uint16_t(base + 2);

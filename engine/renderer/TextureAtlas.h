@@ -46,8 +46,11 @@ public:
     // For an owner that keeps copies of the quads: it clears the mark once its copies are current.
     void clearDirty() { dirty = false; }
 
+    // Six indices a quad, two triangles over the corners of quad after quad; quads past 16,383 wrap,
+    // since 16-bit indices address no more.
+    static void writeQuadIndices(uint16_t* out, size_t quads);
+
 private:
-    void writeIndices();
     void freeArrays();
 
     uint16_t* indices = nullptr;

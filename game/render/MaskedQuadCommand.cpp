@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "renderer/TextureAtlas.h"
 
 namespace kelvor {
 
@@ -15,21 +16,6 @@ std::unique_ptr<uint16_t[]> sharedIndices;
 int32_t sharedIndexCapacity = -1;
 int64_t liveCommands = 0;
 
-void fillIndexPattern()
-{
-    const int32_t quads = sharedIndexCapacity / 6;
-    for (int32_t i = 0; i < quads; ++i) {
-        // Quads past kMaxQuads wrap; no command addresses them.
-        const auto first = uint16_t(4 * i);
-        uint16_t* out = sharedIndices.get() + 6 * i;
-        out[0] = first;
-        out[1] = uint16_t(first + 1);
-        out[2] = uint16_t(first + 2);
-        out[3] = uint16_t(first + 3);
-        out[4] = uint16_t(first + 2);
-        out[5] = uint16_t(first + 1);
-    }
-}
 
 }
 
@@ -59,7 +45,8 @@ void MaskedQuadCommand::reserveSharedIndices(int64_t needed)
     const auto capacity = int32_t(std::min<int64_t>(needed * 5 / 4, kMaxSharedIndices));
     sharedIndices = std::make_unique<uint16_t[]>(size_t(capacity));
     sharedIndexCapacity = capacity;
-    fillIndexPattern();
+    // Quads past the most a command holds wrap; no command addresses them.
+    ax::TextureAtlas::writeQuadIndices(sharedIndices.get(), size_t(capacity / 6));
 }
 
 int32_t MaskedQuadCommand::getSharedIndexCapacity()

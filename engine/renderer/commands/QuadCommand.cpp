@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "renderer/TextureAtlas.h"
 
 namespace ax {
 
@@ -14,19 +15,6 @@ int32_t sharedIndicesCapacity = -1;
 // The first array is sized for a typical frame's batches at once.
 constexpr int32_t kFirstSharedIndices = 2048;
 
-void fillQuadIndices(uint16_t* indices, int32_t capacity)
-{
-    for (int32_t quad = 0; quad < capacity / 6; ++quad) {
-        const auto base = uint16_t(quad * 4);
-        uint16_t* out = indices + quad * 6;
-        out[0] = base;
-        out[1] = uint16_t(base + 1);
-        out[2] = uint16_t(base + 2);
-        out[3] = uint16_t(base + 3);
-        out[4] = uint16_t(base + 2);
-        out[5] = uint16_t(base + 1);
-    }
-}
 
 }
 
@@ -67,9 +55,9 @@ void QuadCommand::reserveIndices(int32_t needed)
             retiredIndices.push_back(sharedIndices);
         sharedIndicesCapacity = std::min(int32_t(float(target) * 1.25f), kMaxSharedIndices);
         sharedIndices = new uint16_t[size_t(sharedIndicesCapacity)];
+        TextureAtlas::writeQuadIndices(sharedIndices, size_t(sharedIndicesCapacity / 6));
         target = sharedIndicesCapacity;
     }
-    fillQuadIndices(sharedIndices, sharedIndicesCapacity);
     indexSize = target;
 }
 
