@@ -270,6 +270,12 @@ TEST_F(ClientEndToEnd, TheClientTakesEveryHostileFrameAndKeepsItsEntityBounds)
     const bool allSent = waitFor([&] {
         return servers.gameServerLog().find("hostile frame sent: untracked players piling up") != std::string::npos;
     });
+    // A loaded machine's sanitized client may be many frames behind the server: wait for what the
+    // floods make it say, then give the last frames a moment before asking whether it still runs.
+    auto said = [&](const char* line) { return readWholeFile(log).find(line) != std::string::npos; };
+    const bool bounded = waitFor([&] {
+        return said("1000 entries in one message; the first 512 are taken") && said("The zone keeps at most 1024 entities");
+    });
     std::this_thread::sleep_for(std::chrono::seconds(2));
     int exitStatus = 0;
     const bool running = ::waitpid(client, &exitStatus, WNOHANG) == 0;
@@ -277,8 +283,7 @@ TEST_F(ClientEndToEnd, TheClientTakesEveryHostileFrameAndKeepsItsEntityBounds)
     const std::string output = readWholeFile(log);
     EXPECT_TRUE(allSent) << output;
     EXPECT_TRUE(running) << output;
-    EXPECT_NE(output.find("1000 entries in one message; the first 512 are taken"), std::string::npos) << output;
-    EXPECT_NE(output.find("The zone keeps at most 1024 entities"), std::string::npos) << output;
+    EXPECT_TRUE(bounded) << output;
 }
 
 TEST_F(ClientEndToEnd, WithoutTheTitleSheetTheProgramEndsWithCodeOne)
